@@ -1,0 +1,121 @@
+// Small self-contained routines shared by the whole program: frame buffers,
+// CRC-16 and LRC, text splitting, number parsing and formatting that honours
+// the program's own copy of the locale separators, durations, the cancellable
+// wait, Windows-1252 text files and debug output.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+
+// A raw byte sequence (one frame). Positions are 1-based.
+using TKelBuffer = QByteArray;
+using TKelStringArray = QStringList;
+using Currency = std::int64_t; // drive value: real value x 10000
+using TDateTime = double;      // days; the fraction is the time of day
+using TKelCharSet = std::bitset<256>;
+
+enum TKelTimeUnits { ktuUsec, ktuMsec, ktuSec, ktuMin, ktuHour };
+
+struct TKelPrefixSuffix
+{
+    QByteArray BufferText;
+    QString Text;
+    bool IsPrefix;
+};
+
+// The hexadecimal notations, tried in this order: "h" suffix, "0x" and "$" prefixes.
+extern const TKelPrefixSuffix KelShared_HexNotations[3];
+
+// ---- Frame buffers --------------------------------------------------------
+void KelShared_AppendByte(TKelBuffer &buffer, std::uint8_t value);
+void KelShared_AppendBytes(TKelBuffer &buffer, const QByteArray &bytes);
+void KelShared_AppendWord(TKelBuffer &buffer, std::uint16_t value, bool swap);
+void KelShared_AppendHexByte(TKelBuffer &buffer, std::uint8_t value);
+bool KelShared_ReadByte(const TKelBuffer &buffer, int &position, std::uint8_t &value);
+bool KelShared_ReadWord(const TKelBuffer &buffer, int &position, std::uint16_t &value);
+bool KelShared_ReadHexByte(const TKelBuffer &buffer, int &position, std::uint8_t &value);
+bool KelShared_ExpectByte(const TKelBuffer &buffer, int &position, std::uint8_t expected);
+bool KelShared_ExpectWord(const TKelBuffer &buffer, int &position, std::uint16_t expected);
+bool KelShared_MatchByte(const TKelBuffer &a, const TKelBuffer &b, int &positionA, int &positionB);
+bool KelShared_MatchWord(const TKelBuffer &a, const TKelBuffer &b, int &positionA, int &positionB);
+std::uint16_t KelShared_MakeWord(std::uint8_t high, std::uint8_t low);
+std::uint16_t KelShared_SwapBytes(std::uint16_t value);
+std::uint32_t KelShared_ByteMask(std::uint32_t value, std::uint32_t bits, int byteCount);
+// Applies the first/last range convention; returns false for an empty range.
+bool KelShared_NormalizeRange(int length, int &first, int &last);
+std::uint16_t KelShared_Crc16(const TKelBuffer &buffer, int first, int last);
+std::uint8_t KelShared_Lrc(const TKelBuffer &buffer, int first, int last);
+bool KelShared_CharInSet(QChar c, const TKelCharSet &set);
+
+// ---- Text -----------------------------------------------------------------
+void KelShared_AppendWithSeparator(QString &text, const QString &piece, const QString &separator);
+void KelShared_CutHead(QString &text, int count, QString &head);
+bool KelShared_SplitFirst(const QString &separator, QString &text, QString &head, bool trim);
+bool KelShared_SplitText(const QString &separator, const QString &text, TKelStringArray &elements, int flags);
+QString KelShared_RemoveChars(const QString &text, const TKelCharSet &set);
+bool KelShared_RemovePrefix(QString &text, const QString &affix);
+bool KelShared_RemoveSuffix(QString &text, const QString &affix);
+std::unique_ptr<char[]> KelShared_StrToPAnsiChar(const QString &text);
+
+// ---- Numbers --------------------------------------------------------------
+// The program's own copy of the locale separators (set by VarDrive_InitFormatSettings;
+// tests may set them directly).
+struct KelNumberFormat
+{
+    QChar DecimalSeparator = '.';
+    QChar ThousandSeparator = ',';
+};
+KelNumberFormat &KelShared_NumberFormat();
+
+std::int64_t KelShared_TextToInt(const QString &text, std::int64_t defaultValue, bool plain);
+std::int64_t KelShared_TextToIntClamped(const QString &text, std::int64_t defaultValue, std::int64_t minimum,
+                                        bool plain, std::int64_t maximum);
+long double KelShared_TextToFloat(const QString &text, bool plain, long double defaultValue);
+Currency KelShared_TextToCurrency(const QString &text, bool plain, Currency defaultValue);
+std::uint32_t KelShared_TextToCardinal(const QString &text, std::uint32_t defaultValue, bool plain);
+std::int64_t KelShared_HexTextToInt64(const QString &text, bool notation, std::int64_t defaultValue);
+QString KelShared_NormalizeDecimalText(const QString &text);
+QString KelShared_RemoveThousandSeparators(const QString &text);
+QString KelShared_FormatCurrency(int width, int decimals, bool plain, Currency value);
+QString KelShared_FormatExtended(int width, int decimals, bool plain, long double value);
+QString KelShared_FormatFloat(int width, int decimals, bool plain, double value);
+QString KelShared_FormatInteger(std::int64_t value, int width, bool plain);
+bool KelShared_NormalizeIntegerText(const QString &text, std::int64_t minimum, std::int64_t maximum, QString &out,
+                                    int flags, std::int64_t defaultValue);
+void KelShared_DivCount(std::int64_t &value, std::int64_t &count, std::int64_t unit, bool reset);
+void KelShared_SplitDecimalDigits(std::uint16_t value, std::uint16_t &low, std::uint16_t &middle,
+                                  std::uint16_t &high);
+// Nearest stored unit of a real value, ties to even.
+Currency KelShared_FloatToCurrency(long double value);
+
+// ---- Time -----------------------------------------------------------------
+TDateTime KelShared_MillisecondsToDateTime(std::uint32_t milliseconds);
+TDateTime KelShared_MicrosecondsToDateTime(std::int64_t microseconds);
+void KelShared_FormatDuration(int flags, QString &text, TDateTime time);
+// Waits while the event loop keeps running; ends early when *abort is set.
+void KelShared_WaitMs(std::uint16_t milliseconds, const volatile bool *abort = nullptr);
+
+// ---- Files and debugging ---------------------------------------------------
+// A text file of the program: Windows-1252, lines ending in CR LF.
+class TKelTextFile;
+bool KelShared_OpenTextRead(const QString &fileName, TKelTextFile &file);
+bool KelShared_OpenTextWrite(const QString &fileName, TKelTextFile &file);
+bool KelShared_ReadTextLine(TKelTextFile &file, QString &line, const QString &prefix, int flags);
+bool KelShared_CloseTextFile(TKelTextFile &file);
+bool KelShared_CopyFile(const QString &source, const QString &target, bool failIfExists);
+void KelShared_DebugText(const QString &text);
+void KelShared_DebugHexDump(const QByteArray &bytes, int count, const QString &title);
+template<typename... Args>
+void KelShared_DebugFormat(const char *format, Args... args)
+{
+    KelShared_DebugText(QString::asprintf(format, args...));
+}
+
+// Windows-1252 conversion (through iconv).
+QByteArray KelShared_ToWindows1252(const QString &text);
+QString KelShared_FromWindows1252(const QByteArray &bytes);

@@ -1,0 +1,21 @@
+# Sourced by scripts/run and scripts/test: installs the Debian 12 packages the
+# build and the tests need, when any is missing.
+QD70_PACKAGES="build-essential cmake ninja-build pkg-config git
+  qt6-base-dev libqt6serialport6-dev libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libmodbus-dev socat python3 python3-pymodbus
+  clang libclang-rt-14-dev xdg-utils"
+
+qd70_install_deps() {
+    local missing=""
+    for p in $QD70_PACKAGES; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
+    if [ -n "$missing" ]; then
+        echo "Installing:$missing"
+        local sudo=""
+        [ "$(id -u)" -ne 0 ] && sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+    fi
+}
