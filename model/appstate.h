@@ -1,0 +1,92 @@
+// Program-wide state of the running program outside the drive tables: the
+// connection and bus-sharing state, the project, the folders and the
+// program options. Every subsystem reads these; the table in each group says
+// who writes them.
+#pragma once
+
+#include "model/drivemodel.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// ---- Start-up and connection -----------------------------------------------------
+inline bool ApplicationReady = false;
+inline bool Online = false;                    // only the communication set-up opens and closes
+inline std::uint16_t DriveAddress = 1;         // current drive (slave) address of every request
+inline std::atomic<std::int32_t> BusyCounter{0};
+
+// Bus turn-taking between the polling loops and the keypad: 1 = loop, 2 = keypad.
+inline std::int32_t BusToken = 1;
+inline bool KeypadOpen = false;
+inline bool StatusLoopRunning = false;
+inline bool MonitorLoopRunning = false;
+inline bool TrenderActive = false;
+inline bool OfflineWindowMode = false;
+
+inline bool NetworkScanAbort = false;
+inline bool NetworkScanned = false;
+
+// ---- Project ----------------------------------------------------------------------
+inline std::array<INFO_REC, PROJECT_INFO_LINES> ProjectInfoLines;
+inline std::array<INFO_REC, PROJECT_INFO_LINES> ProjectInfoLines2;
+inline std::int32_t FileInfoLineCount = 0;
+inline std::uint16_t FileVectorControl = 0;
+inline QString ProjectFileName;
+inline QString ProjectName;
+inline QString UserName;
+inline bool ValuesChanged = false;
+inline std::array<QString, 4> RecentFiles;
+inline QString CommandLineFile;
+inline bool CommandLineFileExists = false;
+inline bool WelcomePending = false;
+inline std::int16_t ViewMode = 0;
+inline bool ReportExporting = false;
+inline std::uint16_t TrendSampleRate = 10;
+
+// ---- Folders (no trailing separator) ---------------------------------------------------
+// Folder of the program: read-only files beside the executable.
+inline QString ProgramFolder;
+// The program's private temporary folder.
+inline QString TempFolder;
+
+// ---- Program options (registry "PRG"; the program properties load the stored ones) -----
+inline bool AdvancedMode = false;
+inline bool Prg_L1A = false;
+inline bool Prg_L2 = true;
+inline bool Prg_L3 = false;
+inline bool Prg_L4 = true;
+inline bool Prg_L5 = false;
+inline bool Prg_L6 = false;
+inline bool Prg_L7 = false;
+inline bool Prg_L8 = false;
+inline bool Prg_L9 = false;
+inline bool Prg_L12 = false;
+inline bool Prg_L13 = false;
+inline bool Prg_L14 = false;
+inline bool Prg_L15 = false;
+inline bool Prg_L16 = false;
+inline bool Prg_L17 = false;
+inline bool Prg_L18 = false;
+inline bool Prg_L19 = false;
+inline bool Prg_L20 = true;
+inline bool Prg_L21 = true;
+inline bool Prg_L22 = false;
+inline bool Prg_L23 = false;
+inline bool Prg_L24 = false;
+inline bool Prg_L26 = true;
+inline bool Prg_L27 = false;
+inline bool Prg_L28 = true;
+inline std::int32_t Prg_NSC = 16; // highest node address a network scan tries
+
+// Raises the busy counter for the lifetime of the object.
+class TBusyScope
+{
+public:
+    TBusyScope() { ++BusyCounter; }
+    ~TBusyScope() { --BusyCounter; }
+    TBusyScope(const TBusyScope &) = delete;
+    TBusyScope &operator=(const TBusyScope &) = delete;
+};
