@@ -53,6 +53,11 @@ std::uint8_t KelShared_Lrc(const TKelBuffer &buffer, int first, int last);
 bool KelShared_CharInSet(QChar c, const TKelCharSet &set);
 
 // ---- Text -----------------------------------------------------------------
+// Trimming as the run-time library does it: every character up to and
+// including the blank counts (control characters too), nothing above it.
+QString KelShared_Trim(const QString &text);
+QString KelShared_TrimLeft(const QString &text);
+QString KelShared_TrimRight(const QString &text);
 void KelShared_AppendWithSeparator(QString &text, const QString &piece, const QString &separator);
 void KelShared_CutHead(QString &text, int count, QString &head);
 bool KelShared_SplitFirst(const QString &separator, QString &text, QString &head, bool trim);
@@ -72,6 +77,10 @@ struct KelNumberFormat
 };
 KelNumberFormat &KelShared_NumberFormat();
 
+// The run-time library's integer reading: leading blanks skipped, optional sign,
+// decimal or hexadecimal with a "$", "x" or "0x" prefix, nothing may follow.
+// False (value untouched) when the text does not convert or overflows.
+bool KelShared_TryTextToInt64(const QString &text, std::int64_t &value);
 std::int64_t KelShared_TextToInt(const QString &text, std::int64_t defaultValue, bool plain);
 std::int64_t KelShared_TextToIntClamped(const QString &text, std::int64_t defaultValue, std::int64_t minimum,
                                         bool plain, std::int64_t maximum);
@@ -85,6 +94,7 @@ QString KelShared_FormatCurrency(int width, int decimals, bool plain, Currency v
 QString KelShared_FormatExtended(int width, int decimals, bool plain, long double value);
 QString KelShared_FormatFloat(int width, int decimals, bool plain, double value);
 QString KelShared_FormatInteger(std::int64_t value, int width, bool plain);
+// Result: true when the text converted (before limiting to the range).
 bool KelShared_NormalizeIntegerText(const QString &text, std::int64_t minimum, std::int64_t maximum, QString &out,
                                     int flags, std::int64_t defaultValue);
 void KelShared_DivCount(std::int64_t &value, std::int64_t &count, std::int64_t unit, bool reset);
@@ -102,7 +112,44 @@ void KelShared_WaitMs(std::uint16_t milliseconds, const volatile bool *abort = n
 
 // ---- Files and debugging ---------------------------------------------------
 // A text file of the program: Windows-1252, lines ending in CR LF.
-class TKelTextFile;
+// Reading goes line by line (CR LF, LF or a lone CR end a line). Writing goes
+// into a temporary file that replaces the target only when Close succeeds, so
+// a failed or abandoned write leaves the previous file as it was.
+class TKelTextFile
+{
+public:
+    TKelTextFile();
+    ~TKelTextFile(); // an unclosed write is abandoned, never committed
+    TKelTextFile(const TKelTextFile &) = delete;
+    TKelTextFile &operator=(const TKelTextFile &) = delete;
+
+    bool OpenRead(const QString &fileName);
+    bool OpenWrite(const QString &fileName);
+    bool IsOpen() const;
+    bool IsReading() const;
+    bool IsWriting() const;
+    QString FileName() const;
+
+    // Reading: false at the end of the file or on a read error.
+    bool Eof();
+    bool ReadLine(QString &line);
+
+    // Writing: false when the file is not open for writing or a write failed;
+    // a failure is kept and makes Close fail too.
+    bool Write(const QString &text);
+    bool WriteLine(const QString &text = QString());
+    bool HasError() const;
+
+    // Ends the read, or commits the write. False when the write could not be
+    // completed (the previous file is then kept).
+    bool Close();
+    // Abandons a write without touching the target; ends a read.
+    void Discard();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 bool KelShared_OpenTextRead(const QString &fileName, TKelTextFile &file);
 bool KelShared_OpenTextWrite(const QString &fileName, TKelTextFile &file);
 bool KelShared_ReadTextLine(TKelTextFile &file, QString &line, const QString &prefix, int flags);
