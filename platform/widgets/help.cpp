@@ -1,0 +1,61 @@
+#include "platform/widgets/help.h"
+
+#include "platform/widgets/desktopopen.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+QString replaceExtension(const QString &fileName, const QString &extension)
+{
+    const qsizetype dot = fileName.lastIndexOf('.');
+    return (dot < 0 ? fileName : fileName.left(dot)) + extension;
+}
+
+} // namespace
+
+// The bound help file; the desktop's handler shows it.
+struct TCustomHelp::Hook
+{
+    QString helpFile;
+};
+
+TCustomHelp::TCustomHelp(QObject *AOwner, QString programFolder)
+    : QObject(AOwner), m_programFolder(std::move(programFolder))
+{
+}
+
+TCustomHelp::~TCustomHelp() = default;
+
+void TCustomHelp::SetChmFile(const QString &Value)
+{
+    const QString name = replaceExtension(QFileInfo(Value).fileName(), QStringLiteral(".chm"));
+    const QString file = QDir(m_programFolder).filePath(name);
+    if (!QFileInfo(file).isFile())
+        return;
+    if (!m_hhsHelp)
+        m_hhsHelp = std::make_unique<Hook>();
+    m_hhsHelp->helpFile = file;
+}
+
+QString TCustomHelp::GetChmFile() const
+{
+    return m_hhsHelp ? m_hhsHelp->helpFile : QString();
+}
+
+QString TCustomHelp::TopicPage(const QString &ATopic)
+{
+    return replaceExtension(ATopic, QStringLiteral(".htm"));
+}
+
+int TCustomHelp::HelpTopic(const QString &ATopic)
+{
+    if (!m_hhsHelp)
+        return 0;
+    // The desktop's help viewers open the help file as a whole, at its
+    // start page; they take no page of ours (TopicPage).
+    Q_UNUSED(ATopic);
+    return Desktop_Open(QUrl::fromLocalFile(m_hhsHelp->helpFile)) ? 1 : 0;
+}

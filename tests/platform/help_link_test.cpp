@@ -1,0 +1,97 @@
+#include "platform/widgets/desktopopen.h"
+#include "platform/widgets/help.h"
+#include "platform/widgets/link.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what would be opened instead of opening it.
+class OpenRecorder
+{
+public:
+    OpenRecorder()
+    {
+        m_saved = DesktopOpener();
+        DesktopOpener() = [this](const QUrl &url) {
+            opened << url;
+            return true;
+        };
+    }
+    ~OpenRecorder() { DesktopOpener() = m_saved; }
+    QList<QUrl> opened;
+
+private:
+    TDesktopOpener m_saved;
+};
+
+TEST(Help, BindsOnlyAnExistingFileOfTheProgramFolder)
+{
+    QTemporaryDir folder;
+    OpenRecorder recorder;
+    THelp help(nullptr, folder.path());
+
+    help.SetChmFile(QStringLiteral("QD70LINKP.hlp"));
+    EXPECT_EQ(help.GetChmFile(), QString());
+    EXPECT_EQ(help.HelpTopic(QStringLiteral("Keypad")), 0);
+    EXPECT_TRUE(recorder.opened.isEmpty());
+
+    QFile file(QDir(folder.path()).filePath(QStringLiteral("QD70LINKP.chm")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    // Only the file-name part counts: the file is looked for in the program folder.
+    help.SetChmFile(QStringLiteral("/elsewhere/QD70LINKP.hlp"));
+    EXPECT_EQ(help.GetChmFile(), file.fileName());
+    EXPECT_EQ(help.HelpTopic(QStringLiteral("Keypad")), 1);
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(file.fileName()));
+
+    // A later file that does not exist changes nothing.
+    help.SetChmFile(QStringLiteral("Other.hlp"));
+    EXPECT_EQ(help.GetChmFile(), file.fileName());
+}
+
+TEST(Help, TopicPages)
+{
+    EXPECT_EQ(THelp::TopicPage(QStringLiteral("contents")), "contents.htm");
+    EXPECT_EQ(THelp::TopicPage(QStringLiteral("Diagnostics_Panel")), "Diagnostics_Panel.htm");
+    EXPECT_EQ(THelp::TopicPage(QStringLiteral("Keypad.html")), "Keypad.htm");
+}
+
+TEST(Link, ClickOpensItsUrlOrFiresTheEvent)
+{
+    OpenRecorder recorder;
+    TLink link(QStringLiteral("Program Help"));
+    QSignalSpy clicks(&link, &TLink::clicked);
+
+    link.Click();
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_TRUE(recorder.opened.isEmpty());
+
+    link.setURL(QStringLiteral("https://example.org/qd70"));
+    link.Click();
+    EXPECT_EQ(clicks.count(), 1);
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened[0], QUrl(QStringLiteral("https://example.org/qd70")));
+}
+
+TEST(Link, LooksLikeALinkAndRestoresOnLeave)
+{
+    TLink link;
+    EXPECT_TRUE(link.font().underline());
+    EXPECT_EQ(link.fontColor(), QColor(Qt::blue));
+    link.setHoverColor(Qt::red);
+    link.HoverEnter();
+    EXPECT_EQ(link.fontColor(), QColor(Qt::red));
+    EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+    link.HoverLeave();
+    EXPECT_EQ(link.fontColor(), QColor(Qt::blue));
+    EXPECT_EQ(link.cursor().shape(), Qt::ArrowCursor);
+}
+
+} // namespace
