@@ -1,0 +1,124 @@
+#include "platform/prompt.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+// Without a window system: the message goes to stderr and a question takes
+// its default answer.
+class TStderrPrompt final : public TPrompt
+{
+public:
+    TPromptAnswer Ask(const TPromptRequest &request) override
+    {
+        QString line = Prompt_KindName(request.Kind);
+        if (!request.Caption.isEmpty())
+            line += QStringLiteral(" [") + request.Caption + QLatin1Char(']');
+        line += QStringLiteral(": ") + request.Text;
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        return request.DefaultAnswer;
+    }
+};
+
+TStderrPrompt &stderrPrompt()
+{
+    static TStderrPrompt prompt;
+    return prompt;
+}
+
+std::atomic<TPrompt *> &current()
+{
+    static std::atomic<TPrompt *> prompt{&stderrPrompt()};
+    return prompt;
+}
+
+TPromptAnswer show(TPromptKind kind, const QString &text, TPromptButtons buttons, TPromptAnswer defaultAnswer,
+                   const QString &caption)
+{
+    TPromptRequest request;
+    request.Kind = kind;
+    request.Caption = caption;
+    request.Text = text;
+    request.Buttons = buttons;
+    request.DefaultAnswer = defaultAnswer;
+    return Prompt_Current().Ask(request);
+}
+
+} // namespace
+
+TPrompt *Prompt_Install(TPrompt *prompt)
+{
+    return current().exchange(prompt ? prompt : &stderrPrompt());
+}
+
+TPrompt &Prompt_Current()
+{
+    return *current().load();
+}
+
+TPromptAnswer Prompt_FirstButton(TPromptButtons buttons)
+{
+    switch (buttons) {
+    case TPromptButtons::YesNo:
+    case TPromptButtons::YesNoCancel:
+        return TPromptAnswer::Yes;
+    case TPromptButtons::Ok:
+    case TPromptButtons::OkCancel:
+        break;
+    }
+    return TPromptAnswer::Ok;
+}
+
+QString Prompt_KindName(TPromptKind kind)
+{
+    switch (kind) {
+    case TPromptKind::Plain:
+        return QStringLiteral("Message");
+    case TPromptKind::Information:
+        return QStringLiteral("Information");
+    case TPromptKind::Warning:
+        return QStringLiteral("Warning");
+    case TPromptKind::Error:
+        return QStringLiteral("Error");
+    case TPromptKind::Confirmation:
+        return QStringLiteral("Confirm");
+    }
+    return QString();
+}
+
+void Prompt_Message(const QString &text)
+{
+    show(TPromptKind::Plain, text, TPromptButtons::Ok, TPromptAnswer::Ok, QString());
+}
+
+void Prompt_Information(const QString &text, const QString &caption)
+{
+    show(TPromptKind::Information, text, TPromptButtons::Ok, TPromptAnswer::Ok, caption);
+}
+
+void Prompt_Warning(const QString &text, const QString &caption)
+{
+    show(TPromptKind::Warning, text, TPromptButtons::Ok, TPromptAnswer::Ok, caption);
+}
+
+void Prompt_Error(const QString &text, const QString &caption)
+{
+    show(TPromptKind::Error, text, TPromptButtons::Ok, TPromptAnswer::Ok, caption);
+}
+
+TPromptAnswer Prompt_Ask(TPromptKind kind, const QString &text, TPromptButtons buttons, const QString &caption)
+{
+    return show(kind, text, buttons, Prompt_FirstButton(buttons), caption);
+}
+
+TPromptAnswer Prompt_Ask(TPromptKind kind, const QString &text, TPromptButtons buttons, TPromptAnswer defaultAnswer,
+                         const QString &caption)
+{
+    return show(kind, text, buttons, defaultAnswer, caption);
+}
+
+void Prompt_Beep()
+{
+    Prompt_Current().Beep();
+}

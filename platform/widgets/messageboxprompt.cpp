@@ -1,0 +1,92 @@
+#include "platform/widgets/messageboxprompt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon iconOf(TPromptKind kind)
+{
+    switch (kind) {
+    case TPromptKind::Plain:
+        return QMessageBox::NoIcon;
+    case TPromptKind::Information:
+        return QMessageBox::Information;
+    case TPromptKind::Warning:
+        return QMessageBox::Warning;
+    case TPromptKind::Error:
+        return QMessageBox::Critical;
+    case TPromptKind::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons buttonsOf(TPromptButtons buttons)
+{
+    switch (buttons) {
+    case TPromptButtons::Ok:
+        return QMessageBox::Ok;
+    case TPromptButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case TPromptButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case TPromptButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton buttonOf(TPromptAnswer answer)
+{
+    switch (answer) {
+    case TPromptAnswer::Ok:
+        return QMessageBox::Ok;
+    case TPromptAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case TPromptAnswer::Yes:
+        return QMessageBox::Yes;
+    case TPromptAnswer::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+} // namespace
+
+TPromptAnswer TMessageBoxPrompt::Ask(const TPromptRequest &request)
+{
+    const QString caption = request.Caption.isEmpty() ? QApplication::applicationDisplayName() : request.Caption;
+    QMessageBox box(iconOf(request.Kind), caption, request.Text, buttonsOf(request.Buttons),
+                    QApplication::activeWindow());
+    const QMessageBox::StandardButton preferred = buttonOf(request.DefaultAnswer);
+    if (box.button(preferred))
+        box.setDefaultButton(preferred);
+    // Closing the box without a button counts as Cancel where there is one,
+    // else as No, else OK.
+    if (box.button(QMessageBox::Cancel))
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (box.button(QMessageBox::No))
+        box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Yes:
+        return TPromptAnswer::Yes;
+    case QMessageBox::No:
+        return TPromptAnswer::No;
+    case QMessageBox::Cancel:
+        return TPromptAnswer::Cancel;
+    case QMessageBox::Ok:
+        return TPromptAnswer::Ok;
+    default:
+        break;
+    }
+    if (request.Buttons == TPromptButtons::YesNo)
+        return TPromptAnswer::No;
+    return request.Buttons == TPromptButtons::Ok ? TPromptAnswer::Ok : TPromptAnswer::Cancel;
+}
+
+void TMessageBoxPrompt::Beep()
+{
+    QApplication::beep();
+}
