@@ -1,20 +1,11 @@
 #include "platform/outlookmail.h"
 
+#include "platform/prompt.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace {
-
-enum TMailNoticeKind { ptInformation, ptError };
-
-// Shown through the prompt interface once it is in place.
-void Prompt_Show(TMailNoticeKind kind, const QString &text)
-{
-    if (kind == ptError)
-        qWarning("%s", qPrintable(text));
-    else
-        qInfo("%s", qPrintable(text));
-}
 
 // RFC 5322 display names with special characters go in quotes.
 QString quotedDisplayName(const QString &name)
@@ -126,12 +117,11 @@ int OutlookMail_SendMail(const QString &Subject, const QString &Body, const QStr
         const int exitCode = process.exitCode();
         result = OutlookMail_ResultFromExitCode(exitCode);
         if (exitCode == OutlookMail_NoMailProgramExitCode) {
-            Prompt_Show(ptInformation, QStringLiteral("E-Mail function [MAPI] is not available."));
+            Prompt_Information(QStringLiteral("E-Mail function [MAPI] is not available."));
             return result;
         }
     }
     if (result > omrLogonFailure)
-        Prompt_Show(ptError,
-                    QStringLiteral("Error detected while sending mail [") + OutlookMail_ResultText(result) + ']');
+        Prompt_Error(QStringLiteral("Error detected while sending mail [") + OutlookMail_ResultText(result) + ']');
     return result;
 }

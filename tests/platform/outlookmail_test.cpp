@@ -1,4 +1,5 @@
 #include "platform/outlookmail.h"
+#include "support/scriptedprompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,20 +95,40 @@ TEST_F(MailHandOff, ExitCodesGiveTheirResults)
     {
         const char *exitCode;
         int result;
+        TPromptKind kind;
+        const char *message; // empty: nothing shown
     };
-    for (const Case c : {Case{"0", omrSuccess}, Case{"1", omrInvalidMessage}, Case{"2", omrAttachmentNotFound},
-                         Case{"3", omrUserAbort}, Case{"4", omrFailure}, Case{"5", omrAttachmentOpenFailure},
-                         Case{"9", omrUnknown}}) {
+    const Case cases[] = {
+        {"0", omrSuccess, TPromptKind::Plain, ""},
+        {"1", omrInvalidMessage, TPromptKind::Error, "Error detected while sending mail [INVALID MESSAGE]"},
+        {"2", omrAttachmentNotFound, TPromptKind::Error, "Error detected while sending mail [ATTACHMENT NOT FOUND]"},
+        {"3", omrUserAbort, TPromptKind::Information, "E-Mail function [MAPI] is not available."},
+        {"4", omrFailure, TPromptKind::Plain, ""},
+        {"5", omrAttachmentOpenFailure, TPromptKind::Error,
+         "Error detected while sending mail [ATTACHMENT OPEN FAILURE]"},
+        {"9", omrUnknown, TPromptKind::Error, "Error detected while sending mail [UNKNOWN]"},
+    };
+    for (const Case &c : cases) {
+        qd70test::ScriptedPrompt prompt;
         qputenv("QD70_MAIL_EXIT", c.exitCode);
         EXPECT_EQ(OutlookMail_SendMail({}, {}, QStringLiteral("/tmp/x.pdf"), {}, {}, {}, {}), c.result)
             << "exit code " << c.exitCode;
+        if (*c.message == 0) {
+            EXPECT_TRUE(prompt.Records.isEmpty()) << "exit code " << c.exitCode;
+        } else {
+            ASSERT_EQ(prompt.Records.size(), 1) << "exit code " << c.exitCode;
+            EXPECT_EQ(prompt.Records[0].Kind, c.kind);
+            EXPECT_EQ(prompt.Records[0].Text, c.message);
+        }
     }
 }
 
 TEST_F(MailHandOff, MissingHandOffProgramIsSilentMinusOne)
 {
+    qd70test::ScriptedPrompt prompt;
     qputenv("PATH", QFile::encodeName(m_dir.path() + QStringLiteral("/nowhere")));
     EXPECT_EQ(OutlookMail_SendMail({}, {}, QStringLiteral("/tmp/x.pdf"), {}, {}, {}, {}), omrToolMissing);
+    EXPECT_TRUE(prompt.Records.isEmpty());
 }
 
 TEST(MailResultTexts, AsTheUserSeesThem)
