@@ -46,6 +46,10 @@ inline std::int16_t ViewMode = 0;
 inline bool ReportExporting = false;
 inline std::uint16_t TrendSampleRate = 10;
 
+// ---- Drive selection results ---------------------------------------------------------
+// Model code read from the connected drive by the model and software selection.
+inline std::int32_t ConnectedModelCode = 0;
+
 // ---- Folders (no trailing separator) ---------------------------------------------------
 // Folder of the program: read-only files beside the executable.
 inline QString ProgramFolder;
