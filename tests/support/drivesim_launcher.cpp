@@ -1,0 +1,119 @@
+#include "support/drivesim_launcher.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace qd70test {
+
+namespace {
+constexpr int StartTimeoutMs = 10000;
+}
+
+DriveSimulator::DriveSimulator(Medium medium, const QStringList &arguments)
+{
+    QStringList args;
+    switch (medium) {
+    case Medium::Tcp:
+        args << "--tcp" << "0";
+        break;
+    case Medium::RtuOverTcp:
+        args << "--rtu-tcp" << "0";
+        break;
+    case Medium::RtuSerial:
+        if (!startSerialLine())
+            return;
+        args << "--rtu" << m_dir->filePath("drive");
+        break;
+    }
+    args << arguments;
+
+    m_sim.setProgram(QStringLiteral(QD70_DRIVESIM));
+    m_sim.setArguments(args);
+    m_sim.start();
+    if (!m_sim.waitForStarted(StartTimeoutMs)) {
+        m_error = "cannot start " + m_sim.program() + ": " + m_sim.errorString();
+        return;
+    }
+    // The simulator prints "READY <medium> <where>" once it answers.
+    const QDeadlineTimer deadline(StartTimeoutMs);
+    while (!m_sim.canReadLine()) {
+        if (deadline.hasExpired() || m_sim.state() != QProcess::Running) {
+            m_error = "the simulator did not start: " + log();
+            endProcess(m_sim);
+            return;
+        }
+        m_sim.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+    }
+    const QStringList ready = QString::fromLocal8Bit(m_sim.readLine()).trimmed().split(' ');
+    if (ready.size() != 3 || ready[0] != "READY") {
+        m_error = "unexpected simulator output: " + ready.join(' ');
+        return;
+    }
+    if (medium != Medium::RtuSerial)
+        m_port = static_cast<quint16>(ready[2].section(':', -1).toUInt());
+    m_ready = true;
+}
+
+DriveSimulator::~DriveSimulator()
+{
+    stop();
+}
+
+bool DriveSimulator::startSerialLine()
+{
+    const QString socat = QStandardPaths::findExecutable("socat");
+    if (socat.isEmpty()) {
+        m_error = "socat is not installed";
+        return false;
+    }
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_masterDevice = m_dir->filePath("master");
+    // Two linked pseudo-terminals; "ignoreeof" keeps the line up while the master end is
+    // closed and opened again.
+    m_socat.setProgram(socat);
+    m_socat.setArguments({"pty,raw,echo=0,ignoreeof,link=" + m_dir->filePath("drive"),
+                          "pty,raw,echo=0,ignoreeof,link=" + m_masterDevice});
+    m_socat.start();
+    const QDeadlineTimer deadline(StartTimeoutMs);
+    while (!(QFileInfo::exists(m_dir->filePath("drive")) && QFileInfo::exists(m_masterDevice))) {
+        if (deadline.hasExpired() || m_socat.state() == QProcess::NotRunning) {
+            m_error = "socat did not make the pseudo-terminal pair: "
+                + QString::fromLocal8Bit(m_socat.readAllStandardError());
+            endProcess(m_socat);
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+QString DriveSimulator::log()
+{
+    m_log += QString::fromLocal8Bit(m_sim.readAllStandardError());
+    return m_log;
+}
+
+void DriveSimulator::stop()
+{
+    if (m_sim.state() != QProcess::NotRunning) {
+        endProcess(m_sim);
+        log();
+    }
+    endProcess(m_socat);
+    m_ready = false;
+}
+
+void DriveSimulator::endProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+} // namespace qd70test

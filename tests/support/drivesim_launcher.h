@@ -1,0 +1,52 @@
+// Starts the drive simulator for one test and stops it at the end (RAII), so every test
+// that talks to a "drive" is self-contained.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace qd70test {
+
+class DriveSimulator
+{
+public:
+    enum class Medium { Tcp, RtuOverTcp, RtuSerial };
+
+    // Starts the simulator on a free 127.0.0.1 port (TCP media) or on a fresh pseudo-terminal
+    // pair (serial) and waits until it answers. `arguments` are further simulator options,
+    // for example {"--address", "1,2", "--busy", "2"}.
+    explicit DriveSimulator(Medium medium = Medium::Tcp, const QStringList &arguments = {});
+    ~DriveSimulator();
+    DriveSimulator(const DriveSimulator &) = delete;
+    DriveSimulator &operator=(const DriveSimulator &) = delete;
+
+    bool isReady() const { return m_ready; }
+    QString errorString() const { return m_error; }
+    // The TCP port it listens on (TCP media).
+    quint16 port() const { return m_port; }
+    // The serial device the master opens (serial medium).
+    QString serialDevice() const { return m_masterDevice; }
+    // What the simulator wrote on standard error so far.
+    QString log();
+
+    void stop();
+
+private:
+    bool startSerialLine();
+    static void endProcess(QProcess &process);
+
+    QProcess m_sim;
+    QProcess m_socat;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_masterDevice;
+    QString m_error;
+    QString m_log;
+    quint16 m_port = 0;
+    bool m_ready = false;
+};
+
+} // namespace qd70test
