@@ -1,0 +1,594 @@
+// Request engine of the Modbus master: channel open and close (deferred while
+// requests run), the attempts of one request with their delays, the error
+// event, and the function-code operations.
+#include "comm/kelmodbus.h"
+
+#include "platform/kelserialport.h"
+#include "platform/keltcpclient.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+// One serial read takes at most this many bytes.
+constexpr qint64 SerialReadLimit = 1027;
+
+bool textToInteger(const QString &text, qint64 minimum, qint64 maximum, qint64 &value)
+{
+    bool ok = false;
+    const qint64 parsed = text.trimmed().toLongLong(&ok);
+    if (!ok || parsed < minimum || parsed > maximum)
+        return false;
+    value = parsed;
+    return true;
+}
+
+template<typename T>
+void setFromText(const QString &text, T &field)
+{
+    qint64 value = 0;
+    if (textToInteger(text, 0, qint64(std::numeric_limits<T>::max()), value))
+        field = T(value);
+}
+
+// The first of the words found in the text (ignoring case) selects its value.
+template<typename T, std::size_t N>
+void setFromWords(const QString &text, const std::pair<const char *, T> (&words)[N], T &field)
+{
+    for (const auto &[word, value] : words) {
+        if (text.contains(QLatin1String(word), Qt::CaseInsensitive)) {
+            field = value;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+// ---- Settings -----------------------------------------------------------------
+
+void TKelModbus_Delay::SetBetweenCommandsText(const QString &text)
+{
+    setFromText(text, BetweenCommands);
+}
+
+void TKelModbus_Timeout::SetResponseText(const QString &text)
+{
+    setFromText(text, Response);
+}
+
+void TKelModbus_Settings::Clear()
+{
+    *this = TKelModbus_Settings();
+}
+
+bool TKelModbus_Settings::GetSerialEcho() const
+{
+    return SerialEcho && KelModbus_IsSerialMedium(Medium);
+}
+
+bool TKelModbus_Settings::GetSerialInterface() const
+{
+    return SerialInterface == msiRs485;
+}
+
+TKelSerialParity TKelModbus_Settings::GetSerialParity() const
+{
+    switch (SerialParity) {
+    case mspEven:
+        return TKelSerialParity::Even;
+    case mspMark:
+        return TKelSerialParity::Mark;
+    case mspOdd:
+        return TKelSerialParity::Odd;
+    case mspSpace:
+        return TKelSerialParity::Space;
+    case mspNone:
+        break;
+    }
+    return TKelSerialParity::None;
+}
+
+TKelSerialStopBits TKelModbus_Settings::GetSerialStopBits() const
+{
+    switch (SerialStopBits) {
+    case msbOneAndOneHalf:
+        return TKelSerialStopBits::OneAndOneHalf;
+    case msbTwo:
+        return TKelSerialStopBits::Two;
+    case msbOne:
+        break;
+    }
+    return TKelSerialStopBits::One;
+}
+
+QString TKelModbus_Settings::GetTcpHost() const
+{
+    return TcpHost.trimmed();
+}
+
+void TKelModbus_Settings::SetSerialBaudText(const QString &text)
+{
+    setFromText(text, SerialBaud);
+}
+
+void TKelModbus_Settings::SetTcpPortText(const QString &text)
+{
+    setFromText(text, TcpPort);
+}
+
+void TKelModbus_Settings::SetSerialParityText(const QString &text)
+{
+    static const std::pair<const char *, TKelModbus_SerialParity> words[] = {
+        {"even", mspEven}, {"mark", mspMark}, {"no", mspNone}, {"odd", mspOdd}, {"space", mspSpace}};
+    setFromWords(text, words, SerialParity);
+}
+
+void TKelModbus_Settings::SetSerialStopBitsText(const QString &text)
+{
+    static const std::pair<const char *, TKelModbus_SerialStopBits> words[] = {
+        {"1.5", msbOneAndOneHalf}, {"1", msbOne}, {"2", msbTwo}};
+    setFromWords(text, words, SerialStopBits);
+}
+
+// ---- Master -------------------------------------------------------------------
+
+TKelModbus::TKelModbus() = default;
+
+TKelModbus::~TKelModbus()
+{
+    m_intBusy = 0;
+    Close();
+}
+
+bool TKelModbus::SetSettings(const TKelModbus_Settings &settings)
+{
+    if (m_blnOpen)
+        return false;
+    m_kmsSettings = settings;
+    return true;
+}
+
+bool TKelModbus::Open(const TKelModbus_Settings &settings)
+{
+    // A request in progress keeps using the channel it started on: replacing
+    // it underneath would pull the port away from a running wait.
+    if (m_intBusy > 0)
+        return false;
+    if (!Close())
+        return false;
+    m_kmsSettings = settings;
+    QString reason;
+    if (KelModbus_IsSerialMedium(settings.Medium)) {
+        TKelSerialPortSettings line;
+        line.Baud = settings.GetSerialBaud();
+        line.InputBufferSize = 128;
+        line.OutputBufferSize = 128;
+        line.Parity = settings.GetSerialParity();
+        line.Rs485 = settings.GetSerialInterface();
+        line.StopBits = settings.GetSerialStopBits();
+        line.DataBits = settings.Medium == kmmModbusAscii ? 7 : 8;
+        auto port = std::make_unique<TKelSerialPort>();
+        if (port->Open(settings.GetSerialPort(), line, &reason)) {
+            port->PurgeInput();
+            port->PurgeOutput();
+            m_nrcSerial = std::move(port);
+            m_blnOpen = true;
+        }
+    } else if (KelModbus_IsTcpMedium(settings.Medium)) {
+        auto client = std::make_unique<TKelTcpClient>();
+        client->SetConnectTimeout(settings.Timeout.Connect);
+        client->SetHost(settings.GetTcpHost());
+        client->SetPort(settings.GetTcpPort());
+        if (client->Connect(&reason)) {
+            m_itcTcp = std::move(client);
+            m_blnOpen = true;
+        }
+    }
+    if (!m_blnOpen && !reason.isEmpty() && settings.Debugging)
+        KelShared_DebugText(QStringLiteral("+++ Open: ") + reason);
+    return m_blnOpen;
+}
+
+bool TKelModbus::Close()
+{
+    if (!m_blnOpen)
+        return true;
+    m_blnClosePending = false;
+    if (m_intBusy > 0) {
+        m_blnClosePending = true;
+        return true;
+    }
+    m_blnOpen = false;
+    m_intBusy = 0;
+    if (m_nrcSerial) {
+        m_nrcSerial->PurgeOutput();
+        m_nrcSerial->PurgeInput();
+        m_nrcSerial->Close();
+        m_nrcSerial.reset();
+    }
+    if (m_itcTcp) {
+        m_itcTcp->Disconnect();
+        m_itcTcp.reset();
+    }
+    return true;
+}
+
+bool TKelModbus::IsActive() const
+{
+    return (m_nrcSerial && m_nrcSerial->IsActive()) || (m_itcTcp && m_itcTcp->HasConnection());
+}
+
+bool TKelModbus::HasOption(TKelModbus_Option option, PKelModbus_RequestSettings requestSettings) const
+{
+    return m_kmsSettings.Options.Contains(option) || (requestSettings && requestSettings->Options.Contains(option));
+}
+
+int TKelModbus::GetMaxAttempts(PKelModbus_RequestSettings requestSettings) const
+{
+    if (requestSettings && requestSettings->MaxAttempts > 0)
+        return requestSettings->MaxAttempts;
+    return m_kmsSettings.MaxAttempts;
+}
+
+bool TKelModbus::IsDebugging(PKelModbus_RequestSettings requestSettings) const
+{
+    return m_kmsSettings.Debugging || (requestSettings && requestSettings->Debugging);
+}
+
+bool TKelModbus::IsCancelled(PKelModbus_RequestSettings requestSettings) const
+{
+    return requestSettings && requestSettings->Cancel && *requestSettings->Cancel;
+}
+
+TKelModbus_FrameContext TKelModbus::FrameContext(PKelModbus_RequestSettings requestSettings) const
+{
+    TKelModbus_FrameContext context;
+    context.Medium = m_kmsSettings.Medium;
+    context.Options = m_kmsSettings.Options;
+    if (requestSettings)
+        context.Options = context.Options + requestSettings->Options;
+    context.SerialEcho = m_kmsSettings.GetSerialEcho();
+    context.TransactionIdentifier = m_wrdTransactionIdentifier;
+    return context;
+}
+
+TKelBuffer TKelModbus::EncodeAdu(std::uint8_t deviceAddress, std::uint8_t functionCode, const TKelBuffer &request,
+                                 PKelModbus_RequestSettings requestSettings) const
+{
+    return KelModbus_EncodeAdu(FrameContext(requestSettings), deviceAddress, functionCode, request);
+}
+
+bool TKelModbus::EncodeAsciiAdu(const TKelBuffer &frame, TKelBuffer &text)
+{
+    return KelModbus_EncodeAsciiAdu(frame, text);
+}
+
+bool TKelModbus::DecodeAsciiAdu(const TKelBuffer &text, TKelBuffer &frame)
+{
+    return KelModbus_DecodeAsciiAdu(text, frame);
+}
+
+int TKelModbus::GetExpectedResponseLength(int requestLength, int dataLength) const
+{
+    return KelModbus_GetExpectedResponseLength(FrameContext(nullptr), requestLength, dataLength);
+}
+
+TKelModbus_CheckResponseError TKelModbus::ReceiveAndCheckResponse(const TKelBuffer &sent, int dataLength,
+                                                                  PKelModbus_RequestSettings requestSettings,
+                                                                  TKelBuffer &data)
+{
+    data.clear();
+    const TKelModbus_FrameContext context = FrameContext(requestSettings);
+    TKelBuffer reply;
+    if (!ReceiveResponse(int(sent.size()), KelModbus_GetExpectedResponseLength(context, int(sent.size()), dataLength),
+                         reply))
+        return kmeReceiveResponse_Transient;
+    return KelModbus_CheckResponse(context, sent, dataLength, reply, data);
+}
+
+TKelModbus_CheckResponseError TKelModbus::HandleRequest(std::uint8_t deviceAddress, std::uint8_t functionCode,
+                                                        const TKelBuffer &request, int dataLength, TKelBuffer &data,
+                                                        PKelModbus_RequestSettings requestSettings)
+{
+    ++m_intBusy;
+    data.clear();
+    int attempt = 0;
+    if (requestSettings && requestSettings->FunctionCode >= 1 && requestSettings->FunctionCode <= 127)
+        functionCode = requestSettings->FunctionCode;
+
+    // Built once: every attempt sends the same frame (and transaction identifier).
+    TKelBuffer frame = EncodeAdu(deviceAddress, functionCode, request, requestSettings);
+    TKelModbus_CheckResponseError result = kmeNone;
+    bool encoded = true;
+    if (m_kmsSettings.Medium == kmmModbusAscii) {
+        TKelBuffer text;
+        encoded = EncodeAsciiAdu(frame, text);
+        frame = text;
+    }
+    if (!encoded) {
+        result = kmeEncodeAsciiAdu_Fatal;
+        IsRequestDone(result, attempt, requestSettings);
+    } else {
+        do {
+            bool cancelled = false;
+            if (!SendRequest(frame, requestSettings, cancelled))
+                result = cancelled ? kmeNone : kmeSendRequest_Fatal;
+            else if (m_kmsSettings.Medium == kmmRadio)
+                result = kmeMedium_Fatal;
+            else
+                result = ReceiveAndCheckResponse(frame, dataLength, requestSettings, data);
+        } while (!IsRequestDone(result, attempt, requestSettings));
+    }
+    if (result != kmeNone)
+        data.clear();
+
+    if (m_kmsSettings.Medium == kmmModbusTcp)
+        ++m_wrdTransactionIdentifier; // once per request; wraps from 65535 to 0
+
+    if (result != kmeNone && IsDebugging(requestSettings)) {
+        const bool ignored = requestSettings && requestSettings->ErrorWasIgnored;
+        KelShared_DebugText(QString::fromLatin1(ignored ? "+++ Error (Ignored): " : "+++ Error: ")
+                            + KelModbus_ErrorText(result));
+    }
+
+    --m_intBusy;
+    if (m_blnClosePending)
+        Close();
+    return result;
+}
+
+bool TKelModbus::SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings requestSettings, bool &cancelled)
+{
+    cancelled = false;
+    if (!m_blnOpen)
+        return false;
+    KelShared_WaitMs(m_kmsSettings.Delay.BetweenCommands, requestSettings ? requestSettings->Cancel : nullptr);
+    if (IsCancelled(requestSettings)) {
+        cancelled = true;
+        return false;
+    }
+    if (KelModbus_IsSerialMedium(m_kmsSettings.Medium)) {
+        if (!m_nrcSerial)
+            return false;
+        m_nrcSerial->PurgeInput();
+        if (!m_nrcSerial->Send(frame))
+            return false;
+    } else if (KelModbus_IsTcpMedium(m_kmsSettings.Medium)) {
+        if (frame.isEmpty() || !m_itcTcp)
+            return false;
+        if (!m_itcTcp->Write(frame)) {
+            // The connection is gone: make a new one for the next attempt.
+            m_itcTcp->Disconnect();
+            m_itcTcp->Connect();
+            return false;
+        }
+    } else {
+        return false;
+    }
+    DoSend(frame);
+    return true;
+}
+
+bool TKelModbus::ReceiveResponse(int requestLength, int expectedLength, TKelBuffer &reply)
+{
+    reply.clear();
+    if (!m_blnOpen)
+        return false;
+    if (KelModbus_IsSerialMedium(m_kmsSettings.Medium)) {
+        if (!m_nrcSerial)
+            return false;
+        m_nrcSerial->WaitForBytes(expectedLength, m_kmsSettings.Timeout.Response);
+        reply = m_nrcSerial->Read(SerialReadLimit);
+        if (reply.isEmpty())
+            return false;
+    } else if (KelModbus_IsTcpMedium(m_kmsSettings.Medium)) {
+        if (!m_itcTcp || !m_itcTcp->HasConnection())
+            return false;
+        if (m_itcTcp->InputSize() > 0) {
+            m_itcTcp->ClearInput(); // left over from an earlier exchange
+            return false;
+        }
+        // A reply may come in several segments: collect until it is whole or
+        // the response time-out ends.
+        const TKelModbus_FrameContext context = FrameContext(nullptr);
+        const int timeout = m_kmsSettings.Timeout.Response;
+        QElapsedTimer timer;
+        timer.start();
+        while (m_itcTcp->WaitForData(int(std::max<qint64>(0, timeout - timer.elapsed())))) {
+            reply += m_itcTcp->TakeInput();
+            if (KelModbus_IsTcpReplyComplete(context, reply, expectedLength) || timer.elapsed() >= timeout)
+                break;
+        }
+        if (reply.isEmpty())
+            return false;
+        if (reply.size() > expectedLength) {
+            // Surplus bytes: keep the newest reply and start on a clean connection.
+            reply = reply.right(expectedLength);
+            m_itcTcp->Disconnect();
+            m_itcTcp->Connect();
+            m_itcTcp->ClearInput();
+        }
+    } else {
+        return false;
+    }
+    if (m_kmsSettings.GetSerialEcho())
+        reply = reply.size() > requestLength ? reply.mid(requestLength) : TKelBuffer();
+    DoReceive(reply);
+    return true;
+}
+
+bool TKelModbus::IsRequestDone(TKelModbus_CheckResponseError result, int &attempt,
+                               PKelModbus_RequestSettings requestSettings)
+{
+    if (requestSettings)
+        requestSettings->ResponseError = result;
+    if (result == kmeNone || m_blnClosePending)
+        return true;
+    if (KelModbus_IsFatal(result) && AskErrorAction(result, attempt, requestSettings))
+        return true;
+
+    bool done = false;
+    const int maxAttempts = GetMaxAttempts(requestSettings);
+    if (maxAttempts > 0) {
+        ++attempt;
+        if (IsDebugging(requestSettings))
+            KelShared_DebugFormat("*** Retry attempt %d of %d for error: %s", attempt, maxAttempts,
+                                  KelModbus_CheckResponseErrorText[result]);
+        if (attempt >= maxAttempts)
+            done = AskErrorAction(result, attempt, requestSettings);
+    }
+    // The pause follows the last attempt too; the caller's abort flag or a
+    // close that arrived meanwhile ends the request.
+    KelShared_WaitMs(m_kmsSettings.Delay.TransientError, requestSettings ? requestSettings->Cancel : nullptr);
+    return done || IsCancelled(requestSettings) || m_blnClosePending;
+}
+
+bool TKelModbus::AskErrorAction(TKelModbus_CheckResponseError result, int &attempt,
+                                PKelModbus_RequestSettings requestSettings)
+{
+    const TKelModbus_ErrorEventAction action =
+        HasOption(kmoAutoIgnoreError, requestSettings) ? meaIgnore : DoError(result, requestSettings);
+    switch (action) {
+    case meaIgnore:
+        if (requestSettings)
+            requestSettings->ErrorWasIgnored = true;
+        return true;
+    case meaRetry:
+        attempt = 0;
+        return false;
+    case meaAbort:
+        break;
+    }
+    return true;
+}
+
+TKelModbus_ErrorEventAction TKelModbus::DoError(TKelModbus_CheckResponseError result,
+                                                PKelModbus_RequestSettings requestSettings)
+{
+    TKelModbus_ErrorEventAction action = meaAbort;
+    if (m_evtError)
+        m_evtError(result, KelModbus_ErrorText(result), HasOption(kmoAllowIgnoreError, requestSettings), action);
+    return action;
+}
+
+void TKelModbus::DoSend(const TKelBuffer &request)
+{
+    if (m_evtSend)
+        m_evtSend(request);
+}
+
+void TKelModbus::DoReceive(const TKelBuffer &response)
+{
+    if (m_evtReceive)
+        m_evtReceive(response);
+}
+
+// ---- Function-code operations -------------------------------------------------
+
+bool TKelModbus::ReadHoldingRegisters(std::uint8_t deviceAddress, std::uint16_t firstRegister,
+                                      std::span<std::uint16_t> values, PKelModbus_RequestSettings requestSettings)
+{
+    const std::size_t count = values.size();
+    if (count < 1 || count > 125)
+        return false;
+    TKelBuffer request;
+    KelShared_AppendWord(request, firstRegister, false);
+    KelShared_AppendWord(request, std::uint16_t(count), false);
+    TKelBuffer data;
+    if (HandleRequest(deviceAddress, 0x03, request, int(2 * count + 1), data, requestSettings) != kmeNone)
+        return false;
+    int position = 1;
+    std::uint8_t byteCount = 0;
+    if (!KelShared_ReadByte(data, position, byteCount) || byteCount != 2 * count || data.size() != byteCount + 1)
+        return false;
+    for (std::uint16_t &value : values)
+        KelShared_ReadWord(data, position, value);
+    return true;
+}
+
+bool TKelModbus::ReadHoldingRegister(std::uint8_t deviceAddress, std::uint16_t registerAddress,
+                                     std::uint16_t &value, PKelModbus_RequestSettings requestSettings)
+{
+    value = 0;
+    std::uint16_t values[1] = {0};
+    if (!ReadHoldingRegisters(deviceAddress, registerAddress, values, requestSettings))
+        return false;
+    value = values[0];
+    return true;
+}
+
+bool TKelModbus::WriteMultipleRegisters(std::uint8_t deviceAddress, std::uint16_t firstRegister,
+                                        std::span<const std::uint16_t> values,
+                                        PKelModbus_RequestSettings requestSettings)
+{
+    const std::size_t count = values.size();
+    if (count < 1 || count > 123)
+        return false;
+    TKelBuffer request;
+    KelShared_AppendWord(request, firstRegister, false);
+    KelShared_AppendWord(request, std::uint16_t(count), false);
+    KelShared_AppendByte(request, std::uint8_t(2 * count));
+    for (std::uint16_t value : values)
+        KelShared_AppendWord(request, value, false);
+    TKelBuffer data;
+    if (HandleRequest(deviceAddress, 0x10, request, 4, data, requestSettings) != kmeNone)
+        return false;
+    int position = 1;
+    return KelShared_ExpectWord(data, position, firstRegister) && KelShared_ExpectWord(data, position, std::uint16_t(count));
+}
+
+bool TKelModbus::WriteMultipleRegisters(std::uint8_t deviceAddress, std::uint16_t registerAddress,
+                                        std::uint16_t value, PKelModbus_RequestSettings requestSettings)
+{
+    const std::uint16_t values[1] = {value};
+    return WriteMultipleRegisters(deviceAddress, registerAddress, std::span<const std::uint16_t>(values),
+                                  requestSettings);
+}
+
+bool TKelModbus::EchoRequest(std::uint8_t deviceAddress, std::uint8_t functionCode, const TKelBuffer &request,
+                             PKelModbus_RequestSettings requestSettings)
+{
+    TKelBuffer data;
+    return HandleRequest(deviceAddress, functionCode, request, int(request.size()), data, requestSettings) == kmeNone
+           && data == request;
+}
+
+bool TKelModbus::WriteSingleCoil(std::uint8_t deviceAddress, std::uint16_t coilAddress, bool value,
+                                 PKelModbus_RequestSettings requestSettings)
+{
+    TKelBuffer request;
+    KelShared_AppendWord(request, coilAddress, false);
+    KelShared_AppendWord(request, value ? 0xFF00 : 0x0000, false);
+    return EchoRequest(deviceAddress, 0x05, request, requestSettings);
+}
+
+bool TKelModbus::WriteSingleRegister(std::uint8_t deviceAddress, std::uint16_t registerAddress, std::uint16_t value,
+                                     PKelModbus_RequestSettings requestSettings)
+{
+    TKelBuffer request;
+    KelShared_AppendWord(request, registerAddress, false);
+    KelShared_AppendWord(request, value, false);
+    return EchoRequest(deviceAddress, 0x06, request, requestSettings);
+}
+
+bool TKelModbus::MaskWriteRegister(std::uint8_t deviceAddress, std::uint16_t registerAddress, std::uint16_t andMask,
+                                   std::uint16_t orMask, PKelModbus_RequestSettings requestSettings)
+{
+    TKelBuffer request;
+    KelShared_AppendWord(request, registerAddress, false);
+    KelShared_AppendWord(request, andMask, false);
+    KelShared_AppendWord(request, orMask, false);
+    return EchoRequest(deviceAddress, 0x16, request, requestSettings);
+}
+
+bool TKelModbus::Diagnostics_ReturnQueryData(std::uint8_t deviceAddress, std::uint16_t data,
+                                             PKelModbus_RequestSettings requestSettings)
+{
+    if (KelModbus_IsTcpMedium(m_kmsSettings.Medium) || m_kmsSettings.Medium == kmmRadio)
+        return false;
+    TKelBuffer request;
+    KelShared_AppendWord(request, 0x0000, false);
+    KelShared_AppendWord(request, data, false);
+    return EchoRequest(deviceAddress, 0x08, request, requestSettings);
+}

@@ -1,0 +1,281 @@
+// The Modbus master: frames of every medium (RTU and ASCII on a serial line,
+// Modbus TCP with its MBAP header, RTU frames over TCP, the radio link), the
+// reply checks, the request engine with its delays, attempts and error event,
+// and the function-code operations the program uses.
+#pragma once
+
+#include "model/kelshared.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <span>
+
+class TKelSerialPort;
+class TKelTcpClient;
+enum class TKelSerialParity : std::uint8_t;
+enum class TKelSerialStopBits : std::uint8_t;
+
+enum TKelModbus_Medium : std::uint8_t {
+    kmmModbusAscii, // Modbus ASCII on a serial line
+    kmmModbusRtu,   // Modbus RTU on a serial line
+    kmmModbusTcp,   // Modbus TCP with MBAP header
+    kmmRadio,       // function code and data only; no channel is opened for it
+    kmmTcpIp        // RTU frames carried over a TCP connection
+};
+
+bool KelModbus_IsSerialMedium(TKelModbus_Medium medium);
+bool KelModbus_IsTcpMedium(TKelModbus_Medium medium);
+
+enum TKelModbus_Option : std::uint8_t { kmoAllowIgnoreError, kmoAutoIgnoreError, kmoInvertErrorCheck };
+
+// A set of options, member n in bit n.
+class TKelModbus_Options
+{
+public:
+    constexpr TKelModbus_Options() = default;
+    constexpr TKelModbus_Options(std::initializer_list<TKelModbus_Option> options)
+    {
+        for (TKelModbus_Option option : options)
+            m_bits = std::uint8_t(m_bits | (1u << option));
+    }
+    constexpr bool Contains(TKelModbus_Option option) const { return m_bits & (1u << option); }
+    constexpr void Include(TKelModbus_Option option) { m_bits = std::uint8_t(m_bits | (1u << option)); }
+    constexpr void Exclude(TKelModbus_Option option) { m_bits = std::uint8_t(m_bits & ~(1u << option)); }
+    constexpr TKelModbus_Options operator+(TKelModbus_Options other) const
+    {
+        TKelModbus_Options joined;
+        joined.m_bits = std::uint8_t(m_bits | other.m_bits);
+        return joined;
+    }
+    constexpr std::uint8_t Bits() const { return m_bits; }
+    constexpr bool operator==(const TKelModbus_Options &) const = default;
+
+private:
+    std::uint8_t m_bits = 0;
+};
+
+// Result of a request: 0 success, 1 to 17 fatal faults, 18 to 24 transient faults.
+enum TKelModbus_CheckResponseError : std::uint8_t {
+    kmeNone,
+    kmeAscii_Lrc_Fatal,
+    kmeData_Fatal,
+    kmeDecodeAsciiAdu_Fatal,
+    kmeEncodeAsciiAdu_Fatal,
+    kmeExceptionCode_Fatal,
+    kmeFunctionCode_Fatal,
+    kmeIllegalDataAddress_Fatal,
+    kmeIllegalDataValue_Fatal,
+    kmeIllegalFunction_Fatal,
+    kmeMedium_Fatal,
+    kmeRtu_Crc_Fatal,
+    kmeRtu_SlaveAddress_Fatal,
+    kmeSendRequest_Fatal,
+    kmeSlaveDeviceFailure_Fatal,
+    kmeTcp_Length_Fatal,
+    kmeTcp_ProtocolIdentifier_Fatal,
+    kmeTcp_UnitIdentifier_Fatal,
+    kmeGatewayPathUnavailable_Transient,
+    kmeGatewayTargetDeviceFailedToRespond_Transient,
+    kmeMemoryParityError_Transient,
+    kmeNegativeAcknowledge_Transient,
+    kmeReceiveResponse_Transient,
+    kmeSlaveDeviceBusy_Transient,
+    kmeTcp_TransactionIdentifier_Transient,
+};
+constexpr int KelModbus_CheckResponseErrorCount = 25;
+
+// The fixed English text of each result, indexed by the result.
+extern const char *const KelModbus_CheckResponseErrorText[KelModbus_CheckResponseErrorCount];
+QString KelModbus_ErrorText(TKelModbus_CheckResponseError error);
+bool KelModbus_IsFatal(TKelModbus_CheckResponseError error);
+bool KelModbus_IsTransient(TKelModbus_CheckResponseError error);
+
+enum TKelModbus_SerialInterface : std::uint8_t { msiRs232, msiRs422, msiRs485 };
+enum TKelModbus_SerialParity : std::uint8_t { mspNone, mspEven, mspMark, mspOdd, mspSpace };
+enum TKelModbus_SerialStopBits : std::uint8_t { msbOne, msbOneAndOneHalf, msbTwo };
+
+struct TKelModbus_Delay
+{
+    std::uint16_t BetweenCommands = 50; // ms before every send
+    std::uint16_t TransientError = 100; // ms after every failed attempt
+    void SetBetweenCommandsText(const QString &text);
+};
+
+struct TKelModbus_Timeout
+{
+    std::uint16_t Connect = 5000; // ms, TCP connect
+    std::uint16_t Response = 100; // ms, reply of every attempt
+    void SetResponseText(const QString &text);
+};
+
+struct TKelModbus_Settings
+{
+    bool Debugging = false;
+    TKelModbus_Delay Delay;
+    std::uint8_t MaxAttempts = 5; // 0 = unlimited
+    TKelModbus_Medium Medium = kmmModbusRtu;
+    TKelModbus_Options Options;
+    std::uint32_t SerialBaud = 9600;
+    bool SerialEcho = false;
+    TKelModbus_SerialInterface SerialInterface = msiRs232;
+    TKelModbus_SerialParity SerialParity = mspNone;
+    std::uint8_t SerialPort = 1;
+    TKelModbus_SerialStopBits SerialStopBits = msbOne;
+    QString TcpHost = QStringLiteral("127.0.0.1");
+    std::uint16_t TcpPort = 502;
+    TKelModbus_Timeout Timeout;
+
+    void Clear();
+    std::uint32_t GetSerialBaud() const { return SerialBaud; }
+    std::uint8_t GetSerialPort() const { return SerialPort; }
+    std::uint16_t GetTcpPort() const { return TcpPort; }
+    bool GetSerialEcho() const;      // echo on and a serial medium
+    bool GetSerialInterface() const; // RS-485 mode
+    TKelSerialParity GetSerialParity() const;
+    TKelSerialStopBits GetSerialStopBits() const;
+    QString GetTcpHost() const;
+
+    void SetSerialBaudText(const QString &text);
+    void SetTcpPortText(const QString &text);
+    void SetSerialParityText(const QString &text);
+    void SetSerialStopBitsText(const QString &text);
+};
+
+struct TKelModbus_RequestSettings
+{
+    bool Debugging = false;
+    const volatile bool *Cancel = nullptr; // the caller's abort flag
+    bool ErrorWasIgnored = false;          // out
+    std::uint8_t FunctionCode = 0;         // 1 to 127 replaces the request's
+    std::uint8_t MaxAttempts = 0;          // above 0 replaces the settings'
+    TKelModbus_Options Options;            // joined with the settings'
+    TKelModbus_CheckResponseError ResponseError = kmeNone; // out: last attempt
+
+    void Clear() { *this = TKelModbus_RequestSettings(); }
+};
+using PKelModbus_RequestSettings = TKelModbus_RequestSettings *;
+
+enum TKelModbus_ErrorEventAction : std::uint8_t { meaAbort, meaIgnore, meaRetry };
+
+using TKelModbus_ErrorEvent = std::function<void(TKelModbus_CheckResponseError error, const QString &description,
+                                                 bool allowIgnore, TKelModbus_ErrorEventAction &action)>;
+using TKelModbus_ReceiveEvent = std::function<void(const TKelBuffer &response)>;
+using TKelModbus_SendEvent = std::function<void(const TKelBuffer &request)>;
+
+// ---- Frame layer --------------------------------------------------------------
+// What the frames of one request depend on.
+struct TKelModbus_FrameContext
+{
+    TKelModbus_Medium Medium = kmmModbusRtu;
+    TKelModbus_Options Options; // settings' and request's joined
+    bool SerialEcho = false;    // echo in force (serial media only)
+    std::uint16_t TransactionIdentifier = 0;
+};
+
+TKelBuffer KelModbus_EncodeAdu(const TKelModbus_FrameContext &context, std::uint8_t deviceAddress,
+                               std::uint8_t functionCode, const TKelBuffer &request);
+bool KelModbus_EncodeAsciiAdu(const TKelBuffer &frame, TKelBuffer &text);
+bool KelModbus_DecodeAsciiAdu(const TKelBuffer &text, TKelBuffer &frame);
+int KelModbus_GetExpectedResponseLength(const TKelModbus_FrameContext &context, int requestLength, int dataLength);
+// Whether a TCP reply received so far is whole: the expected length has
+// arrived, or the shorter frame of an exception reply (by its MBAP length on
+// Modbus TCP, by its function code on RTU over TCP).
+bool KelModbus_IsTcpReplyComplete(const TKelModbus_FrameContext &context, const TKelBuffer &reply,
+                                  int expectedLength);
+// The checks of one received reply (after echo removal) against the frame as
+// sent; data receives the dataLength reply-data bytes when the result is kmeNone.
+TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
+                                                      int dataLength, const TKelBuffer &reply, TKelBuffer &data);
+
+// ---- The master ---------------------------------------------------------------
+class TKelModbus
+{
+public:
+    TKelModbus();
+    ~TKelModbus();
+    TKelModbus(const TKelModbus &) = delete;
+    TKelModbus &operator=(const TKelModbus &) = delete;
+
+    bool Open(const TKelModbus_Settings &settings);
+    bool Close();
+    TKelModbus_CheckResponseError HandleRequest(std::uint8_t deviceAddress, std::uint8_t functionCode,
+                                                const TKelBuffer &request, int dataLength, TKelBuffer &data,
+                                                PKelModbus_RequestSettings requestSettings);
+
+    // Function-code operations: true when the request succeeded and its reply passed.
+    bool ReadHoldingRegisters(std::uint8_t deviceAddress, std::uint16_t firstRegister,
+                              std::span<std::uint16_t> values, PKelModbus_RequestSettings requestSettings = nullptr);
+    bool ReadHoldingRegister(std::uint8_t deviceAddress, std::uint16_t registerAddress, std::uint16_t &value,
+                             PKelModbus_RequestSettings requestSettings = nullptr);
+    bool WriteMultipleRegisters(std::uint8_t deviceAddress, std::uint16_t firstRegister,
+                                std::span<const std::uint16_t> values,
+                                PKelModbus_RequestSettings requestSettings = nullptr);
+    bool WriteMultipleRegisters(std::uint8_t deviceAddress, std::uint16_t registerAddress, std::uint16_t value,
+                                PKelModbus_RequestSettings requestSettings = nullptr);
+    bool WriteSingleCoil(std::uint8_t deviceAddress, std::uint16_t coilAddress, bool value,
+                         PKelModbus_RequestSettings requestSettings = nullptr);
+    bool WriteSingleRegister(std::uint8_t deviceAddress, std::uint16_t registerAddress, std::uint16_t value,
+                             PKelModbus_RequestSettings requestSettings = nullptr);
+    bool MaskWriteRegister(std::uint8_t deviceAddress, std::uint16_t registerAddress, std::uint16_t andMask,
+                           std::uint16_t orMask, PKelModbus_RequestSettings requestSettings = nullptr);
+    bool Diagnostics_ReturnQueryData(std::uint8_t deviceAddress, std::uint16_t data,
+                                     PKelModbus_RequestSettings requestSettings = nullptr);
+
+    // Frame layer on the master's medium, options, echo and transaction identifier.
+    TKelBuffer EncodeAdu(std::uint8_t deviceAddress, std::uint8_t functionCode, const TKelBuffer &request,
+                         PKelModbus_RequestSettings requestSettings) const;
+    static bool EncodeAsciiAdu(const TKelBuffer &frame, TKelBuffer &text);
+    static bool DecodeAsciiAdu(const TKelBuffer &text, TKelBuffer &frame);
+    int GetExpectedResponseLength(int requestLength, int dataLength) const;
+    static std::uint16_t GetTcpLength(int dataLength) { return std::uint16_t(dataLength + 2); }
+    TKelModbus_CheckResponseError ReceiveAndCheckResponse(const TKelBuffer &sent, int dataLength,
+                                                          PKelModbus_RequestSettings requestSettings,
+                                                          TKelBuffer &data);
+
+    bool IsActive() const;
+    bool IsOpen() const { return m_blnOpen; }
+    bool IsClosePending() const { return m_blnClosePending; }
+    int ActiveRequests() const { return m_intBusy.load(); }
+    const TKelModbus_Settings &Settings() const { return m_kmsSettings; }
+    // Takes settings for the frame layer alone; refused while a channel is open.
+    bool SetSettings(const TKelModbus_Settings &settings);
+    std::uint16_t TransactionIdentifier() const { return m_wrdTransactionIdentifier; }
+    void SetTransactionIdentifier(std::uint16_t value) { m_wrdTransactionIdentifier = value; }
+
+    TKelModbus_ErrorEvent m_evtError;
+    TKelModbus_ReceiveEvent m_evtReceive;
+    TKelModbus_SendEvent m_evtSend;
+
+private:
+    bool SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings requestSettings, bool &cancelled);
+    bool ReceiveResponse(int requestLength, int expectedLength, TKelBuffer &reply);
+    bool IsRequestDone(TKelModbus_CheckResponseError result, int &attempt,
+                       PKelModbus_RequestSettings requestSettings);
+    bool AskErrorAction(TKelModbus_CheckResponseError result, int &attempt,
+                        PKelModbus_RequestSettings requestSettings);
+    TKelModbus_ErrorEventAction DoError(TKelModbus_CheckResponseError result,
+                                        PKelModbus_RequestSettings requestSettings);
+    void DoSend(const TKelBuffer &request);
+    void DoReceive(const TKelBuffer &response);
+    bool HasOption(TKelModbus_Option option, PKelModbus_RequestSettings requestSettings) const;
+    int GetMaxAttempts(PKelModbus_RequestSettings requestSettings) const;
+    bool IsDebugging(PKelModbus_RequestSettings requestSettings) const;
+    bool IsCancelled(PKelModbus_RequestSettings requestSettings) const;
+    TKelModbus_FrameContext FrameContext(PKelModbus_RequestSettings requestSettings) const;
+    // Runs a request whose reply data must equal the request data.
+    bool EchoRequest(std::uint8_t deviceAddress, std::uint8_t functionCode, const TKelBuffer &request,
+                     PKelModbus_RequestSettings requestSettings);
+
+    bool m_blnClosePending = false;
+    bool m_blnOpen = false;
+    TKelModbus_Settings m_kmsSettings;
+    std::atomic<int> m_intBusy{0};
+    std::unique_ptr<TKelTcpClient> m_itcTcp;
+    std::unique_ptr<TKelSerialPort> m_nrcSerial;
+    std::uint16_t m_wrdTransactionIdentifier = 0;
+};

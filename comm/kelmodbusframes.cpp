@@ -1,0 +1,317 @@
+// Frame layer of the Modbus master: encoding, the ASCII text form, expected
+// reply lengths and the reply checks. No state of its own; no transport.
+#include "comm/kelmodbus.h"
+
+const char *const KelModbus_CheckResponseErrorText[KelModbus_CheckResponseErrorCount] = {
+    "",
+    "Invalid checksum in response.",
+    "Not enough data in response.",
+    "Improperly formatted response.",
+    "Unable to format request.",
+    "Unknown error in response.",
+    "Incorrect function code in response.",
+    "Illegal data address.",
+    "Illegal data value.",
+    "Illegal function.",
+    "Invalid medium selected.",
+    "Invalid checksum in response.",
+    "Incorrect device address in response.",
+    "Unable to send request.",
+    "Device failure.",
+    "Incorrect length in response.",
+    "Incorrect protocol identifier in response.",
+    "Incorrect unit identifier in response.",
+    "Gateway path unavailable.",
+    "Gateway target device failed to respond.",
+    "Memory parity error.",
+    "Negative acknowledge.",
+    "No response received.",
+    "Device busy.",
+    "Incorrect transaction identifier in response.",
+};
+
+QString KelModbus_ErrorText(TKelModbus_CheckResponseError error)
+{
+    if (int(error) >= KelModbus_CheckResponseErrorCount)
+        return {};
+    return QString::fromLatin1(KelModbus_CheckResponseErrorText[error]);
+}
+
+bool KelModbus_IsFatal(TKelModbus_CheckResponseError error)
+{
+    return error >= kmeAscii_Lrc_Fatal && error <= kmeTcp_UnitIdentifier_Fatal;
+}
+
+bool KelModbus_IsTransient(TKelModbus_CheckResponseError error)
+{
+    return error >= kmeGatewayPathUnavailable_Transient && error <= kmeTcp_TransactionIdentifier_Transient;
+}
+
+bool KelModbus_IsSerialMedium(TKelModbus_Medium medium)
+{
+    return medium == kmmModbusAscii || medium == kmmModbusRtu;
+}
+
+bool KelModbus_IsTcpMedium(TKelModbus_Medium medium)
+{
+    return medium == kmmModbusTcp || medium == kmmTcpIp;
+}
+
+namespace {
+
+// Check fields over the first count bytes of a buffer (an empty range gives
+// the start values FFFF hex and 0).
+std::uint16_t crcOf(const TKelBuffer &buffer, int count)
+{
+    return count > 0 ? KelShared_Crc16(buffer, 1, count) : std::uint16_t(0xFFFF);
+}
+
+std::uint8_t lrcOf(const TKelBuffer &buffer, int count)
+{
+    return count > 0 ? KelShared_Lrc(buffer, 1, count) : std::uint8_t(0);
+}
+
+// The dataLength bytes after position as reply data.
+TKelModbus_CheckResponseError takeData(const TKelBuffer &reply, int position, int dataLength, TKelBuffer &data)
+{
+    const int following = int(reply.size()) - (position - 1);
+    if (following < dataLength)
+        return kmeData_Fatal;
+    data = reply.mid(position - 1, dataLength);
+    return kmeNone;
+}
+
+TKelModbus_CheckResponseError exceptionResult(std::uint8_t code)
+{
+    switch (code) {
+    case 1:
+        return kmeIllegalFunction_Fatal;
+    case 2:
+        return kmeIllegalDataAddress_Fatal;
+    case 3:
+        return kmeIllegalDataValue_Fatal;
+    case 4:
+        return kmeSlaveDeviceFailure_Fatal;
+    case 6:
+        return kmeSlaveDeviceBusy_Transient;
+    case 7:
+        return kmeNegativeAcknowledge_Transient;
+    case 8:
+        return kmeMemoryParityError_Transient;
+    case 10:
+        return kmeGatewayPathUnavailable_Transient;
+    case 11:
+        return kmeGatewayTargetDeviceFailedToRespond_Transient;
+    default:
+        return kmeExceptionCode_Fatal;
+    }
+}
+
+// Address or MBAP header of the reply against the request.
+TKelModbus_CheckResponseError checkHeader(const TKelModbus_FrameContext &context, const TKelBuffer &request,
+                                          int &requestPosition, const TKelBuffer &reply, int &replyPosition,
+                                          int dataLength)
+{
+    switch (context.Medium) {
+    case kmmModbusAscii:
+    case kmmModbusRtu:
+    case kmmTcpIp:
+        return KelShared_MatchByte(request, reply, requestPosition, replyPosition) ? kmeNone : kmeRtu_SlaveAddress_Fatal;
+    case kmmModbusTcp: {
+        if (!KelShared_MatchWord(request, reply, requestPosition, replyPosition))
+            return kmeTcp_TransactionIdentifier_Transient;
+        if (!KelShared_MatchWord(request, reply, requestPosition, replyPosition))
+            return kmeTcp_ProtocolIdentifier_Fatal;
+        std::uint16_t length = 0;
+        if (!KelShared_ReadWord(reply, replyPosition, length)
+            || (length != TKelModbus::GetTcpLength(dataLength) && length != 3))
+            return kmeTcp_Length_Fatal;
+        requestPosition += 2;
+        return KelShared_MatchByte(request, reply, requestPosition, replyPosition) ? kmeNone : kmeTcp_UnitIdentifier_Fatal;
+    }
+    case kmmRadio:
+        break;
+    }
+    return kmeNone;
+}
+
+// Function code, exception code and reply data.
+TKelModbus_CheckResponseError checkPdu(const TKelBuffer &request, int requestPosition, const TKelBuffer &reply,
+                                       int replyPosition, int dataLength, TKelBuffer &data)
+{
+    std::uint8_t requestCode = 0;
+    std::uint8_t replyCode = 0;
+    KelShared_ReadByte(request, requestPosition, requestCode);
+    if (!KelShared_ReadByte(reply, replyPosition, replyCode))
+        return kmeData_Fatal;
+    if (replyCode == requestCode)
+        return takeData(reply, replyPosition, dataLength, data);
+    if (replyCode != (requestCode | 0x80))
+        return kmeFunctionCode_Fatal;
+    std::uint8_t exceptionCode = 0;
+    if (!KelShared_ReadByte(reply, replyPosition, exceptionCode))
+        return kmeExceptionCode_Fatal;
+    if (exceptionCode == 5)
+        return takeData(reply, replyPosition, dataLength, data);
+    return exceptionResult(exceptionCode);
+}
+
+} // namespace
+
+TKelBuffer KelModbus_EncodeAdu(const TKelModbus_FrameContext &context, std::uint8_t deviceAddress,
+                               std::uint8_t functionCode, const TKelBuffer &request)
+{
+    TKelBuffer frame;
+    switch (context.Medium) {
+    case kmmModbusRtu:
+    case kmmTcpIp:
+        KelShared_AppendByte(frame, deviceAddress);
+        KelShared_AppendByte(frame, functionCode);
+        KelShared_AppendBytes(frame, request);
+        // Low byte first, unless the inverted order is asked for.
+        KelShared_AppendWord(frame, crcOf(frame, int(frame.size())),
+                             !context.Options.Contains(kmoInvertErrorCheck));
+        break;
+    case kmmModbusAscii:
+        KelShared_AppendByte(frame, deviceAddress);
+        KelShared_AppendByte(frame, functionCode);
+        KelShared_AppendBytes(frame, request);
+        KelShared_AppendByte(frame, lrcOf(frame, int(frame.size())));
+        break;
+    case kmmModbusTcp:
+        KelShared_AppendWord(frame, context.TransactionIdentifier, false);
+        KelShared_AppendWord(frame, 0, false);
+        KelShared_AppendWord(frame, std::uint16_t(request.size() + 2), false);
+        KelShared_AppendByte(frame, deviceAddress);
+        KelShared_AppendByte(frame, functionCode);
+        KelShared_AppendBytes(frame, request);
+        break;
+    case kmmRadio:
+        KelShared_AppendByte(frame, functionCode);
+        KelShared_AppendBytes(frame, request);
+        break;
+    }
+    return frame;
+}
+
+bool KelModbus_EncodeAsciiAdu(const TKelBuffer &frame, TKelBuffer &text)
+{
+    text = ":";
+    for (char c : frame)
+        KelShared_AppendHexByte(text, std::uint8_t(c));
+    text.append("\r\n");
+    return true;
+}
+
+bool KelModbus_DecodeAsciiAdu(const TKelBuffer &text, TKelBuffer &frame)
+{
+    frame.clear();
+    if (text.size() < 3 || text.front() != ':' || !text.endsWith("\r\n"))
+        return false;
+    const TKelBuffer digits = text.mid(1, text.size() - 3);
+    if (digits.size() % 2 != 0)
+        return false;
+    TKelBuffer bytes;
+    int position = 1;
+    while (position <= digits.size()) {
+        std::uint8_t value = 0;
+        if (!KelShared_ReadHexByte(digits, position, value))
+            return false;
+        KelShared_AppendByte(bytes, value);
+    }
+    frame = bytes;
+    return true;
+}
+
+int KelModbus_GetExpectedResponseLength(const TKelModbus_FrameContext &context, int requestLength, int dataLength)
+{
+    const int n = dataLength + 1;
+    int expected = n;
+    switch (context.Medium) {
+    case kmmModbusAscii:
+        expected = 2 * n + 7;
+        break;
+    case kmmModbusRtu:
+    case kmmTcpIp:
+        expected = n + 3;
+        break;
+    case kmmModbusTcp:
+        expected = n + 7;
+        break;
+    case kmmRadio:
+        break;
+    }
+    if (context.SerialEcho && KelModbus_IsSerialMedium(context.Medium))
+        expected += requestLength;
+    return expected;
+}
+
+bool KelModbus_IsTcpReplyComplete(const TKelModbus_FrameContext &context, const TKelBuffer &reply,
+                                  int expectedLength)
+{
+    const int size = int(reply.size());
+    if (size >= expectedLength)
+        return true;
+    if (context.Medium == kmmModbusTcp && size >= 6) {
+        int position = 5;
+        std::uint16_t length = 0;
+        KelShared_ReadWord(reply, position, length);
+        return size >= 6 + int(length);
+    }
+    if (context.Medium == kmmTcpIp && size >= 5)
+        return (std::uint8_t(reply.at(1)) & 0x80) != 0; // exception: address, code, exception code, CRC
+    return false;
+}
+
+TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
+                                                      int dataLength, const TKelBuffer &reply, TKelBuffer &data)
+{
+    data.clear();
+    if (dataLength < 0)
+        dataLength = 0;
+
+    TKelBuffer received = reply;
+    if (context.Medium == kmmModbusAscii && !KelModbus_DecodeAsciiAdu(reply, received))
+        return kmeDecodeAsciiAdu_Fatal;
+
+    // The check field is tested and then cut off: it is never reply data.
+    switch (context.Medium) {
+    case kmmModbusAscii: {
+        const int size = int(received.size());
+        if (size < 1 || lrcOf(received, size - 1) != std::uint8_t(received.at(size - 1)))
+            return kmeAscii_Lrc_Fatal;
+        received.chop(1);
+        break;
+    }
+    case kmmModbusRtu:
+    case kmmTcpIp: {
+        const int size = int(received.size());
+        if (size < 2)
+            return kmeRtu_Crc_Fatal;
+        const std::uint8_t first = std::uint8_t(received.at(size - 2));
+        const std::uint8_t second = std::uint8_t(received.at(size - 1));
+        const std::uint16_t carried = context.Options.Contains(kmoInvertErrorCheck)
+                                          ? KelShared_MakeWord(first, second)
+                                          : KelShared_MakeWord(second, first);
+        if (crcOf(received, size - 2) != carried)
+            return kmeRtu_Crc_Fatal;
+        received.chop(2);
+        break;
+    }
+    case kmmModbusTcp:
+    case kmmRadio:
+        break;
+    }
+
+    TKelBuffer request = sent;
+    if (context.Medium == kmmModbusAscii && !KelModbus_DecodeAsciiAdu(sent, request))
+        return kmeDecodeAsciiAdu_Fatal;
+
+    int requestPosition = 1;
+    int replyPosition = 1;
+    const TKelModbus_CheckResponseError header =
+        checkHeader(context, request, requestPosition, received, replyPosition, dataLength);
+    if (header != kmeNone)
+        return header;
+    return checkPdu(request, requestPosition, received, replyPosition, dataLength, data);
+}

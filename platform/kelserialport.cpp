@@ -1,0 +1,284 @@
+#include "platform/kelserialport.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QThread>
+
+#include <algorithm>
+
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
+
+// ---- Port table -------------------------------------------------------------
+
+TKelSerialPortTable &TKelSerialPortTable::Instance()
+{
+    static TKelSerialPortTable table;
+    return table;
+}
+
+QStringList TKelSerialPortTable::SortPaths(QStringList paths)
+{
+    static const QStringList families = {QStringLiteral("ttyS"), QStringLiteral("ttyUSB"), QStringLiteral("ttyACM")};
+    static const QRegularExpression tail(QStringLiteral("^(.*?)(\\d+)$"));
+    struct Key
+    {
+        int family;
+        QString stem;
+        qint64 number;
+        QString path;
+    };
+    QList<Key> keys;
+    for (const QString &path : std::as_const(paths)) {
+        const QString name = path.section(QLatin1Char('/'), -1);
+        Key key{int(families.size()), name, -1, path};
+        const auto match = tail.match(name);
+        if (match.hasMatch()) {
+            key.stem = match.captured(1);
+            key.number = match.captured(2).toLongLong();
+        }
+        const auto family = std::find(families.begin(), families.end(), key.stem);
+        if (family != families.end())
+            key.family = int(family - families.begin());
+        keys.append(key);
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.family != b.family)
+            return a.family < b.family;
+        if (a.stem != b.stem)
+            return a.stem < b.stem;
+        if (a.number != b.number)
+            return a.number < b.number;
+        return a.path < b.path;
+    });
+    QStringList sorted;
+    for (const Key &key : std::as_const(keys))
+        sorted.append(key.path);
+    return sorted;
+}
+
+QMap<int, QString> TKelSerialPortTable::DefaultTable()
+{
+    QStringList paths;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        paths.append(info.systemLocation());
+    QMap<int, QString> table;
+    int number = 1;
+    for (const QString &path : SortPaths(paths))
+        table.insert(number++, path);
+    return table;
+}
+
+QString TKelSerialPortTable::DevicePath(int number) const
+{
+    const auto found = m_overrides.constFind(number);
+    if (found != m_overrides.constEnd())
+        return found.value();
+    return DefaultTable().value(number);
+}
+
+QList<TKelSerialPortTable::Entry> TKelSerialPortTable::Entries() const
+{
+    QMap<int, Entry> all;
+    const QMap<int, QString> defaults = DefaultTable();
+    for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it)
+        all.insert(it.key(), Entry{it.key(), it.value(), false});
+    for (auto it = m_overrides.constBegin(); it != m_overrides.constEnd(); ++it)
+        all.insert(it.key(), Entry{it.key(), it.value(), true});
+    return all.values();
+}
+
+void TKelSerialPortTable::SetOverride(int number, const QString &path)
+{
+    m_overrides.insert(number, path);
+}
+
+void TKelSerialPortTable::ClearOverride(int number)
+{
+    m_overrides.remove(number);
+}
+
+void TKelSerialPortTable::ClearOverrides()
+{
+    m_overrides.clear();
+}
+
+// ---- Serial port ------------------------------------------------------------
+
+namespace {
+
+QSerialPort::Parity toQt(TKelSerialParity parity)
+{
+    switch (parity) {
+    case TKelSerialParity::Even:
+        return QSerialPort::EvenParity;
+    case TKelSerialParity::Mark:
+        return QSerialPort::MarkParity;
+    case TKelSerialParity::Odd:
+        return QSerialPort::OddParity;
+    case TKelSerialParity::Space:
+        return QSerialPort::SpaceParity;
+    case TKelSerialParity::None:
+        break;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits toQt(TKelSerialStopBits stopBits)
+{
+    switch (stopBits) {
+    case TKelSerialStopBits::OneAndOneHalf:
+        return QSerialPort::OneAndHalfStop;
+    case TKelSerialStopBits::Two:
+        return QSerialPort::TwoStop;
+    case TKelSerialStopBits::One:
+        break;
+    }
+    return QSerialPort::OneStop;
+}
+
+// Switches the driver's RS-485 mode (RTS driven while sending). A device that
+// does not know the mode keeps working as it is; only a debug line says so.
+void setRs485(QSerialPort &port, bool on)
+{
+#ifdef Q_OS_LINUX
+    serial_rs485 rs485{};
+    const int handle = int(port.handle());
+    const bool known = ::ioctl(handle, TIOCGRS485, &rs485) == 0;
+    if (!on && (!known || !(rs485.flags & SER_RS485_ENABLED)))
+        return;
+    if (on) {
+        rs485.flags |= SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+        rs485.flags &= ~std::uint32_t(SER_RS485_RTS_AFTER_SEND);
+    } else {
+        rs485.flags &= ~std::uint32_t(SER_RS485_ENABLED);
+    }
+    if (::ioctl(handle, TIOCSRS485, &rs485) != 0)
+        qDebug().noquote() << QStringLiteral("Serial port %1: RS-485 mode not available, the port works without it")
+                                  .arg(port.portName());
+#else
+    if (on)
+        qDebug().noquote() << QStringLiteral("Serial port %1: RS-485 mode not available on this system")
+                                  .arg(port.portName());
+#endif
+}
+
+} // namespace
+
+TKelSerialPort::TKelSerialPort() = default;
+
+TKelSerialPort::~TKelSerialPort()
+{
+    Close();
+}
+
+bool TKelSerialPort::Open(int portNumber, const TKelSerialPortSettings &settings, QString *errorText)
+{
+    const QString path = TKelSerialPortTable::Instance().DevicePath(portNumber);
+    if (path.isEmpty()) {
+        Close();
+        if (errorText)
+            *errorText = QStringLiteral("No device for serial port %1").arg(portNumber);
+        return false;
+    }
+    return OpenPath(path, settings, errorText);
+}
+
+bool TKelSerialPort::OpenPath(const QString &path, const TKelSerialPortSettings &settings, QString *errorText)
+{
+    Close();
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(path);
+    const bool configured = port->setBaudRate(qint32(settings.Baud)) && port->setParity(toQt(settings.Parity))
+                            && port->setDataBits(QSerialPort::DataBits(settings.DataBits))
+                            && port->setStopBits(toQt(settings.StopBits))
+                            && port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!configured || !port->open(QIODevice::ReadWrite)) {
+        if (errorText)
+            *errorText = QStringLiteral("%1: %2").arg(path, port->errorString());
+        return false;
+    }
+    setRs485(*port, settings.Rs485);
+    m_port = std::move(port);
+    m_path = path;
+    m_baud = settings.Baud ? settings.Baud : 9600;
+    return true;
+}
+
+void TKelSerialPort::Close()
+{
+    if (m_port) {
+        m_port->close();
+        m_port.reset();
+    }
+    m_path.clear();
+}
+
+bool TKelSerialPort::IsActive() const
+{
+    return m_port && m_port->isOpen();
+}
+
+void TKelSerialPort::PurgeInput()
+{
+    if (IsActive())
+        m_port->clear(QSerialPort::Input);
+}
+
+void TKelSerialPort::PurgeOutput()
+{
+    if (IsActive())
+        m_port->clear(QSerialPort::Output);
+}
+
+bool TKelSerialPort::Send(const QByteArray &bytes)
+{
+    if (!IsActive())
+        return false;
+    if (m_port->write(bytes) != bytes.size())
+        return false;
+    // Time on the line (11 bit times per byte) plus a generous margin.
+    const qint64 budget = 1000 + qint64(bytes.size()) * 11 * 1000 / m_baud;
+    QElapsedTimer timer;
+    timer.start();
+    while (m_port->bytesToWrite() > 0) {
+        const qint64 left = budget - timer.elapsed();
+        if (left <= 0 || !m_port->waitForBytesWritten(int(left)))
+            return m_port->bytesToWrite() == 0;
+    }
+    return true;
+}
+
+qint64 TKelSerialPort::WaitForBytes(qint64 count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (IsActive() && m_port->bytesAvailable() < count) {
+        const qint64 left = timeoutMs - timer.elapsed();
+        if (left <= 0)
+            break;
+        const qint64 before = timer.elapsed();
+        if (!m_port->waitForReadyRead(int(std::min<qint64>(5, left))) && timer.elapsed() == before)
+            QThread::msleep(1); // a port in error returns at once: do not spin
+        QCoreApplication::processEvents();
+    }
+    return BytesAvailable();
+}
+
+qint64 TKelSerialPort::BytesAvailable() const
+{
+    return IsActive() ? m_port->bytesAvailable() : 0;
+}
+
+QByteArray TKelSerialPort::Read(qint64 maxBytes)
+{
+    if (!IsActive())
+        return {};
+    return m_port->read(maxBytes);
+}

@@ -1,0 +1,99 @@
+// Serial port transport of the Modbus master: a small layer over QSerialPort
+// with the operations the master needs (open with line settings and RS-485
+// mode, purge, send, wait for a number of bytes while the event loop keeps
+// running, read what is there), and the table that maps the port numbers of
+// the communication settings to device paths.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QSerialPort;
+
+enum class TKelSerialParity : std::uint8_t { None, Even, Mark, Odd, Space };
+enum class TKelSerialStopBits : std::uint8_t { One, OneAndOneHalf, Two };
+
+struct TKelSerialPortSettings
+{
+    std::uint32_t Baud = 9600;
+    TKelSerialParity Parity = TKelSerialParity::None;
+    int DataBits = 8;
+    TKelSerialStopBits StopBits = TKelSerialStopBits::One;
+    bool Rs485 = false;
+    // Queue sizes asked of the driver. The layer keeps its own read buffer
+    // unbounded so that a long reply is never held back in the kernel.
+    int InputBufferSize = 128;
+    int OutputBufferSize = 128;
+};
+
+// Port number -> device path. The default table numbers the ports that the
+// system reports, in a stable order (ttyS*, ttyUSB*, ttyACM*, others, each by
+// its number), from 1. The user (or a test) can point any number at any path.
+class TKelSerialPortTable
+{
+public:
+    struct Entry
+    {
+        int Number;
+        QString Path;
+        bool Overridden;
+    };
+
+    static TKelSerialPortTable &Instance();
+
+    // The device path of a port number; empty when the number is unknown.
+    QString DevicePath(int number) const;
+    // The whole table as the user sees it: defaults with the overrides applied.
+    QList<Entry> Entries() const;
+
+    void SetOverride(int number, const QString &path);
+    void ClearOverride(int number);
+    void ClearOverrides();
+    const QMap<int, QString> &Overrides() const { return m_overrides; }
+
+    // The default table, from the ports the system reports now.
+    static QMap<int, QString> DefaultTable();
+    // Orders device paths as the default table numbers them.
+    static QStringList SortPaths(QStringList paths);
+
+private:
+    QMap<int, QString> m_overrides;
+};
+
+class TKelSerialPort
+{
+public:
+    TKelSerialPort();
+    ~TKelSerialPort();
+    TKelSerialPort(const TKelSerialPort &) = delete;
+    TKelSerialPort &operator=(const TKelSerialPort &) = delete;
+
+    // Opens the device of the port number (through the port table) with the
+    // settings. On failure the port stays closed and errorText says why.
+    bool Open(int portNumber, const TKelSerialPortSettings &settings, QString *errorText = nullptr);
+    bool OpenPath(const QString &path, const TKelSerialPortSettings &settings, QString *errorText = nullptr);
+    void Close();
+    bool IsActive() const;
+    QString Path() const { return m_path; }
+
+    void PurgeInput();
+    void PurgeOutput();
+    // Sends the bytes and waits until they have left the driver's queue.
+    bool Send(const QByteArray &bytes);
+    // Waits until at least count bytes are buffered or timeoutMs have passed;
+    // the event loop keeps running meanwhile. Returns the bytes buffered.
+    qint64 WaitForBytes(qint64 count, int timeoutMs);
+    qint64 BytesAvailable() const;
+    // Reads what is buffered, at most maxBytes.
+    QByteArray Read(qint64 maxBytes);
+
+private:
+    std::unique_ptr<QSerialPort> m_port;
+    QString m_path;
+    std::uint32_t m_baud = 9600;
+};

@@ -1,0 +1,360 @@
+// Frames of every medium, expected reply lengths and the reply checks, with
+// replies crafted byte by byte.
+#include "comm/kelmodbus.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+TKelModbus_FrameContext context(TKelModbus_Medium medium, TKelModbus_Options options = {},
+                                std::uint16_t transactionIdentifier = 0, bool echo = false)
+{
+    TKelModbus_FrameContext c;
+    c.Medium = medium;
+    c.Options = options;
+    c.TransactionIdentifier = transactionIdentifier;
+    c.SerialEcho = echo;
+    return c;
+}
+
+// Appends the check field of the medium to a frame body (and the text form for ASCII).
+QByteArray seal(TKelModbus_Medium medium, QByteArray body, bool invert = false)
+{
+    if (medium == kmmModbusRtu || medium == kmmTcpIp) {
+        const std::uint16_t crc = KelShared_Crc16(body, 1, int(body.size()));
+        KelShared_AppendWord(body, crc, !invert);
+    } else if (medium == kmmModbusAscii) {
+        KelShared_AppendByte(body, KelShared_Lrc(body, 1, int(body.size())));
+        QByteArray text;
+        KelModbus_EncodeAsciiAdu(body, text);
+        return text;
+    }
+    return body;
+}
+
+} // namespace
+
+TEST(KelModbusFrames, ResultTextsAndClasses)
+{
+    EXPECT_EQ(KelModbus_ErrorText(kmeNone), QString());
+    EXPECT_EQ(KelModbus_ErrorText(kmeAscii_Lrc_Fatal), "Invalid checksum in response.");
+    EXPECT_EQ(KelModbus_ErrorText(kmeRtu_Crc_Fatal), "Invalid checksum in response.");
+    EXPECT_EQ(KelModbus_ErrorText(kmeTcp_UnitIdentifier_Fatal), "Incorrect unit identifier in response.");
+    EXPECT_EQ(KelModbus_ErrorText(kmeReceiveResponse_Transient), "No response received.");
+    EXPECT_EQ(KelModbus_ErrorText(kmeTcp_TransactionIdentifier_Transient),
+              "Incorrect transaction identifier in response.");
+    for (int i = 0; i < KelModbus_CheckResponseErrorCount; ++i) {
+        const auto e = TKelModbus_CheckResponseError(i);
+        EXPECT_EQ(KelModbus_IsFatal(e), i >= 1 && i <= 17) << i;
+        EXPECT_EQ(KelModbus_IsTransient(e), i >= 18 && i <= 24) << i;
+        EXPECT_EQ(KelModbus_ErrorText(e).isEmpty(), i == 0) << i;
+    }
+}
+
+TEST(KelModbusFrames, EncodesEveryMedium)
+{
+    const QByteArray read = hex("00000001");
+    struct Case
+    {
+        TKelModbus_FrameContext context;
+        QByteArray expected;
+    } cases[] = {
+        {context(kmmModbusRtu), hex("010300000001840a")},
+        {context(kmmTcpIp), hex("010300000001840a")},
+        {context(kmmModbusRtu, {kmoInvertErrorCheck}), hex("0103000000010a84")},
+        {context(kmmModbusAscii), hex("010300000001fb")},
+        {context(kmmModbusTcp, {}, 5), hex("000500000006010300000001")},
+        {context(kmmModbusTcp, {}, 0xFFFF), hex("ffff00000006010300000001")},
+        {context(kmmRadio), hex("0300000001")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KelModbus_EncodeAdu(c.context, 1, 3, read).toHex(), c.expected.toHex()) << int(c.context.Medium);
+}
+
+TEST(KelModbusFrames, AsciiTextForm)
+{
+    QByteArray text;
+    ASSERT_TRUE(KelModbus_EncodeAsciiAdu(hex("010300000001fb"), text));
+    EXPECT_EQ(text, ":010300000001FB\r\n");
+
+    struct Case
+    {
+        const char *text;
+        bool ok;
+        QByteArray frame;
+    } cases[] = {
+        {":010300000001FB\r\n", true, hex("010300000001fb")},
+        {":0103ab\r\n", true, hex("0103ab")},
+        {":\r\n", true, {}},
+        {"010300000001FB\r\n", false, {}},  // no start mark
+        {":010300000001FB\n", false, {}},   // no CR
+        {":010300000001FB", false, {}},     // no end mark
+        {":0103000000010\r\n", false, {}},  // odd digit count
+        {":01030000000G01\r\n", false, {}}, // not hexadecimal
+        {"", false, {}},
+    };
+    for (const Case &c : cases) {
+        QByteArray frame = "junk";
+        EXPECT_EQ(KelModbus_DecodeAsciiAdu(c.text, frame), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(frame.toHex(), c.frame.toHex()) << c.text;
+        }
+    }
+}
+
+TEST(KelModbusFrames, ExpectedReplyLengths)
+{
+    struct Case
+    {
+        TKelModbus_FrameContext context;
+        int requestLength;
+        int dataLength;
+        int expected;
+    } cases[] = {
+        {context(kmmModbusRtu), 8, 7, 11},
+        {context(kmmTcpIp), 8, 7, 11},
+        {context(kmmModbusTcp), 12, 7, 15},
+        {context(kmmModbusAscii), 17, 7, 23},
+        {context(kmmRadio), 5, 7, 8},
+        // Echo lengthens serial replies by the request only.
+        {context(kmmModbusRtu, {}, 0, true), 8, 7, 19},
+        {context(kmmModbusAscii, {}, 0, true), 17, 7, 40},
+        {context(kmmModbusTcp, {}, 0, true), 12, 7, 15},
+        {context(kmmTcpIp, {}, 0, true), 8, 7, 11},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KelModbus_GetExpectedResponseLength(c.context, c.requestLength, c.dataLength), c.expected)
+            << int(c.context.Medium) << " echo " << c.context.SerialEcho;
+}
+
+// One reply against one request: read of 2 registers at 0010 hex from device 1
+// (DataLength 5), on every medium.
+struct CheckCase
+{
+    const char *name;
+    TKelModbus_Medium medium;
+    TKelModbus_Options options;
+    QByteArray reply;
+    TKelModbus_CheckResponseError expected;
+    QByteArray data = {};
+};
+
+void PrintTo(const CheckCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class KelModbusChecks : public testing::TestWithParam<CheckCase>
+{
+};
+
+TEST_P(KelModbusChecks, GivesItsResult)
+{
+    const CheckCase &c = GetParam();
+    const TKelModbus_FrameContext ctx = context(c.medium, c.options, 5);
+    QByteArray sent = KelModbus_EncodeAdu(ctx, 1, 3, hex("00100002"));
+    if (c.medium == kmmModbusAscii) {
+        QByteArray text;
+        KelModbus_EncodeAsciiAdu(sent, text);
+        sent = text;
+    }
+    QByteArray data = "stale";
+    EXPECT_EQ(KelModbus_CheckResponse(ctx, sent, 5, c.reply, data), c.expected)
+        << KelModbus_ErrorText(KelModbus_CheckResponse(ctx, sent, 5, c.reply, data)).toStdString();
+    if (c.expected == kmeNone) {
+        EXPECT_EQ(data.toHex(), c.data.toHex());
+    } else {
+        EXPECT_TRUE(data.isEmpty());
+    }
+}
+
+namespace {
+const QByteArray goodData = hex("04000a000b");
+const TKelModbus_Options invert{kmoInvertErrorCheck};
+
+QByteArray rtu(const char *body)
+{
+    return seal(kmmModbusRtu, hex(body));
+}
+
+// RTU exception reply with the given code.
+CheckCase rtuException(const char *name, const char *code, TKelModbus_CheckResponseError expected,
+                       const QByteArray &data = {})
+{
+    return {name, kmmModbusRtu, {}, rtu(QByteArray("0183").append(code)), expected, data};
+}
+
+std::vector<CheckCase> checkCases()
+{
+    std::vector<CheckCase> cases = {
+        // RTU
+        {"RtuGood", kmmModbusRtu, {}, rtu("010304000a000b"), kmeNone, goodData},
+        {"RtuShortByTwo", kmmModbusRtu, {}, rtu("010304000a"), kmeData_Fatal},
+        {"RtuShortByOne", kmmModbusRtu, {}, rtu("010304000a00"), kmeData_Fatal},
+        {"RtuBadCrc", kmmModbusRtu, {}, hex("010304000a000b0000"), kmeRtu_Crc_Fatal},
+        {"RtuOneByte", kmmModbusRtu, {}, hex("01"), kmeRtu_Crc_Fatal},
+        {"RtuTrailingByte", kmmModbusRtu, {}, rtu("010304000a000b") + hex("55"), kmeRtu_Crc_Fatal},
+        {"RtuOtherDevice", kmmModbusRtu, {}, rtu("020304000a000b"), kmeRtu_SlaveAddress_Fatal},
+        {"RtuAddressOnly", kmmModbusRtu, {}, rtu("01"), kmeData_Fatal},
+        {"RtuCheckFieldOnly", kmmModbusRtu, {}, hex("ffff"), kmeRtu_SlaveAddress_Fatal},
+        {"RtuOtherFunction", kmmModbusRtu, {}, rtu("010404000a000b"), kmeFunctionCode_Fatal},
+        {"RtuExceptionWithoutCode", kmmModbusRtu, {}, rtu("0183"), kmeExceptionCode_Fatal},
+        rtuException("RtuException1", "01", kmeIllegalFunction_Fatal),
+        rtuException("RtuException2", "02", kmeIllegalDataAddress_Fatal),
+        rtuException("RtuException3", "03", kmeIllegalDataValue_Fatal),
+        rtuException("RtuException4", "04", kmeSlaveDeviceFailure_Fatal),
+        rtuException("RtuException6", "06", kmeSlaveDeviceBusy_Transient),
+        rtuException("RtuException7", "07", kmeNegativeAcknowledge_Transient),
+        rtuException("RtuException8", "08", kmeMemoryParityError_Transient),
+        rtuException("RtuException10", "0a", kmeGatewayPathUnavailable_Transient),
+        rtuException("RtuException11", "0b", kmeGatewayTargetDeviceFailedToRespond_Transient),
+        rtuException("RtuException0", "00", kmeExceptionCode_Fatal),
+        rtuException("RtuException9", "09", kmeExceptionCode_Fatal),
+        rtuException("RtuException12", "0c", kmeExceptionCode_Fatal),
+        rtuException("RtuException255", "ff", kmeExceptionCode_Fatal),
+        rtuException("RtuException5WithData", "05" "04000a000b", kmeNone, goodData),
+        rtuException("RtuException5Short", "05" "0400", kmeData_Fatal),
+        {"RtuInvertedGood", kmmModbusRtu, invert, seal(kmmModbusRtu, hex("010304000a000b"), true), kmeNone, goodData},
+        {"RtuInvertedExpectsHighFirst", kmmModbusRtu, invert, rtu("010304000a000b"), kmeRtu_Crc_Fatal},
+        // RTU frames over TCP: the same checks.
+        {"TcpIpGood", kmmTcpIp, {}, rtu("010304000a000b"), kmeNone, goodData},
+        {"TcpIpShortByTwo", kmmTcpIp, {}, rtu("010304000a"), kmeData_Fatal},
+        {"TcpIpOtherDevice", kmmTcpIp, {}, rtu("070304000a000b"), kmeRtu_SlaveAddress_Fatal},
+        {"TcpIpException", kmmTcpIp, {}, rtu("018302"), kmeIllegalDataAddress_Fatal},
+        // ASCII
+        {"AsciiGood", kmmModbusAscii, {}, seal(kmmModbusAscii, hex("010304000a000b")), kmeNone, goodData},
+        {"AsciiLowerCase", kmmModbusAscii, {}, seal(kmmModbusAscii, hex("010304000a000b")).toLower(), kmeNone,
+         goodData},
+        {"AsciiShortByOne", kmmModbusAscii, {}, seal(kmmModbusAscii, hex("010304000a00")), kmeData_Fatal},
+        {"AsciiBadLrc", kmmModbusAscii, {}, ":010304000A000B00\r\n", kmeAscii_Lrc_Fatal},
+        {"AsciiEmpty", kmmModbusAscii, {}, ":\r\n", kmeAscii_Lrc_Fatal},
+        {"AsciiNoStart", kmmModbusAscii, {}, "010304000A000BE2\r\n", kmeDecodeAsciiAdu_Fatal},
+        {"AsciiNoEnd", kmmModbusAscii, {}, ":010304000A000BE2", kmeDecodeAsciiAdu_Fatal},
+        {"AsciiNotHex", kmmModbusAscii, {}, ":0103040Z0A000BE2\r\n", kmeDecodeAsciiAdu_Fatal},
+        {"AsciiOtherDevice", kmmModbusAscii, {}, seal(kmmModbusAscii, hex("020304000a000b")),
+         kmeRtu_SlaveAddress_Fatal},
+        {"AsciiException", kmmModbusAscii, {}, seal(kmmModbusAscii, hex("018303")), kmeIllegalDataValue_Fatal},
+        // Modbus TCP (transaction identifier 5)
+        {"TcpGood", kmmModbusTcp, {}, hex("0005000000070103") + goodData, kmeNone, goodData},
+        {"TcpOtherTransaction", kmmModbusTcp, {}, hex("0006000000070103") + goodData,
+         kmeTcp_TransactionIdentifier_Transient},
+        {"TcpOneByte", kmmModbusTcp, {}, hex("00"), kmeTcp_TransactionIdentifier_Transient},
+        {"TcpOtherProtocol", kmmModbusTcp, {}, hex("0005000100070103") + goodData, kmeTcp_ProtocolIdentifier_Fatal},
+        {"TcpWrongLength", kmmModbusTcp, {}, hex("0005000000080103") + goodData, kmeTcp_Length_Fatal},
+        {"TcpNoLength", kmmModbusTcp, {}, hex("00050000"), kmeTcp_Length_Fatal},
+        {"TcpOtherUnit", kmmModbusTcp, {}, hex("0005000000070203") + goodData, kmeTcp_UnitIdentifier_Fatal},
+        {"TcpShortData", kmmModbusTcp, {}, hex("00050000000701030400"), kmeData_Fatal},
+        {"TcpException", kmmModbusTcp, {}, hex("000500000003018302"), kmeIllegalDataAddress_Fatal},
+        {"TcpExceptionBusy", kmmModbusTcp, {}, hex("000500000003018306"), kmeSlaveDeviceBusy_Transient},
+        {"TcpOtherFunction", kmmModbusTcp, {}, hex("0005000000070110") + goodData, kmeFunctionCode_Fatal},
+        // Radio: function code and data only
+        {"RadioGood", kmmRadio, {}, hex("03") + goodData, kmeNone, goodData},
+        {"RadioShort", kmmRadio, {}, hex("0304000a00"), kmeData_Fatal},
+        {"RadioException", kmmRadio, {}, hex("8306"), kmeSlaveDeviceBusy_Transient},
+        {"RadioOtherFunction", kmmRadio, {}, hex("04") + goodData, kmeFunctionCode_Fatal},
+        {"RadioEmpty", kmmRadio, {}, {}, kmeData_Fatal},
+    };
+    return cases;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(AllMedia, KelModbusChecks, testing::ValuesIn(checkCases()),
+                         [](const testing::TestParamInfo<CheckCase> &info) { return std::string(info.param.name); });
+
+TEST(KelModbusFrames, TcpReplyCompleteness)
+{
+    const auto tcp = context(kmmModbusTcp);
+    const auto tcpIp = context(kmmTcpIp);
+    struct Case
+    {
+        TKelModbus_FrameContext context;
+        QByteArray reply;
+        bool complete;
+    } cases[] = {
+        {tcp, hex("00050000000701"), false},                    // header of a normal reply
+        {tcp, hex("0005000000070103") + goodData, true},        // expected length
+        {tcp, hex("0005000000030183"), false},                  // exception reply, code missing
+        {tcp, hex("000500000003018302"), true},                 // whole exception reply
+        {tcpIp, rtu("010304000a"), false},                      // short of the expected length
+        {tcpIp, rtu("018302"), true},                           // exception reply
+        {tcpIp, rtu("010304000a000b"), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KelModbus_IsTcpReplyComplete(c.context, c.reply, 15 - (c.context.Medium == kmmTcpIp ? 6 : 0)),
+                  c.complete)
+            << c.reply.toHex().constData();
+}
+
+TEST(KelModbusSettings, DefaultsAndTextSetters)
+{
+    TKelModbus_Settings s;
+    s.Medium = kmmModbusTcp;
+    s.Clear();
+    EXPECT_EQ(s.Medium, kmmModbusRtu);
+    EXPECT_EQ(s.Delay.BetweenCommands, 50);
+    EXPECT_EQ(s.Delay.TransientError, 100);
+    EXPECT_EQ(s.MaxAttempts, 5);
+    EXPECT_EQ(s.SerialBaud, 9600u);
+    EXPECT_EQ(s.SerialPort, 1);
+    EXPECT_EQ(s.TcpHost, "127.0.0.1");
+    EXPECT_EQ(s.TcpPort, 502);
+    EXPECT_EQ(s.Timeout.Connect, 5000);
+    EXPECT_EQ(s.Timeout.Response, 100);
+
+    s.SetSerialBaudText(" 19200 ");
+    s.SetSerialBaudText("fast");
+    EXPECT_EQ(s.SerialBaud, 19200u);
+    s.SetTcpPortText("1502");
+    s.SetTcpPortText("70000");
+    EXPECT_EQ(s.TcpPort, 1502);
+    s.Delay.SetBetweenCommandsText("20");
+    s.Timeout.SetResponseText("x");
+    EXPECT_EQ(s.Delay.BetweenCommands, 20);
+    EXPECT_EQ(s.Timeout.Response, 100);
+
+    struct ParityCase
+    {
+        const char *text;
+        TKelModbus_SerialParity parity;
+    } parities[] = {{"Even", mspEven}, {"MARK", mspMark}, {"None", mspNone}, {"Odd", mspOdd},
+                    {"space", mspSpace}, {"garbage", mspSpace}};
+    for (const ParityCase &c : parities) {
+        s.SetSerialParityText(c.text);
+        EXPECT_EQ(s.SerialParity, c.parity) << c.text;
+    }
+    struct StopCase
+    {
+        const char *text;
+        TKelModbus_SerialStopBits stopBits;
+    } stops[] = {{"1.5", msbOneAndOneHalf}, {"1", msbOne}, {"2", msbTwo}, {"x", msbTwo}};
+    for (const StopCase &c : stops) {
+        s.SetSerialStopBitsText(c.text);
+        EXPECT_EQ(s.SerialStopBits, c.stopBits) << c.text;
+    }
+
+    s.TcpHost = "  plc.local \t";
+    EXPECT_EQ(s.GetTcpHost(), "plc.local");
+    s.SerialEcho = true;
+    s.Medium = kmmModbusTcp;
+    EXPECT_FALSE(s.GetSerialEcho());
+    s.Medium = kmmModbusAscii;
+    EXPECT_TRUE(s.GetSerialEcho());
+
+    TKelModbus_RequestSettings r;
+    bool cancel = true;
+    r.Cancel = &cancel;
+    r.MaxAttempts = 3;
+    r.Options.Include(kmoAutoIgnoreError);
+    r.ResponseError = kmeData_Fatal;
+    r.Clear();
+    EXPECT_EQ(r.Cancel, nullptr);
+    EXPECT_EQ(r.MaxAttempts, 0);
+    EXPECT_EQ(r.Options, TKelModbus_Options());
+    EXPECT_EQ(r.ResponseError, kmeNone);
+}

@@ -1,0 +1,240 @@
+#include "modbuspeers.h"
+
+#include <modbus/modbus.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Waits up to 50 ms for input on a socket; true when there is some.
+bool readable(int socket)
+{
+    pollfd entry{socket, POLLIN, 0};
+    return ::poll(&entry, 1, 50) > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+int listenLocal(std::uint16_t &port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(s, 4) != 0) {
+        ::close(s);
+        return -1;
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length);
+    port = ntohs(address.sin_port);
+    return s;
+}
+
+} // namespace
+
+// ---- libmodbus server -----------------------------------------------------------
+
+std::unique_ptr<LibmodbusServer> LibmodbusServer::StartTcp()
+{
+    std::unique_ptr<LibmodbusServer> server(new LibmodbusServer);
+    server->m_listen = listenLocal(server->m_port);
+    if (server->m_listen < 0)
+        return nullptr;
+    server->m_ctx = modbus_new_tcp("127.0.0.1", server->m_port);
+    server->m_mapping = modbus_mapping_new(0, 0, RegisterCount, 0);
+    server->m_thread = std::thread([s = server.get()] { s->runTcp(); });
+    return server;
+}
+
+std::unique_ptr<LibmodbusServer> LibmodbusServer::StartRtu(const QString &device, int slave, char parity,
+                                                           int dataBits, int stopBits)
+{
+    std::unique_ptr<LibmodbusServer> server(new LibmodbusServer);
+    server->m_ctx = modbus_new_rtu(device.toLocal8Bit().constData(), 9600, parity, dataBits, stopBits);
+    if (!server->m_ctx)
+        return nullptr;
+    modbus_set_slave(server->m_ctx, slave);
+    if (modbus_connect(server->m_ctx) != 0) {
+        modbus_free(server->m_ctx);
+        server->m_ctx = nullptr;
+        return nullptr;
+    }
+    server->m_mapping = modbus_mapping_new(0, 0, RegisterCount, 0);
+    server->m_thread = std::thread([s = server.get()] { s->runRtu(); });
+    return server;
+}
+
+LibmodbusServer::~LibmodbusServer()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_ctx) {
+        modbus_close(m_ctx);
+        modbus_free(m_ctx);
+    }
+    if (m_listen >= 0)
+        ::close(m_listen);
+    if (m_mapping)
+        modbus_mapping_free(m_mapping);
+}
+
+std::uint16_t LibmodbusServer::Register(int address)
+{
+    std::lock_guard lock(m_mutex);
+    return m_mapping->tab_registers[address];
+}
+
+void LibmodbusServer::SetRegister(int address, std::uint16_t value)
+{
+    std::lock_guard lock(m_mutex);
+    m_mapping->tab_registers[address] = value;
+}
+
+std::vector<std::uint16_t> LibmodbusServer::TransactionIdentifiers()
+{
+    std::lock_guard lock(m_mutex);
+    return m_tids;
+}
+
+void LibmodbusServer::serveOne(bool tcp)
+{
+    std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+    const int length = modbus_receive(m_ctx, query);
+    if (length <= 0) {
+        if (length < 0 && tcp) {
+            ::close(modbus_get_socket(m_ctx)); // the client went away
+            modbus_set_socket(m_ctx, -1);
+        }
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    if (tcp)
+        m_tids.push_back(std::uint16_t(query[0] << 8 | query[1]));
+    ++m_requests;
+    if (m_silent)
+        return;
+    if (m_exception)
+        modbus_reply_exception(m_ctx, query, unsigned(m_exception.load()));
+    else
+        modbus_reply(m_ctx, query, length, m_mapping);
+}
+
+void LibmodbusServer::runTcp()
+{
+    while (!m_stop) {
+        const int client = modbus_get_socket(m_ctx);
+        if (client < 0) {
+            if (readable(m_listen))
+                modbus_tcp_accept(m_ctx, &m_listen);
+            continue;
+        }
+        if (readable(client))
+            serveOne(true);
+    }
+}
+
+void LibmodbusServer::runRtu()
+{
+    while (!m_stop) {
+        if (readable(modbus_get_socket(m_ctx)))
+            serveOne(false);
+    }
+}
+
+// ---- Scripted peer ----------------------------------------------------------------
+
+ScriptedTcpPeer::ScriptedTcpPeer(Script script, int pauseMs)
+    : m_script(std::move(script))
+    , m_pauseMs(pauseMs)
+{
+    m_listen = listenLocal(m_port);
+    m_thread = std::thread([this] { run(); });
+}
+
+ScriptedTcpPeer::~ScriptedTcpPeer()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_listen >= 0)
+        ::close(m_listen);
+}
+
+QList<QByteArray> ScriptedTcpPeer::Requests()
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void ScriptedTcpPeer::run()
+{
+    int client = -1;
+    while (!m_stop) {
+        if (client < 0) {
+            if (readable(m_listen)) {
+                client = ::accept(m_listen, nullptr, nullptr);
+                const int on = 1;
+                ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                ++m_connections;
+            }
+            continue;
+        }
+        if (!readable(client))
+            continue;
+        char buffer[1024];
+        const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            ::close(client);
+            client = -1;
+            continue;
+        }
+        const QByteArray request(buffer, int(got));
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.append(request);
+        }
+        const QList<QByteArray> segments = m_script(request);
+        for (int i = 0; i < segments.size(); ++i) {
+            if (i > 0)
+                ::usleep(useconds_t(m_pauseMs) * 1000);
+            ::send(client, segments[i].constData(), size_t(segments[i].size()), MSG_NOSIGNAL);
+        }
+    }
+    if (client >= 0)
+        ::close(client);
+}
+
+QByteArray ScriptedTcpPeer::Exchange(std::uint16_t port, const QByteArray &request)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    QByteArray reply;
+    if (::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::send(s, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+        // Modbus TCP: six header bytes, then as many as the length field says.
+        char buffer[512];
+        while (reply.size() < 6 || reply.size() < 6 + (std::uint8_t(reply[4]) << 8 | std::uint8_t(reply[5]))) {
+            pollfd entry{s, POLLIN, 0};
+            if (::poll(&entry, 1, 2000) <= 0)
+                break;
+            const ssize_t got = ::recv(s, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            reply.append(buffer, int(got));
+        }
+    }
+    ::close(s);
+    return reply;
+}

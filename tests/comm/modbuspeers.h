@@ -1,0 +1,102 @@
+// Peers for the Modbus master tests: a libmodbus server (TCP on 127.0.0.1 or
+// RTU on a terminal) running in its own thread, and a scripted TCP peer whose
+// replies a test writes byte by byte (or fetches from another server and cuts
+// into segments).
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct _modbus;
+struct _modbus_mapping_t;
+
+class LibmodbusServer
+{
+public:
+    ~LibmodbusServer();
+    LibmodbusServer(const LibmodbusServer &) = delete;
+    LibmodbusServer &operator=(const LibmodbusServer &) = delete;
+
+    static constexpr int RegisterCount = 200;
+
+    // Modbus TCP on 127.0.0.1 at a free port (see Port()).
+    static std::unique_ptr<LibmodbusServer> StartTcp();
+    // Modbus RTU on a terminal, answering the given slave address only.
+    static std::unique_ptr<LibmodbusServer> StartRtu(const QString &device, int slave, char parity = 'N',
+                                                     int dataBits = 8, int stopBits = 1);
+
+    std::uint16_t Port() const { return m_port; }
+
+    std::uint16_t Register(int address);
+    void SetRegister(int address, std::uint16_t value);
+
+    // Requests received (including unanswered ones) and, for TCP, their
+    // transaction identifiers.
+    int Requests() const { return m_requests.load(); }
+    std::vector<std::uint16_t> TransactionIdentifiers();
+
+    // Receive but never answer.
+    void SetSilent(bool silent) { m_silent = silent; }
+    // Answer every request with this exception code (0: answer normally).
+    void SetException(int code) { m_exception = code; }
+
+private:
+    LibmodbusServer() = default;
+    void runTcp();
+    void runRtu();
+    void serveOne(bool tcp);
+
+    _modbus *m_ctx = nullptr;
+    _modbus_mapping_t *m_mapping = nullptr;
+    std::mutex m_mutex;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_silent{false};
+    std::atomic<int> m_exception{0};
+    std::atomic<int> m_requests{0};
+    std::vector<std::uint16_t> m_tids;
+    std::uint16_t m_port = 0;
+    int m_listen = -1;
+};
+
+// A TCP peer on 127.0.0.1 that answers each request with the segments the
+// script returns (no segments: no answer), pausing between segments.
+class ScriptedTcpPeer
+{
+public:
+    using Script = std::function<QList<QByteArray>(const QByteArray &request)>;
+    explicit ScriptedTcpPeer(Script script, int pauseMs = 40);
+    ~ScriptedTcpPeer();
+    ScriptedTcpPeer(const ScriptedTcpPeer &) = delete;
+    ScriptedTcpPeer &operator=(const ScriptedTcpPeer &) = delete;
+
+    std::uint16_t Port() const { return m_port; }
+    QList<QByteArray> Requests();
+    int Connections() const { return m_connections.load(); }
+
+    // Sends a request to a Modbus TCP server and returns its reply (for a
+    // script that relays to an independent server).
+    static QByteArray Exchange(std::uint16_t port, const QByteArray &request);
+
+private:
+    void run();
+
+    Script m_script;
+    int m_pauseMs;
+    std::mutex m_mutex;
+    QList<QByteArray> m_requests;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::uint16_t m_port = 0;
+    int m_listen = -1;
+};
