@@ -1,0 +1,20 @@
+// Translation between drive model codes, rows of the drive-model table (model
+// indexes, 1-based) and the two parts of a model's display text
+// ("designation: rating description").
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// Row (1-based) of the first drive model whose code range holds the code, else
+// the fallback (also when the table is empty).
+int Default_GetModelIndex(std::int32_t code, int fallback);
+// The designation (afterSeparator false) or the rating description (true) of
+// the model's text; "UNKNOWN" when the code has no row or the part is empty.
+void Default_GetModelText(std::int32_t code, bool afterSeparator, QString &text);
+void Default_GetModelShortName(std::int32_t code, QString &text);
+void Default_GetModelName(std::int32_t code, QString &text);
+// The code of the first row whose designation equals the text (ignoring case);
+// "UNKNOWN" gives the code of row 1; any other text -1.
+std::int32_t Default_FindModelCode(const QString &text);
