@@ -6,6 +6,12 @@
 #include <cmath>
 #include <cstdio>
 
+#if __has_include("model/drivesize.h")
+#include "model/drivemodel.h"
+#include "model/drivesize.h"
+#define DRIVESIM_WITH_MODEL 1
+#endif
+
 namespace drivesim {
 
 namespace {
@@ -80,6 +86,50 @@ void addStandIns(ParameterSet &set, int modelRow, int versionIndex)
     add(set, 13, 7, 1, 0, 9999, 0);
 }
 
+#ifdef DRIVESIM_WITH_MODEL
+// Register word of a drive value (value and divisor both x 10000).
+std::int32_t registerWord(Currency value, Currency divisor)
+{
+    return static_cast<std::int32_t>(
+        std::nearbyint(static_cast<double>(value) * static_cast<double>(divisor) / 1e8));
+}
+
+// The parameters of the program's own drive model for the model and version; false while
+// the model has no parameter rows.
+bool fillFromModel(int modelCode, int versionIndex, ParameterSet &set)
+{
+    static const bool started = [] {
+        DriveSize_Initialize();
+        return true;
+    }();
+    (void)started;
+    DriveModelCode = modelCode;
+    SoftwareVersionIndex = versionIndex;
+    DriveSize_BuildDriveTables(1);
+    for (int n = 1; n <= ParameterCount; ++n) {
+        const PRM_REC *p = Prm_Item(ParameterList, n);
+        if (!p || !p->FLASHNO_INDEX.test(static_cast<std::size_t>(versionIndex)))
+            continue;
+        // Model code, software version and reset parameter are registers of their own.
+        if (p->PRMADDR == RegModelCode || p->PRMADDR == RegSoftwareVersion
+            || p->PRMADDR == RegResetParameter)
+            continue;
+        const Currency divisor = p->Range_Step.Divisor;
+        const TPrmRange range = p->Range_Step.Ranges.empty() ? TPrmRange{} : p->Range_Step.Ranges[0];
+        Register r;
+        r.divisor = static_cast<int>(divisor / 10000);
+        r.minimum = registerWord(range.Minimum, divisor);
+        r.maximum = registerWord(range.Maximum, divisor);
+        r.value = r.defaultValue = static_cast<std::uint16_t>(
+            registerWord(p->Value_Index[COL_DEFAULT], divisor) & 0xFFFF);
+        r.writable = !p->MONITOR_ONLY;
+        set.registers[p->PRMADDR] = r;
+        set.registerById[p->PARAMETER_ID.toStdString()] = p->PRMADDR;
+    }
+    return !set.registers.empty();
+}
+#endif
+
 } // namespace
 
 int versionIndexOf(int versionNumber)
@@ -119,6 +169,10 @@ bool buildParameters(int modelCode, int versionNumber, ParameterSet &out, std::s
         return false;
     }
     out = {};
+#ifdef DRIVESIM_WITH_MODEL
+    if (fillFromModel(modelCode, versionIndex, out))
+        return true;
+#endif
     addStandIns(out, modelRow, versionIndex);
     return true;
 }
