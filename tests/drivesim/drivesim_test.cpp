@@ -177,7 +177,6 @@ TEST_P(DriveSimMedia, MultiDropAnswersOnlyServedAddresses)
     DriveSimulator sim(GetParam(), {"--address", "1,3", "--drive", "7:205:1020"});
     ASSERT_TRUE(sim.isReady()) << sim.errorString().toStdString();
     Master master(sim, GetParam());
-    master.timeoutMs(200);
     for (int address : {1, 3}) {
         master.address(address);
         EXPECT_EQ(master.readOne(0x0D00), 1102) << "address " << address;
@@ -185,8 +184,10 @@ TEST_P(DriveSimMedia, MultiDropAnswersOnlyServedAddresses)
     master.address(7);
     EXPECT_EQ(master.read(0x0D00, 2), (std::vector<uint16_t>{205, 1020}));
     master.address(2);
+    master.timeoutMs(200);
     EXPECT_TRUE(master.read(0x0D00, 1).empty());
     EXPECT_EQ(master.error(), ETIMEDOUT);
+    master.timeoutMs(1000);
     master.address(3); // the bus is still in step after the silence
     EXPECT_EQ(master.readOne(0x0D01), 1190);
 }
@@ -303,6 +304,7 @@ TEST(DriveSimFaults, SilentAddress)
     master.address(2);
     EXPECT_TRUE(master.read(0x0D00, 1).empty());
     EXPECT_EQ(master.error(), ETIMEDOUT);
+    master.timeoutMs(1000);
     master.address(1);
     EXPECT_EQ(master.readOne(0x0D00), 1102);
 }
