@@ -607,7 +607,9 @@ QString formatReal(int width, int decimals, bool plain, long double value, int s
 
 } // namespace
 
-bool KelShared_TryTextToInt64(const QString &text, std::int64_t &value)
+namespace {
+// The run-time library's integer reading for a signed integer of `bits` bits.
+bool readRtlInteger(const QString &text, int bits, std::int64_t &value)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -632,32 +634,44 @@ bool KelShared_TryTextToInt64(const QString &text, std::int64_t &value)
     }
     if (i >= n)
         return false;
+    // Hexadecimal fills the bits as they are ($FFFFFFFF is -1 in 32 bits);
+    // decimal must fit the signed range.
+    const std::uint64_t hexLimit = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    const std::uint64_t decLimit = (std::uint64_t{1} << (bits - 1)) - (negative ? 0 : 1);
     std::uint64_t magnitude = 0;
     for (; i < n; ++i) {
         const ushort c = text.at(i).unicode();
         const int digit = c < 128 ? hexDigitValue(c) : -1;
         if (digit < 0 || (!hex && digit > 9))
             return false;
-        if (hex) {
-            if (magnitude >> 60)
-                return false; // more than 64 bits
-            magnitude = magnitude * 16 + static_cast<std::uint64_t>(digit);
-        } else {
-            if (magnitude > (std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(digit)) / 10)
-                return false;
-            magnitude = magnitude * 10 + static_cast<std::uint64_t>(digit);
-        }
+        const std::uint64_t base = hex ? 16 : 10;
+        const std::uint64_t limit = hex ? hexLimit : decLimit;
+        if (magnitude > (limit - static_cast<std::uint64_t>(digit)) / base)
+            return false;
+        magnitude = magnitude * base + static_cast<std::uint64_t>(digit);
     }
-    if (hex) {
-        // Hexadecimal fills the 64 bits as they are ($FFFFFFFFFFFFFFFF is -1).
-        const auto bits = static_cast<std::int64_t>(magnitude);
-        value = negative ? static_cast<std::int64_t>(0 - magnitude) : bits;
-        return true;
+    std::uint64_t bitsValue = negative ? 0 - magnitude : magnitude;
+    if (bits < 64) {
+        bitsValue &= hexLimit;
+        if (bitsValue >> (bits - 1)) // sign-extend
+            bitsValue |= ~hexLimit;
     }
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-    if (magnitude > limit)
+    value = static_cast<std::int64_t>(bitsValue);
+    return true;
+}
+} // namespace
+
+bool KelShared_TryTextToInt64(const QString &text, std::int64_t &value)
+{
+    return readRtlInteger(text, 64, value);
+}
+
+bool KelShared_TryTextToInt32(const QString &text, std::int32_t &value)
+{
+    std::int64_t wide = 0;
+    if (!readRtlInteger(text, 32, wide))
         return false;
-    value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    value = static_cast<std::int32_t>(wide);
     return true;
 }
 

@@ -81,6 +81,8 @@ KelNumberFormat &KelShared_NumberFormat();
 // decimal or hexadecimal with a "$", "x" or "0x" prefix, nothing may follow.
 // False (value untouched) when the text does not convert or overflows.
 bool KelShared_TryTextToInt64(const QString &text, std::int64_t &value);
+// The same for a 32-bit integer (hexadecimal up to 8 digits, $FFFFFFFF is -1).
+bool KelShared_TryTextToInt32(const QString &text, std::int32_t &value);
 std::int64_t KelShared_TextToInt(const QString &text, std::int64_t defaultValue, bool plain);
 std::int64_t KelShared_TextToIntClamped(const QString &text, std::int64_t defaultValue, std::int64_t minimum,
                                         bool plain, std::int64_t maximum);

@@ -1,0 +1,420 @@
+#include "platform/registrystore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtGlobal>
+
+#include <sys/stat.h>
+
+namespace {
+
+TRegistryStore::CommitHook &commitHook()
+{
+    static TRegistryStore::CommitHook hook;
+    return hook;
+}
+
+const QLatin1String rootName(TRegistryRoot root)
+{
+    return root == TRegistryRoot::LocalMachine ? QLatin1String("HKEY_LOCAL_MACHINE")
+                                               : QLatin1String("HKEY_CURRENT_USER");
+}
+
+// The internal separator of folded key ids: a key name never holds "\".
+constexpr QChar idSeparator = QLatin1Char('\\');
+
+QString fold(const QString &text)
+{
+    return text.toCaseFolded();
+}
+
+// ---- File text escapes ---------------------------------------------------------------
+// Names and path parts escape everything the INI syntax uses; values are
+// written in double quotes with line breaks and backslashes escaped.
+enum class Field { Part, Name, Value };
+
+QString escape(const QString &text, Field field)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const ushort u = c.unicode();
+        const bool edgeBlank = field != Field::Value && u == ' ' && (i == 0 || i == text.size() - 1);
+        bool special = u < 0x20 || u == 0x7F || edgeBlank;
+        if (field != Field::Value)
+            special = special || u == '=' || u == '[' || u == ']' || u == ';' || u == '"' || u == '#';
+        if (field == Field::Part)
+            special = special || u == '/';
+        if (u == '\\')
+            out += QStringLiteral("\\\\");
+        else if (u == '\n')
+            out += QStringLiteral("\\n");
+        else if (u == '\r')
+            out += QStringLiteral("\\r");
+        else if (u == '\t')
+            out += QStringLiteral("\\t");
+        else if (special)
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool unescape(const QString &text, QString &out)
+{
+    out.clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        if (++i >= text.size())
+            return false;
+        const QChar e = text.at(i);
+        if (e == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        else if (e == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (e == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else if (e == QLatin1Char('t'))
+            out += QLatin1Char('\t');
+        else if (e == QLatin1Char('u') && i + 4 < text.size()) {
+            bool ok = false;
+            const ushort u = text.mid(i + 1, 4).toUShort(&ok, 16);
+            if (!ok)
+                return false;
+            out += QChar(u);
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- Store -------------------------------------------------------------------------------
+
+TRegistryStore::TRegistryStore(const QString &fileName) : m_fileName(fileName) {}
+
+TRegistryStore &TRegistryStore::Instance()
+{
+    static std::unique_ptr<TRegistryStore> store;
+    const QString name = DefaultFileName();
+    if (!store || store->FileName() != name)
+        store = std::make_unique<TRegistryStore>(name);
+    return *store;
+}
+
+QString TRegistryStore::DefaultFileName()
+{
+    const QString forced = qEnvironmentVariable("QD70_SETTINGS_FILE");
+    if (!forced.isEmpty())
+        return forced;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/qd70link/registry.ini");
+}
+
+QStringList TRegistryStore::SplitKeyPath(const QString &keyPath)
+{
+    return keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+void TRegistryStore::SetCommitHookForTests(CommitHook hook)
+{
+    commitHook() = std::move(hook);
+}
+
+QString TRegistryStore::keyId(TRegistryRoot root, const QString &keyPath, QString *displayPath) const
+{
+    QStringList parts = SplitKeyPath(keyPath);
+    parts.prepend(rootName(root));
+    if (displayPath) {
+        QStringList escaped;
+        for (const QString &p : parts)
+            escaped << escape(p, Field::Part);
+        *displayPath = escaped.join(QLatin1Char('/'));
+    }
+    QStringList folded;
+    for (const QString &p : parts)
+        folded << fold(p);
+    return folded.join(idSeparator);
+}
+
+TRegistryStore::Stamp TRegistryStore::stampOf(const QString &fileName)
+{
+    Stamp stamp;
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return stamp;
+    stamp.Exists = true;
+    stamp.Inode = st.st_ino;
+    stamp.Size = st.st_size;
+    stamp.ModifiedNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+void TRegistryStore::refresh()
+{
+    if (!m_loaded || stampOf(m_fileName) != m_stamp)
+        load();
+}
+
+void TRegistryStore::load()
+{
+    m_keys.clear();
+    m_damaged = false;
+    m_loaded = true;
+    m_stamp = stampOf(m_fileName);
+    QFile file(m_fileName);
+    if (!m_stamp.Exists || !file.open(QIODevice::ReadOnly))
+        return;
+    const QString text = QString::fromUtf8(file.readAll());
+    Key *current = nullptr;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
+            continue;
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+            const QStringList escapedParts = trimmed.mid(1, trimmed.size() - 2).split(QLatin1Char('/'));
+            QStringList parts;
+            bool ok = !escapedParts.isEmpty();
+            for (const QString &e : escapedParts) {
+                QString part;
+                ok = ok && unescape(e, part) && !part.isEmpty() && !part.contains(QLatin1Char('\\'));
+                parts << part;
+            }
+            if (!ok) {
+                m_damaged = true;
+                current = nullptr;
+                continue;
+            }
+            QStringList folded;
+            for (const QString &p : parts)
+                folded << fold(p);
+            const QString id = folded.join(idSeparator);
+            current = &m_keys[id];
+            if (current->Path.isEmpty())
+                current->Path = escapedParts.join(QLatin1Char('/'));
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        QString name;
+        QString value;
+        const QString rawValue = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+        if (!current || eq < 0 || !unescape(line.left(eq).trimmed(), name) || rawValue.size() < 2
+            || !rawValue.startsWith(QLatin1Char('"')) || !rawValue.endsWith(QLatin1Char('"'))
+            || !unescape(rawValue.mid(1, rawValue.size() - 2), value)) {
+            m_damaged = true;
+            continue;
+        }
+        Value &slot = current->Values[fold(name)];
+        if (slot.Name.isEmpty())
+            slot.Name = name;
+        slot.Text = value;
+    }
+    if (m_damaged)
+        qWarning("Settings file %s holds lines that cannot be read; they are kept in %s.bad",
+                 qPrintable(m_fileName), qPrintable(m_fileName));
+}
+
+bool TRegistryStore::save()
+{
+    // Lines that could not be read would be lost by the rewrite: keep the
+    // damaged file beside the new one first.
+    if (m_damaged && QFile::exists(m_fileName)) {
+        const QString keep = m_fileName + QStringLiteral(".bad");
+        QFile::remove(keep);
+        QFile::copy(m_fileName, keep);
+    }
+
+    QString text = QStringLiteral("; QD70 Link settings\n");
+    for (const Key &key : std::as_const(m_keys)) {
+        text += QStringLiteral("\n[") + key.Path + QStringLiteral("]\n");
+        for (const Value &v : key.Values)
+            text += escape(v.Name, Field::Name) + QStringLiteral("=\"") + escape(v.Text, Field::Value)
+                    + QStringLiteral("\"\n");
+    }
+
+    bool ok = false;
+    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    try {
+        QSaveFile file(m_fileName);
+        if (file.open(QIODevice::WriteOnly)) {
+            const QByteArray bytes = text.toUtf8();
+            ok = file.write(bytes) == bytes.size();
+            if (ok && commitHook())
+                ok = commitHook()(file);
+            if (ok) {
+                file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                ok = file.commit();
+            } else {
+                file.cancelWriting();
+            }
+        }
+    } catch (...) {
+        ok = false; // the temporary file is dropped with the QSaveFile
+    }
+    if (!ok) {
+        load(); // back to what the file holds
+        return false;
+    }
+    m_damaged = false;
+    m_stamp = stampOf(m_fileName);
+    return true;
+}
+
+bool TRegistryStore::KeyExists(TRegistryRoot root, const QString &keyPath)
+{
+    refresh();
+    const QString id = keyId(root, keyPath);
+    if (!id.contains(idSeparator) || m_keys.contains(id))
+        return true;
+    const QString prefix = id + idSeparator;
+    const auto it = m_keys.lowerBound(prefix);
+    return it != m_keys.end() && it.key().startsWith(prefix);
+}
+
+bool TRegistryStore::CreateKey(TRegistryRoot root, const QString &keyPath)
+{
+    if (KeyExists(root, keyPath))
+        return true;
+    QString display;
+    const QString id = keyId(root, keyPath, &display);
+    m_keys[id].Path = display;
+    return save();
+}
+
+bool TRegistryStore::ValueExists(TRegistryRoot root, const QString &keyPath, const QString &name)
+{
+    return ReadString(root, keyPath, name).has_value();
+}
+
+std::optional<QString> TRegistryStore::ReadString(TRegistryRoot root, const QString &keyPath, const QString &name)
+{
+    refresh();
+    const auto key = m_keys.constFind(keyId(root, keyPath));
+    if (key == m_keys.constEnd())
+        return std::nullopt;
+    const auto value = key->Values.constFind(fold(name));
+    if (value == key->Values.constEnd())
+        return std::nullopt;
+    return value->Text;
+}
+
+bool TRegistryStore::WriteString(TRegistryRoot root, const QString &keyPath, const QString &name,
+                                 const QString &value)
+{
+    refresh();
+    QString display;
+    const QString id = keyId(root, keyPath, &display);
+    Key &key = m_keys[id];
+    if (key.Path.isEmpty())
+        key.Path = display;
+    Value &slot = key.Values[fold(name)];
+    if (slot.Name.isEmpty())
+        slot.Name = name;
+    slot.Text = value;
+    return save();
+}
+
+bool TRegistryStore::DeleteValue(TRegistryRoot root, const QString &keyPath, const QString &name)
+{
+    refresh();
+    const auto key = m_keys.find(keyId(root, keyPath));
+    if (key == m_keys.end() || key->Values.remove(fold(name)) == 0)
+        return false;
+    return save();
+}
+
+bool TRegistryStore::DeleteKey(TRegistryRoot root, const QString &keyPath)
+{
+    refresh();
+    const QString id = keyId(root, keyPath);
+    if (!id.contains(idSeparator))
+        return false; // never the root itself
+    const QString prefix = id + idSeparator;
+    bool removed = m_keys.remove(id) > 0;
+    for (auto it = m_keys.lowerBound(prefix); it != m_keys.end() && it.key().startsWith(prefix);) {
+        it = m_keys.erase(it);
+        removed = true;
+    }
+    return removed && save();
+}
+
+QStringList TRegistryStore::ValueNames(TRegistryRoot root, const QString &keyPath)
+{
+    refresh();
+    QStringList names;
+    const auto key = m_keys.constFind(keyId(root, keyPath));
+    if (key != m_keys.constEnd())
+        for (const Value &v : key->Values)
+            names << v.Name;
+    return names;
+}
+
+// ---- Accessor ---------------------------------------------------------------------------
+
+void TRegistryAccessor::SetRootKey(TRegistryRoot root)
+{
+    CloseKey();
+    m_root = root;
+}
+
+QString TRegistryAccessor::resolve(const QString &key) const
+{
+    if (key.startsWith(QLatin1Char('\\')) || !m_open)
+        return TRegistryStore::SplitKeyPath(key).join(QLatin1Char('\\'));
+    return (TRegistryStore::SplitKeyPath(m_current) + TRegistryStore::SplitKeyPath(key)).join(QLatin1Char('\\'));
+}
+
+bool TRegistryAccessor::OpenKey(const QString &key, bool canCreate)
+{
+    const QString path = resolve(key);
+    TRegistryStore &store = TRegistryStore::Instance();
+    const bool ok = canCreate ? store.CreateKey(m_root, path) : store.KeyExists(m_root, path);
+    if (ok) {
+        m_current = path;
+        m_open = true;
+    }
+    return ok;
+}
+
+void TRegistryAccessor::CloseKey()
+{
+    m_current.clear();
+    m_open = false;
+}
+
+bool TRegistryAccessor::KeyExists(const QString &key)
+{
+    return TRegistryStore::Instance().KeyExists(m_root, resolve(key));
+}
+
+bool TRegistryAccessor::ValueExists(const QString &name)
+{
+    return m_open && TRegistryStore::Instance().ValueExists(m_root, m_current, name);
+}
+
+std::optional<QString> TRegistryAccessor::ReadString(const QString &name)
+{
+    if (!m_open)
+        return std::nullopt;
+    return TRegistryStore::Instance().ReadString(m_root, m_current, name);
+}
+
+bool TRegistryAccessor::WriteString(const QString &name, const QString &value)
+{
+    return m_open && TRegistryStore::Instance().WriteString(m_root, m_current, name, value);
+}

@@ -1,0 +1,125 @@
+#include "platform/registrystore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const auto HKCU = TRegistryRoot::CurrentUser;
+
+QByteArray contents(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST(RegistryStore, FailedWriteKeepsThePreviousFile)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("nested/registry.ini");
+    TRegistryStore store(name);
+    ASSERT_TRUE(store.WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L2", "1"));
+    const QByteArray before = contents(name);
+
+    // The write dies half-way: once by a refusal, once by an exception.
+    TRegistryStore::SetCommitHookForTests([](QSaveFile &file) {
+        file.write("[HKEY_CURRENT_USER/SOFTWARE/KO");
+        return false;
+    });
+    EXPECT_FALSE(store.WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L2", "0"));
+    TRegistryStore::SetCommitHookForTests([](QSaveFile &) -> bool { throw std::runtime_error("crash"); });
+    EXPECT_FALSE(store.WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L3", "1"));
+    TRegistryStore::SetCommitHookForTests({});
+
+    EXPECT_EQ(contents(name), before);
+    // The store itself went back to what the file holds.
+    EXPECT_EQ(store.ReadString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L2").value_or("?"), "1");
+    EXPECT_FALSE(store.ValueExists(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L3"));
+    EXPECT_EQ(QDir(dir.filePath("nested")).entryList(QDir::Files), QStringList{"registry.ini"});
+}
+
+TEST(RegistryStore, ChangesOfAnotherWriterAreSeen)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("registry.ini");
+    TRegistryStore first(name), second(name);
+    ASSERT_TRUE(first.WriteString(HKCU, "A\\B", "X", "1"));
+    EXPECT_EQ(second.ReadString(HKCU, "a\\b", "x").value_or("?"), "1");
+    ASSERT_TRUE(second.WriteString(HKCU, "A\\C", "Y", "2"));
+    ASSERT_TRUE(first.WriteString(HKCU, "A\\B", "Z", "3"));
+    EXPECT_EQ(second.ReadString(HKCU, "A\\C", "Y").value_or("?"), "2");
+    EXPECT_EQ(second.ReadString(HKCU, "A\\B", "Z").value_or("?"), "3");
+}
+
+TEST(RegistryStore, KeysNamesAndValuesSurviveTheFile)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("registry.ini");
+    {
+        TRegistryStore store(name);
+        EXPECT_TRUE(store.WriteString(HKCU, "\\SOFTWARE\\\\KOVA\\Odd/Key [1]\\", "=name; \"x\" ", "a\\b\r\n[c]=\"d\""));
+        EXPECT_TRUE(store.WriteString(TRegistryRoot::LocalMachine, "SOFTWARE\\KOVA", "K", "machine"));
+        EXPECT_TRUE(store.CreateKey(HKCU, "SOFTWARE\\KOVA\\EMPTY"));
+    }
+    TRegistryStore store(name);
+    EXPECT_EQ(store.ReadString(HKCU, "software\\kova\\odd/key [1]", "=NAME; \"X\" ").value_or("?"),
+              "a\\b\r\n[c]=\"d\"");
+    EXPECT_EQ(store.ReadString(TRegistryRoot::LocalMachine, "SOFTWARE\\KOVA", "K").value_or("?"), "machine");
+    EXPECT_FALSE(store.ValueExists(HKCU, "SOFTWARE\\KOVA", "K"));
+    EXPECT_TRUE(store.KeyExists(HKCU, "SOFTWARE\\KOVA\\EMPTY"));
+    EXPECT_TRUE(store.KeyExists(HKCU, "SOFTWARE")); // a parent of stored keys
+    EXPECT_FALSE(store.KeyExists(HKCU, "SOFTWARE\\KOV"));
+
+    EXPECT_TRUE(store.DeleteKey(HKCU, "SOFTWARE\\KOVA"));
+    EXPECT_FALSE(store.KeyExists(HKCU, "SOFTWARE\\KOVA\\EMPTY"));
+    EXPECT_TRUE(store.KeyExists(TRegistryRoot::LocalMachine, "SOFTWARE\\KOVA"));
+}
+
+TEST(RegistryStore, DamagedLinesAreKeptAsideBeforeTheRewrite)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("registry.ini");
+    const QByteArray damaged = "[HKEY_CURRENT_USER/A]\nGOOD=\"1\"\nthis line is not a value\nBAD=\"unterminated\n";
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    TRegistryStore store(name);
+    EXPECT_EQ(store.ReadString(HKCU, "A", "GOOD").value_or("?"), "1");
+    EXPECT_FALSE(store.ValueExists(HKCU, "A", "BAD"));
+    ASSERT_TRUE(store.WriteString(HKCU, "A", "NEW", "2"));
+    EXPECT_EQ(contents(name + ".bad"), damaged);
+    EXPECT_EQ(TRegistryStore(name).ReadString(HKCU, "A", "GOOD").value_or("?"), "1");
+}
+
+TEST(RegistryStore, LocationFollowsTheEnvironment)
+{
+    const QByteArray saved = qgetenv("QD70_SETTINGS_FILE");
+    QTemporaryDir dir;
+    qputenv("QD70_SETTINGS_FILE", dir.filePath("elsewhere.ini").toLocal8Bit());
+    EXPECT_EQ(TRegistryStore::Instance().FileName(), dir.filePath("elsewhere.ini"));
+    qunsetenv("QD70_SETTINGS_FILE");
+    EXPECT_TRUE(TRegistryStore::DefaultFileName().endsWith("/qd70link/registry.ini"));
+    qputenv("QD70_SETTINGS_FILE", saved);
+}
+
+TEST(RegistryAccessor, RelativeAndAbsoluteKeys)
+{
+    TRegistryAccessor registry;
+    ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\KOVA\\QD70", true));
+    EXPECT_FALSE(registry.OpenKey("MON\\SETTINGS", false));
+    ASSERT_TRUE(registry.OpenKey("MON\\SETTINGS", true));
+    EXPECT_EQ(registry.CurrentPath(), "SOFTWARE\\KOVA\\QD70\\MON\\SETTINGS");
+    EXPECT_TRUE(registry.WriteString("M1", "3"));
+    ASSERT_TRUE(registry.OpenKey("\\software\\kova\\qd70\\mon\\settings", false));
+    EXPECT_EQ(registry.ReadString("m1").value_or("?"), "3");
+    registry.CloseKey();
+    EXPECT_FALSE(registry.WriteString("M1", "4"));
+    EXPECT_FALSE(registry.ReadString("M1").has_value());
+}
