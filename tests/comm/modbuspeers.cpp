@@ -49,7 +49,7 @@ std::unique_ptr<LibmodbusServer> LibmodbusServer::StartTcp()
     if (server->m_listen < 0)
         return nullptr;
     server->m_ctx = modbus_new_tcp("127.0.0.1", server->m_port);
-    server->m_mapping = modbus_mapping_new(0, 0, RegisterCount, 0);
+    server->m_mapping = modbus_mapping_new(16, 0, RegisterCount, 0);
     server->m_thread = std::thread([s = server.get()] { s->runTcp(); });
     return server;
 }
@@ -67,7 +67,7 @@ std::unique_ptr<LibmodbusServer> LibmodbusServer::StartRtu(const QString &device
         server->m_ctx = nullptr;
         return nullptr;
     }
-    server->m_mapping = modbus_mapping_new(0, 0, RegisterCount, 0);
+    server->m_mapping = modbus_mapping_new(16, 0, RegisterCount, 0);
     server->m_thread = std::thread([s = server.get()] { s->runRtu(); });
     return server;
 }
@@ -237,4 +237,31 @@ QByteArray ScriptedTcpPeer::Exchange(std::uint16_t port, const QByteArray &reque
     }
     ::close(s);
     return reply;
+}
+
+// ---- Settings ---------------------------------------------------------------------
+
+#include "platform/kelserialport.h"
+
+TKelModbus_Settings TestTcpSettings(TKelModbus_Medium medium, std::uint16_t port)
+{
+    TKelModbus_Settings settings;
+    settings.Medium = medium;
+    settings.TcpPort = port;
+    settings.Delay.BetweenCommands = 2;
+    settings.Delay.TransientError = 20;
+    settings.Timeout.Connect = 2000;
+    settings.Timeout.Response = 1000;
+    settings.MaxAttempts = 2;
+    return settings;
+}
+
+TKelModbus_Settings TestSerialSettings(TKelModbus_Medium medium, const QString &device)
+{
+    constexpr int portNumber = 240;
+    TKelSerialPortTable::Instance().SetOverride(portNumber, device);
+    TKelModbus_Settings settings = TestTcpSettings(medium, 0);
+    settings.SerialPort = portNumber;
+    settings.SerialBaud = 115200;
+    return settings;
 }

@@ -100,3 +100,9 @@ private:
     std::uint16_t m_port = 0;
     int m_listen = -1;
 };
+
+// Master settings for the tests: short delays and time-outs.
+#include "comm/kelmodbus.h"
+TKelModbus_Settings TestTcpSettings(TKelModbus_Medium medium, std::uint16_t port);
+// Serial settings on the terminal path, through a port number of the port table.
+TKelModbus_Settings TestSerialSettings(TKelModbus_Medium medium, const QString &device);

@@ -1,0 +1,291 @@
+// The master against libmodbus: Modbus TCP on 127.0.0.1, RTU on a terminal
+// pair made by socat, RTU frames over TCP through a socat bridge.
+#include "comm/kelmodbus.h"
+#include "modbuspeers.h"
+#include "support/socatlink.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// The same checks on every kind of link: one libmodbus server, one open master.
+struct Link
+{
+    std::unique_ptr<qd70test::SocatLink> socat;
+    std::unique_ptr<LibmodbusServer> server;
+    TKelModbus_Settings settings;
+    std::uint8_t address = 1;
+};
+
+enum class LinkKind { ModbusTcp, RtuSerial, RtuOverTcp };
+
+std::string kindName(LinkKind kind)
+{
+    switch (kind) {
+    case LinkKind::ModbusTcp:
+        return "ModbusTcp";
+    case LinkKind::RtuSerial:
+        return "RtuSerial";
+    case LinkKind::RtuOverTcp:
+        return "RtuOverTcp";
+    }
+    return {};
+}
+
+Link makeLink(LinkKind kind)
+{
+    Link link;
+    switch (kind) {
+    case LinkKind::ModbusTcp:
+        link.server = LibmodbusServer::StartTcp();
+        if (link.server)
+            link.settings = TestTcpSettings(kmmModbusTcp, link.server->Port());
+        break;
+    case LinkKind::RtuSerial:
+        link.socat = std::make_unique<qd70test::SocatLink>();
+        if (link.socat->StartPair()) {
+            link.server = LibmodbusServer::StartRtu(link.socat->EndB(), link.address);
+            link.settings = TestSerialSettings(kmmModbusRtu, link.socat->EndA());
+        }
+        break;
+    case LinkKind::RtuOverTcp: {
+        const quint16 port = qd70test::freeTcpPort();
+        link.socat = std::make_unique<qd70test::SocatLink>();
+        if (link.socat->StartTcpBridge(port)) {
+            link.server = LibmodbusServer::StartRtu(link.socat->EndB(), link.address);
+            link.settings = TestTcpSettings(kmmTcpIp, port);
+        }
+        break;
+    }
+    }
+    return link;
+}
+
+class KelModbusWire : public testing::TestWithParam<LinkKind>
+{
+protected:
+    void SetUp() override
+    {
+        link = makeLink(GetParam());
+        ASSERT_TRUE(link.server) << (link.socat ? link.socat->Error().toStdString() : "no server");
+        for (int i = 0; i < LibmodbusServer::RegisterCount; ++i)
+            link.server->SetRegister(i, std::uint16_t(0x1000 + i * 7));
+        master.m_evtError = [this](TKelModbus_CheckResponseError error, const QString &description, bool,
+                                   TKelModbus_ErrorEventAction &) {
+            errors.push_back(error);
+            descriptions.push_back(description);
+        };
+        master.m_evtSend = [this](const TKelBuffer &) { sends.push_back(clock.elapsed()); };
+        clock.start();
+    }
+
+    // Opens the master once per test (the TCP bridge serves one connection).
+    bool open(int maxAttempts = 2, int responseMs = 300, int transientMs = 20, int betweenMs = 2)
+    {
+        TKelModbus_Settings settings = link.settings;
+        settings.MaxAttempts = std::uint8_t(maxAttempts);
+        settings.Timeout.Response = std::uint16_t(responseMs);
+        settings.Delay.TransientError = std::uint16_t(transientMs);
+        settings.Delay.BetweenCommands = std::uint16_t(betweenMs);
+        return master.Open(settings);
+    }
+
+    Link link;
+    TKelModbus master;
+    QElapsedTimer clock;
+    std::vector<TKelModbus_CheckResponseError> errors;
+    std::vector<QString> descriptions;
+    std::vector<qint64> sends;
+};
+
+} // namespace
+
+TEST_P(KelModbusWire, ReadsAndWritesRoundTrip)
+{
+    ASSERT_TRUE(open());
+    for (int count : {1, 13, 125}) {
+        std::vector<std::uint16_t> values(count, 0);
+        TKelModbus_RequestSettings rs;
+        ASSERT_TRUE(master.ReadHoldingRegisters(link.address, 40, values, &rs)) << count;
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(values[i], 0x1000 + (40 + i) * 7) << count << " at " << i;
+    }
+    for (int count : {1, 13, 123}) {
+        std::vector<std::uint16_t> values(count);
+        std::iota(values.begin(), values.end(), std::uint16_t(0xA000 + count));
+        ASSERT_TRUE(master.WriteMultipleRegisters(link.address, 60, values)) << count;
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(link.server->Register(60 + i), values[i]) << count << " at " << i;
+    }
+    std::uint16_t one = 7;
+    EXPECT_TRUE(master.WriteMultipleRegisters(link.address, 3, std::uint16_t(0xBEEF)));
+    EXPECT_TRUE(master.ReadHoldingRegister(link.address, 3, one));
+    EXPECT_EQ(one, 0xBEEF);
+    EXPECT_TRUE(master.WriteSingleRegister(link.address, 4, 0x1234));
+    EXPECT_EQ(link.server->Register(4), 0x1234);
+    EXPECT_TRUE(master.MaskWriteRegister(link.address, 4, 0x00F0, 0x0005));
+    EXPECT_EQ(link.server->Register(4), (0x1234 & 0x00F0) | (0x0005 & ~0x00F0));
+    EXPECT_TRUE(master.WriteSingleCoil(link.address, 2, true));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_P(KelModbusWire, CountsOutsideTheLimitsSendNothing)
+{
+    ASSERT_TRUE(open());
+    std::vector<std::uint16_t> values(126);
+    EXPECT_FALSE(master.ReadHoldingRegisters(link.address, 0, values));
+    EXPECT_FALSE(master.ReadHoldingRegisters(link.address, 0, std::span<std::uint16_t>()));
+    values.resize(124);
+    EXPECT_FALSE(master.WriteMultipleRegisters(link.address, 0, std::span<const std::uint16_t>(values)));
+    values.resize(125);
+    EXPECT_FALSE(master.WriteMultipleRegisters(link.address, 0, std::span<const std::uint16_t>(values)));
+    EXPECT_TRUE(sends.empty());
+    EXPECT_EQ(link.server->Requests(), 0);
+}
+
+TEST_P(KelModbusWire, ExceptionReplyGivesItsResult)
+{
+    ASSERT_TRUE(open());
+    std::vector<std::uint16_t> values(20);
+    TKelModbus_RequestSettings rs;
+    EXPECT_FALSE(master.ReadHoldingRegisters(link.address, LibmodbusServer::RegisterCount - 10, values, &rs));
+    EXPECT_EQ(rs.ResponseError, kmeIllegalDataAddress_Fatal);
+    ASSERT_EQ(errors.size(), 1u); // fatal: asked at once, not retried
+    EXPECT_EQ(descriptions[0], "Illegal data address.");
+    EXPECT_EQ(sends.size(), 1u);
+
+    // A transient exception is retried until the attempts are spent.
+    errors.clear();
+    descriptions.clear();
+    sends.clear();
+    link.server->SetException(6);
+    rs.Clear();
+    rs.MaxAttempts = 3;
+    EXPECT_FALSE(master.ReadHoldingRegisters(link.address, 0, std::span(values).first(2), &rs));
+    EXPECT_EQ(rs.ResponseError, kmeSlaveDeviceBusy_Transient);
+    EXPECT_EQ(sends.size(), 3u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(descriptions[0], "Device busy.");
+}
+
+TEST_P(KelModbusWire, SilentSlaveAfterTheAttemptsWithPauses)
+{
+    ASSERT_TRUE(open(3, 60, 80, 10));
+    std::uint8_t address = link.address;
+    if (GetParam() == LinkKind::ModbusTcp)
+        link.server->SetSilent(true);
+    else
+        address = 2; // the RTU server answers device 1 only
+    std::uint16_t value = 0;
+    TKelModbus_RequestSettings rs;
+    EXPECT_FALSE(master.ReadHoldingRegister(address, 0, value, &rs));
+    EXPECT_EQ(rs.ResponseError, kmeReceiveResponse_Transient);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(descriptions[0], "No response received.");
+    ASSERT_EQ(sends.size(), 3u);
+    // Between two sends: the reply time-out, the retry pause and the pause before a send.
+    for (std::size_t i = 1; i < sends.size(); ++i)
+        EXPECT_GE(sends[i] - sends[i - 1], 60 + 80 + 10) << i;
+    if (GetParam() == LinkKind::ModbusTcp) {
+        EXPECT_EQ(link.server->Requests(), 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, KelModbusWire,
+                         testing::Values(LinkKind::ModbusTcp, LinkKind::RtuSerial, LinkKind::RtuOverTcp),
+                         [](const testing::TestParamInfo<LinkKind> &info) { return kindName(info.param); });
+
+// ---- Modbus TCP specifics ----------------------------------------------------------
+
+TEST(KelModbusTcpWire, ReplySplitOverTwoSegmentsIsAccepted)
+{
+    auto server = LibmodbusServer::StartTcp();
+    ASSERT_TRUE(server);
+    for (int i = 0; i < 20; ++i)
+        server->SetRegister(i, std::uint16_t(i * 3));
+    for (int cut : {3, 9, 20}) {
+        // Relays each request to libmodbus and hands its reply on in two segments.
+        ScriptedTcpPeer relay([&](const QByteArray &request) {
+            const QByteArray reply = ScriptedTcpPeer::Exchange(server->Port(), request);
+            return QList<QByteArray>{reply.left(cut), reply.mid(cut)};
+        });
+        TKelModbus master;
+        int errorEvents = 0;
+        master.m_evtError = [&](auto, auto, auto, auto &) { ++errorEvents; };
+        ASSERT_TRUE(master.Open(TestTcpSettings(kmmModbusTcp, relay.Port())));
+        std::vector<std::uint16_t> values(13);
+        TKelModbus_RequestSettings rs;
+        EXPECT_TRUE(master.ReadHoldingRegisters(1, 2, values, &rs)) << "cut at " << cut;
+        EXPECT_EQ(rs.ResponseError, kmeNone);
+        EXPECT_EQ(values[12], 14 * 3);
+        EXPECT_EQ(relay.Requests().size(), 1) << "no retry";
+
+        // An exception reply (shorter than a normal one) in two segments too.
+        std::vector<std::uint16_t> beyond(5);
+        rs.Clear();
+        EXPECT_FALSE(master.ReadHoldingRegisters(1, LibmodbusServer::RegisterCount - 2, beyond, &rs));
+        EXPECT_EQ(rs.ResponseError, kmeIllegalDataAddress_Fatal) << "cut at " << cut;
+        EXPECT_EQ(errorEvents, 1);
+    }
+}
+
+TEST(KelModbusTcpWire, SurplusBytesKeepTheNewestReplyAndReconnect)
+{
+    auto server = LibmodbusServer::StartTcp();
+    ASSERT_TRUE(server);
+    server->SetRegister(5, 0x5555);
+    ScriptedTcpPeer relay(
+        [&](const QByteArray &request) {
+            return QList<QByteArray>{QByteArray::fromHex("0102030405") + ScriptedTcpPeer::Exchange(server->Port(), request)};
+        },
+        0);
+    TKelModbus master;
+    ASSERT_TRUE(master.Open(TestTcpSettings(kmmModbusTcp, relay.Port())));
+    std::uint16_t value = 0;
+    EXPECT_TRUE(master.ReadHoldingRegister(1, 5, value));
+    EXPECT_EQ(value, 0x5555);
+    EXPECT_TRUE(master.IsOpen());
+    // The next request runs on the new connection.
+    value = 0;
+    EXPECT_TRUE(master.ReadHoldingRegister(1, 5, value));
+    EXPECT_EQ(value, 0x5555);
+    EXPECT_GE(relay.Connections(), 2);
+}
+
+TEST(KelModbusTcpWire, TransactionIdentifierAdvancesPerRequest)
+{
+    auto server = LibmodbusServer::StartTcp();
+    ASSERT_TRUE(server);
+    TKelModbus master;
+    TKelModbus_Settings settings = TestTcpSettings(kmmModbusTcp, server->Port());
+    settings.MaxAttempts = 3;
+    settings.Timeout.Response = 50;
+    ASSERT_TRUE(master.Open(settings));
+    std::uint16_t value = 0;
+    EXPECT_TRUE(master.ReadHoldingRegister(1, 0, value));
+    server->SetSilent(true);
+    EXPECT_FALSE(master.ReadHoldingRegister(1, 0, value)); // three attempts, one identifier
+    server->SetSilent(false);
+    EXPECT_TRUE(master.ReadHoldingRegister(1, 0, value));
+    EXPECT_EQ(master.TransactionIdentifier(), 3);
+
+    master.SetTransactionIdentifier(0xFFFF);
+    EXPECT_TRUE(master.ReadHoldingRegister(1, 0, value));
+    EXPECT_TRUE(master.ReadHoldingRegister(1, 0, value));
+    EXPECT_EQ(server->TransactionIdentifiers(), (std::vector<std::uint16_t>{0, 1, 1, 1, 2, 0xFFFF, 0}));
+}
+
+TEST(KelModbusTcpWire, OpenFailsOnARefusedPortAndLeavesTheMasterClosed)
+{
+    TKelModbus master;
+    TKelModbus_Settings settings = TestTcpSettings(kmmModbusTcp, qd70test::freeTcpPort());
+    EXPECT_FALSE(master.Open(settings));
+    EXPECT_FALSE(master.IsOpen());
+    EXPECT_FALSE(master.IsActive());
+    EXPECT_TRUE(master.Close());
+}
