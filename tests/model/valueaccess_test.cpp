@@ -1,0 +1,393 @@
+#include "model/valueaccess.h"
+
+#include "modelfixture.h"
+
+using namespace modeltest;
+
+namespace {
+
+class ValueAccess : public ModelTest
+{
+};
+
+struct ToWordCase
+{
+    double value;
+    double divisor;
+    double minimum;
+    std::uint16_t word;
+};
+
+TEST_F(ValueAccess, ValueToRegisterWord)
+{
+    const ToWordCase cases[] = {
+        {-1.5, 10, -100, 0xFFF1},      // 16-bit two's complement
+        {2.5, 1, 0, 2},                // ties to even
+        {3.5, 1, 0, 4},
+        {0.25, 10, 0, 2},              // 2.5 -> 2
+        {0.35, 10, 0, 4},              // 3.5 -> 4
+        {-3276.8, 10, -5000, 0x8000},
+        {655.35, 100, 0, 0xFFFF},
+        {0.0625, 16, 0, 1},
+        {-0.04, 10, -1, 0},            // rounds to 0, not 0x10000
+        {12.34, 100, 0, 1234},
+    };
+    for (const ToWordCase &c : cases) {
+        resetDriveState();
+        addRecord(0, c.divisor, c.minimum, 10000, c.value);
+        EXPECT_EQ(Prm_GetRegisterValue(ParameterList, 1, 0), c.word) << c.value << " / " << c.divisor;
+    }
+}
+
+struct FromWordCase
+{
+    std::uint16_t word;
+    double divisor;
+    double minimum;
+    Currency value;
+};
+
+TEST_F(ValueAccess, RegisterWordToValue)
+{
+    const FromWordCase cases[] = {
+        {0xFFF1, 10, -100, val(-1.5)},
+        {0xFFF1, 10, 0, val(6552.1)},       // unsigned where the minimum is not negative
+        {0x8000, 10, 0, val(3276.8)},
+        {0x8000, 10, -1, val(-3276.8)},
+        {0x8000, 1, 0, val(32768)},
+        {0x8000, 1, -1, val(-32768)},
+        {1, 32, 0, val(0.0312)},            // 0.03125, tie to even
+        {3, 32, 0, val(0.0938)},            // 0.09375, tie to even
+        {5, 3, 0, val(1.6667)},
+        {1234, 100, 0, val(12.34)},
+        {0, 10, -1, 0},
+    };
+    for (const FromWordCase &c : cases) {
+        resetDriveState();
+        addRecord(0, c.divisor, c.minimum, 10000);
+        Prm_SetFromRegister(ParameterList, 1, 0, c.word);
+        EXPECT_EQ(Prm_GetColumnValue(ParameterList, 1, 0, false), c.value) << c.word << " / " << c.divisor;
+        EXPECT_FALSE(ValuesChanged) << "a value read from the drive is not a user change";
+    }
+}
+
+TEST_F(ValueAccess, RoundTripThroughRegisterWords)
+{
+    const double values[] = {-1.5, 0, 1.0, 99.9, -3276.8, 3276.7};
+    for (double v : values) {
+        resetDriveState();
+        addRecord(0, 10, -5000, 5000, v);
+        const std::uint16_t word = Prm_GetRegisterValue(ParameterList, 1, 0);
+        Prm_SetFromRegister(ParameterList, 1, 7, word);
+        EXPECT_EQ(Prm_GetColumnValue(ParameterList, 1, 7, false), val(v)) << v;
+    }
+}
+
+TEST_F(ValueAccess, DisabledValueTravelsUnscaled)
+{
+    PRM_REC &rec = addRecord(11, 10, 0, 100, 5.0);
+    rec.DisabledValue = val(999);
+
+    rec.Value_Index[0] = val(999);
+    EXPECT_EQ(Prm_GetRegisterValue(ParameterList, 1, 0), 999);
+
+    // The received word decides, not what the column held before.
+    Prm_SetFromRegister(ParameterList, 1, 0, 50);
+    EXPECT_EQ(rec.Value_Index[0], val(5.0)) << "a normal word after the disabled value is scaled";
+    Prm_SetFromRegister(ParameterList, 1, 0, 999);
+    EXPECT_EQ(rec.Value_Index[0], val(999)) << "the disabled word is stored as it is";
+    EXPECT_TRUE(Prm_IsAtDisabledValue(ParameterList, 1, 0));
+    QString text;
+    Prm_GetValueDisplayText(ParameterList, 1, 0, text, false);
+    EXPECT_EQ(text, "Off");
+
+    // A kind without a disabled value scales every word.
+    rec.EDIT_TYPE = 0;
+    Prm_SetFromRegister(ParameterList, 1, 0, 999);
+    EXPECT_EQ(rec.Value_Index[0], val(99.9));
+}
+
+TEST_F(ValueAccess, ZeroDivisorStoresNothing)
+{
+    addRecord(0, 0, 0, 100, 7);
+    Prm_SetFromRegister(ParameterList, 1, 0, 12);
+    EXPECT_EQ(Prm_GetColumnValue(ParameterList, 1, 0, false), val(7));
+}
+
+TEST_F(ValueAccess, ChangeFlags)
+{
+    PRM_REC &rec = addRecord(0, 1, 0, 100, 1);
+    Prm_SetColumnValue(ParameterList, 1, 0, true, val(2));
+    EXPECT_TRUE(rec.Refresh_Prm);
+    EXPECT_TRUE(ValuesChanged);
+
+    ValuesChanged = false;
+    Prm_SetColumnValue(ParameterList, 1, 0, true, val(2));
+    EXPECT_FALSE(rec.Refresh_Prm) << "the same value again clears the flag";
+    EXPECT_FALSE(ValuesChanged);
+
+    Prm_SetColumnValue(ParameterList, 1, 7, true, val(3));
+    EXPECT_TRUE(rec.Refresh_Prm);
+    EXPECT_FALSE(ValuesChanged) << "only the working column marks the project changed";
+    Prm_SetColumnValue(ParameterList, 1, 0, false, val(4));
+    EXPECT_FALSE(ValuesChanged);
+}
+
+TEST_F(ValueAccess, InvalidItemsGiveNeutralResults)
+{
+    addRecord(0, 1, 0, 100, 1);
+    QString text = "x";
+    EXPECT_EQ(Prm_GetValue(ParameterList, 2, 0, false), 0);
+    EXPECT_EQ(Prm_GetDivisor(ParameterList, 0), CURRENCY_ONE);
+    EXPECT_EQ(Prm_ValueListIndex(ParameterList, 5, 0), -1);
+    Prm_GetValueDisplayText(ParameterList, 9, 0, text, false);
+    EXPECT_TRUE(text.isEmpty());
+    Prm_GetCodeText(ParameterList, 9, text);
+    EXPECT_EQ(text, "N/A");
+    Prm_SetValue(ParameterList, 9, 0, true, val(3));
+    EXPECT_FALSE(ValuesChanged);
+    // A role nobody plays reads as 0 and an empty text.
+    EXPECT_EQ(VarDrive_GetDependencyValue(SignalList, ParameterList, deiAutoTuning, false, false, 0), 0);
+    VarDrive_GetDependencyText(SignalList, ParameterList, deiAutoTuning, text, false, false, 0);
+    EXPECT_TRUE(text.isEmpty());
+}
+
+TEST_F(ValueAccess, ContinuationChainRoundTrip)
+{
+    // A chain of three records: words beyond the second carry nothing.
+    PRM_REC &first = addRecord(25, 1, 0, 65535);
+    PRM_REC &second = addRecord(25, 1, 0, 65535);
+    PRM_REC &third = addRecord(25, 1, 0, 65535);
+    second.IsContinuation = true;
+    third.IsContinuation = true;
+    third.Value_Index[0] = val(77);
+    addRecord(0, 1, 0, 10); // ends the chain
+
+    EXPECT_EQ(Prm_ChainLength(ParameterList, 1), 3);
+    Prm_SetValue(ParameterList, 1, 0, false, val(0x12345678));
+    EXPECT_EQ(first.Value_Index[0], val(0x5678));
+    EXPECT_EQ(second.Value_Index[0], val(0x1234));
+    EXPECT_EQ(third.Value_Index[0], 0);
+    EXPECT_EQ(Prm_GetValue(ParameterList, 1, 0, false), val(0x12345678));
+
+    const Currency words[] = {val(1), val(2), val(3)};
+    EXPECT_EQ(VarDrive_CombineWords(words, 3), val(1 + 2 * 65536));
+
+    Prm_CopyValueColumn(ParameterList, 1, 0, false, 7);
+    EXPECT_EQ(Prm_GetValue(ParameterList, 1, 7, false), val(0x12345678));
+}
+
+TEST_F(ValueAccess, LimitsAndUnitsByKind)
+{
+    // Temperature unit selection (list) and a kind-30 item with two ranges.
+    PRM_REC &units = addRecord(1, 1, 0, 1, 1);
+    addItems(units, {0, 1});
+    DependencyIndexToItem[deiTemperatureUnits] = 1;
+    PRM_REC &temperature = addRecord(30, 1, -10, 50, 20);
+    temperature.Range_Step.Ranges = {TPrmRange{val(-10), val(50), "C"}, TPrmRange{val(14), val(122), "F"}};
+
+    QString unit;
+    EXPECT_EQ(Prm_GetMaximum(ParameterList, 2, 0), val(122));
+    EXPECT_EQ(Prm_GetMinimum(ParameterList, 2, 0), val(14));
+    Prm_GetUnitText(ParameterList, 2, 0, unit);
+    EXPECT_EQ(unit, "F");
+
+    // A unit index without a range falls back to the plain limits and no unit.
+    addItems(units, {2});
+    units.Value_Index[0] = val(2);
+    EXPECT_EQ(Prm_ValueListIndex(ParameterList, 1, 0), 2);
+    EXPECT_EQ(Prm_GetMaximum(ParameterList, 2, 0), val(50));
+    EXPECT_EQ(Prm_GetMinimum(ParameterList, 2, 0), val(-10));
+    Prm_GetUnitText(ParameterList, 2, 0, unit);
+    EXPECT_TRUE(unit.isEmpty());
+
+    // Pump pressure: 650.0 with the first pump-unit selection item, else 100.0.
+    PRM_REC &selection = addRecord(1, 1, 0, 1, 0);
+    addItems(selection, {0, 1});
+    DependencyIndexToItem[deiPumpUnitSelection] = 3;
+    addRecord(31, 1, 0, 65000, 1);
+    EXPECT_EQ(Prm_GetMaximum(ParameterList, 4, 0), val(650));
+    selection.Value_Index[0] = val(1);
+    EXPECT_EQ(Prm_GetMaximum(ParameterList, 4, 0), val(100));
+
+    // In range, or at the disabled value of a kind that has one.
+    PRM_REC &timer = addRecord(11, 1, 0, 10);
+    timer.DisabledValue = val(99);
+    EXPECT_TRUE(Prm_IsValueInRange(ParameterList, 5, 0, val(99)));
+    EXPECT_FALSE(Prm_IsValueInRange(ParameterList, 5, 0, val(11)));
+}
+
+TEST_F(ValueAccess, DecimalsOfDivisor)
+{
+    const std::pair<double, int> cases[] = {{1, 0}, {10, 1}, {100, 2}, {25, 1}, {0.5, 0}, {1000, 3}};
+    for (auto [divisor, decimals] : cases)
+        EXPECT_EQ(VarDrive_DecimalsOfDivisor(val(divisor)), decimals) << divisor;
+}
+
+struct TextCase
+{
+    QChar decimal;
+    QChar thousand;
+    std::uint8_t kind;
+    double divisor;
+    double value;
+    const char *display;
+};
+
+TEST_F(ValueAccess, DisplayTextsFollowTheLocaleSeparators)
+{
+    const TextCase cases[] = {
+        {'.', ',', 0, 100, 1234.5, "1,234.50"},
+        {',', '.', 0, 100, 1234.5, "1.234,50"},
+        {'.', ',', 0, 10, -0.26, "-0.3"},
+        {',', '.', 0, 1, 1234567, "1.234.567"},
+        {'.', ',', 10, 1, 930, "09:30"},
+        {',', '.', 10, 1, 2359, "23:59"},
+    };
+    for (const TextCase &c : cases) {
+        resetDriveState();
+        KelShared_NumberFormat().DecimalSeparator = c.decimal;
+        KelShared_NumberFormat().ThousandSeparator = c.thousand;
+        addRecord(c.kind, c.divisor, -1e6, 1e7, c.value);
+        QString text;
+        Prm_GetValueDisplayText(ParameterList, 1, 0, text, false);
+        EXPECT_EQ(text, c.display);
+    }
+}
+
+TEST_F(ValueAccess, FileFieldsAndNumberTexts)
+{
+    for (QChar decimal : {QChar('.'), QChar(',')}) {
+        KelShared_NumberFormat().DecimalSeparator = decimal;
+        KelShared_NumberFormat().ThousandSeparator = decimal == '.' ? QChar(',') : QChar('.');
+        QString text;
+        VarDrive_FormatFileField(2, 12, text, val(1234.5));
+        EXPECT_EQ(text, "1234.50;    ") << "files always use a plain point";
+        VarDrive_FormatFileField(0, 3, text, val(-12));
+        EXPECT_EQ(text, "-12;") << "a longer field stays whole";
+    }
+
+    QString padded;
+    VarDrive_PadText(6, "ab", padded);
+    EXPECT_EQ(padded, "ab    ");
+    VarDrive_PadText2(1, "abc", padded);
+    EXPECT_EQ(padded, "abc");
+
+    KelShared_NumberFormat().DecimalSeparator = ',';
+    KelShared_NumberFormat().ThousandSeparator = '.';
+    EXPECT_DOUBLE_EQ(static_cast<double>(VarDrive_TextToFloat("-1.234,5")), -1234.5);
+    EXPECT_DOUBLE_EQ(static_cast<double>(VarDrive_TextToFloat("12-3x,5")), 123.5);
+    QString text;
+    VarDrive_FloatToText(2, text, -1.5);
+    EXPECT_EQ(text, "-1,50");
+    VarDrive_FloatToText(0, text, 7);
+    EXPECT_EQ(text, "7");
+
+    KelShared_NumberFormat() = KelNumberFormat{};
+    EXPECT_DOUBLE_EQ(static_cast<double>(VarDrive_TextToFloat("1,234.5")), 1234.5);
+    EXPECT_EQ(VarDrive_ParseCurrency("abc", true, val(3)), val(3));
+    EXPECT_EQ(VarDrive_TextToCurrency("2.5", true), val(2.5));
+
+    EXPECT_EQ(VarDrive_RoundValue(2.5L), 3);
+    EXPECT_EQ(VarDrive_RoundValue(-2.5L), -3);
+    EXPECT_EQ(VarDrive_RoundValue(2.49L), 2);
+}
+
+TEST_F(ValueAccess, PackedTextAndCodeText)
+{
+    PRM_REC &first = addRecord(24, 1, 0, 65535);
+    PRM_REC &second = addRecord(24, 1, 0, 65535);
+    second.IsContinuation = true;
+    first.Value_Index[0] = val(0x4241); // "AB"
+    second.Value_Index[0] = val(0x0063); // "c", then the end
+    QString text;
+    Prm_GetValueDisplayText(ParameterList, 1, 0, text, false);
+    EXPECT_EQ(text, "ABC");
+
+    first.Menu = 'A';
+    first.Menu_Sub = '1';
+    first.PRMNUM = 3;
+    Prm_GetCodeText(ParameterList, 1, text);
+    EXPECT_EQ(text, "A1-003");
+}
+
+// The pump parameters: unit selection (percent or pressure), pump unit,
+// alternation time selection and the pressure items.
+class PumpUnits : public ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        PRM_REC &selection = addRecord(1, 1, 0, 1, 0);
+        addItems(selection, {0, 1});
+        DependencyIndexToItem[deiPumpUnitSelection] = 1;
+        PRM_REC &unit = addRecord(1, 1, 0, 3, 0);
+        addItems(unit, {0, 1, 2, 3});
+        DependencyIndexToItem[deiPumpUnits] = 2;
+        PRM_REC &alternation = addRecord(1, 1, 0, 1, 0);
+        addItems(alternation, {0, 1});
+        DependencyIndexToItem[deiAlternationTimeSelection] = 3;
+        addRecord(32, 1, 0, 240, 3).Range_Step.Ranges[0].Ext = "Hr";
+        addRecord(33, 1, 0, 100, 3);
+        // Pressure items at 4 (deiPressure02) and 5 (deiPressure06), in PSI.
+        for (TDependencyIndex role : {deiPressure02, deiPressure06}) {
+            PRM_REC &p = addRecord(31, 1, 0, 65000, 30);
+            p.Range_Step.Ranges[0].Ext = "PSI";
+            DependencyIndexToItem[role] = ParameterCount;
+        }
+    }
+    PRM_REC &item(int n) { return *ParameterList[static_cast<std::size_t>(n)]; }
+};
+
+TEST_F(PumpUnits, SameUnitKeepsTheRegisterWord)
+{
+    VarDrive_UpdatePumpUnits();
+    PRM_REC &p = item(6);
+    EXPECT_EQ(p.Range_Step.Divisor, val(100));
+    EXPECT_EQ(PrmRangeStep_Get(p.Range_Step, 2), val(650));
+    EXPECT_EQ(p.Range_Step.Ranges[0].Ext, "PSI");
+    EXPECT_EQ(p.Value_Index[0], val(0.3)) << "30 x 1 / 100: the drive sees the same word";
+    EXPECT_EQ(p.Value_Index[8], val(5.0));
+    EXPECT_EQ(item(7).Value_Index[8], val(0.0025));
+    EXPECT_EQ(PrmRangeStep_Get(item(7).Range_Step, 2), val(65));
+    EXPECT_EQ(item(5).Range_Step.Ranges[0].Ext, "PSI");
+    EXPECT_EQ(item(4).Range_Step.Ranges[0].Ext, "Hr");
+}
+
+TEST_F(PumpUnits, SwitchToBarTakesTheNewDefaults)
+{
+    item(2).Value_Index[0] = val(2); // BAR
+    item(3).Value_Index[0] = val(1); // minutes
+    VarDrive_UpdatePumpUnits();
+    for (int n : {6, 7}) {
+        EXPECT_EQ(item(n).Range_Step.Ranges[0].Ext, "BAR");
+        EXPECT_EQ(item(n).Range_Step.Divisor, val(100));
+        EXPECT_EQ(item(n).Value_Index[0], item(n).Value_Index[8]) << n;
+        EXPECT_TRUE(item(n).Refresh_Prm);
+    }
+    EXPECT_EQ(item(6).Value_Index[0], val(5.0));
+    EXPECT_EQ(item(5).Range_Step.Ranges[0].Ext, "BAR");
+    EXPECT_EQ(item(4).Range_Step.Ranges[0].Ext, "Min");
+    EXPECT_FALSE(ValuesChanged);
+}
+
+TEST_F(PumpUnits, PercentModeKeepsValuesOnASecondRescale)
+{
+    item(1).Value_Index[0] = val(1); // percent
+    VarDrive_UpdatePumpUnits();
+    EXPECT_EQ(item(6).Range_Step.Ranges[0].Ext, "%");
+    EXPECT_EQ(item(6).Range_Step.Divisor, CURRENCY_ONE);
+    EXPECT_EQ(PrmRangeStep_Get(item(6).Range_Step, 2), val(100));
+    EXPECT_EQ(item(6).Value_Index[8], val(50));
+    EXPECT_EQ(item(7).Value_Index[8], val(1));
+    EXPECT_EQ(PrmRangeStep_Get(item(7).Range_Step, 2), val(10));
+
+    item(6).Value_Index[0] = val(42);
+    item(7).Value_Index[0] = val(7);
+    VarDrive_UpdatePumpUnits();
+    EXPECT_EQ(item(6).Value_Index[0], val(42));
+    EXPECT_EQ(item(7).Value_Index[0], val(7));
+}
+
+} // namespace
