@@ -2,6 +2,8 @@
 
 #include "modelfixture.h"
 
+#include <QDate>
+
 using namespace modeltest;
 
 namespace {
@@ -388,6 +390,48 @@ TEST_F(PumpUnits, PercentModeKeepsValuesOnASecondRescale)
     VarDrive_UpdatePumpUnits();
     EXPECT_EQ(item(6).Value_Index[0], val(42));
     EXPECT_EQ(item(7).Value_Index[0], val(7));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ValueAccess, ClockParametersShowThePcClock)
+{
+    PRM_REC &year = addRecord(0, 1, 0, 9999, 5);
+    year.PRMADDR = 0x0500;
+    ClockParameterRegisters.fill(0xFFFF);
+    ClockParameterRegisters[cpYear] = 0x0500;
+    const int now = QDate::currentDate().year();
+    EXPECT_EQ(Prm_GetColumnValue(ParameterList, 1, 0, false), val(5)) << "without the now flag the stored value";
+    EXPECT_EQ(Prm_GetColumnValue(ParameterList, 1, 7, true), 0) << "only control-mode columns";
+    EXPECT_EQ(Prm_GetColumnValue(ParameterList, 1, 0, true), val(now));
+    EXPECT_EQ(year.Value_Index[0], val(now)) << "the clock value is stored";
+    ClockParameterRegisters.fill(0xFFFF);
+}
+
+TEST_F(ValueAccess, RolesReadTheirItems)
+{
+    addRecord(0, 10, 0, 100, 12.5);
+    DependencyIndexToItem[deiMotorFla] = 1;
+    QString text;
+    EXPECT_EQ(VarDrive_GetDependencyValue(SignalList, ParameterList, deiMotorFla, false, false, 0), val(12.5));
+    VarDrive_GetDependencyText(SignalList, ParameterList, deiMotorFla, text, false, false, 0);
+    EXPECT_EQ(text, "12.5");
+
+    // Signal roles go through the signal access.
+    DependencyIndexToItem[deiOutputCurrent] = 4;
+    const TSignalValueAccess saved = VarDrive_SignalValueAccess();
+    VarDrive_SignalValueAccess().GetValue = [](const TDriveItemList &, int n, bool demo) {
+        return static_cast<Currency>(n * (demo ? 2 : 1));
+    };
+    VarDrive_SignalValueAccess().GetValueDisplayText = [](const TDriveItemList &, int n, bool, QString &out) {
+        out = QString::number(n);
+    };
+    EXPECT_EQ(VarDrive_GetDependencyValue(SignalList, ParameterList, deiOutputCurrent, false, true, 0), 8);
+    VarDrive_GetDependencyText(SignalList, ParameterList, deiOutputCurrent, text, false, false, 0);
+    EXPECT_EQ(text, "4");
+    VarDrive_SignalValueAccess() = saved;
 }
 
 } // namespace
