@@ -1,0 +1,264 @@
+// The request engine: attempts and the error event, the deferred close, the
+// caller's abort flag, serial echo, requests on a closed master.
+#include "comm/kelmodbus.h"
+#include "modbuspeers.h"
+#include "support/socatlink.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct EventCase
+{
+    const char *name;
+    bool fatal;                                      // a reply with a wrong protocol identifier, else none
+    std::vector<TKelModbus_ErrorEventAction> answers; // empty: no event handler
+    TKelModbus_Options options;
+    int sends;
+    int events;
+    bool ignored;
+};
+
+void PrintTo(const EventCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class KelModbusErrorEvent : public testing::TestWithParam<EventCase>
+{
+};
+
+} // namespace
+
+TEST_P(KelModbusErrorEvent, DecidesTheAttempts)
+{
+    const EventCase &c = GetParam();
+    auto server = LibmodbusServer::StartTcp();
+    ASSERT_TRUE(server);
+    server->SetSilent(true);
+    ScriptedTcpPeer wrongProtocol([](const QByteArray &request) {
+        QByteArray reply = request.left(2) + QByteArray::fromHex("0001000501030200");
+        return QList<QByteArray>{reply};
+    });
+    TKelModbus_Settings settings =
+        TestTcpSettings(kmmModbusTcp, c.fatal ? wrongProtocol.Port() : server->Port());
+    settings.Timeout.Response = 40;
+    TKelModbus master;
+    ASSERT_TRUE(master.Open(settings));
+
+    int sends = 0;
+    std::size_t events = 0;
+    std::vector<bool> allowIgnore;
+    master.m_evtSend = [&](const TKelBuffer &) { ++sends; };
+    if (!c.answers.empty()) {
+        master.m_evtError = [&](TKelModbus_CheckResponseError error, const QString &description, bool allow,
+                                TKelModbus_ErrorEventAction &action) {
+            EXPECT_EQ(action, meaAbort);
+            EXPECT_EQ(description, KelModbus_ErrorText(error));
+            allowIgnore.push_back(allow);
+            action = c.answers[std::min(events, c.answers.size() - 1)];
+            ++events;
+        };
+    }
+    TKelModbus_RequestSettings rs;
+    rs.Options = c.options;
+    TKelBuffer data;
+    const TKelModbus_CheckResponseError result =
+        master.HandleRequest(1, 3, QByteArray::fromHex("00000001"), 3, data, &rs);
+    const TKelModbus_CheckResponseError expected =
+        c.fatal ? kmeTcp_ProtocolIdentifier_Fatal : kmeReceiveResponse_Transient;
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(rs.ResponseError, expected);
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_EQ(sends, c.sends);
+    EXPECT_EQ(int(events), c.events);
+    EXPECT_EQ(rs.ErrorWasIgnored, c.ignored);
+    for (bool allow : allowIgnore)
+        EXPECT_EQ(allow, c.options.Contains(kmoAllowIgnoreError));
+    EXPECT_EQ(master.TransactionIdentifier(), 1); // one request, however many attempts
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, KelModbusErrorEvent,
+    testing::Values(EventCase{"TransientAbort", false, {meaAbort}, {}, 2, 1, false},
+                    EventCase{"TransientRetryOnceThenAbort", false, {meaRetry, meaAbort}, {}, 4, 2, false},
+                    EventCase{"TransientIgnore", false, {meaIgnore}, {kmoAllowIgnoreError}, 2, 1, true},
+                    EventCase{"TransientAutoIgnore", false, {meaAbort}, {kmoAutoIgnoreError}, 2, 0, true},
+                    EventCase{"TransientNoHandler", false, {}, {}, 2, 0, false},
+                    EventCase{"FatalIgnoreAtOnce", true, {meaIgnore}, {kmoAllowIgnoreError}, 1, 1, true},
+                    EventCase{"FatalAbortAtOnce", true, {meaAbort}, {}, 1, 1, false},
+                    EventCase{"FatalRetriedThenAbort", true, {meaRetry, meaAbort}, {}, 2, 2, false},
+                    EventCase{"FatalAutoIgnore", true, {meaAbort}, {kmoAutoIgnoreError}, 1, 0, true}),
+    [](const testing::TestParamInfo<EventCase> &info) { return std::string(info.param.name); });
+
+TEST(KelModbusEngine, ClosedMasterFailsAtOnceAndRefusedOperationsSendNothing)
+{
+    TKelModbus master;
+    TKelModbus_Settings settings = TestTcpSettings(kmmModbusTcp, 1);
+    settings.Delay.BetweenCommands = 5000; // never waited for: nothing is open
+    ASSERT_TRUE(master.SetSettings(settings));
+    int events = 0;
+    master.m_evtError = [&](TKelModbus_CheckResponseError error, const QString &, bool, auto &) {
+        EXPECT_EQ(error, kmeSendRequest_Fatal);
+        ++events;
+    };
+    std::uint16_t value = 9;
+    TKelModbus_RequestSettings rs;
+    EXPECT_FALSE(master.ReadHoldingRegister(1, 0, value, &rs));
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(rs.ResponseError, kmeSendRequest_Fatal);
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(master.TransactionIdentifier(), 1);
+
+    // Refused before any request: no event, no identifier used.
+    std::vector<std::uint16_t> values(124);
+    EXPECT_FALSE(master.WriteMultipleRegisters(1, 0, std::span<const std::uint16_t>(values)));
+    EXPECT_FALSE(master.ReadHoldingRegisters(1, 0, std::span<std::uint16_t>()));
+    EXPECT_FALSE(master.Diagnostics_ReturnQueryData(1, 0x1234));
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(master.TransactionIdentifier(), 1);
+
+    // The radio medium opens no channel: every request fails to send.
+    settings.Medium = kmmRadio;
+    EXPECT_FALSE(master.Open(settings));
+    EXPECT_FALSE(master.WriteSingleRegister(1, 0, 1, &rs));
+    EXPECT_EQ(rs.ResponseError, kmeSendRequest_Fatal);
+}
+
+TEST(KelModbusEngine, CloseDuringARequestIsDeferredToItsEnd)
+{
+    auto server = LibmodbusServer::StartTcp();
+    ASSERT_TRUE(server);
+    server->SetSilent(true);
+    TKelModbus_Settings settings = TestTcpSettings(kmmModbusTcp, server->Port());
+    settings.MaxAttempts = 5;
+    settings.Delay.BetweenCommands = 300;
+    settings.Timeout.Response = 40;
+    TKelModbus master;
+    ASSERT_TRUE(master.Open(settings));
+    int sends = 0;
+    int events = 0;
+    master.m_evtSend = [&](const TKelBuffer &) { ++sends; };
+    master.m_evtError = [&](auto, auto, auto, auto &) { ++events; };
+
+    bool closed = false;
+    bool openDuring = false;
+    bool pendingDuring = false;
+    bool reopened = true;
+    QTimer::singleShot(10, [&] {
+        closed = master.Close();
+        openDuring = master.IsOpen();
+        pendingDuring = master.IsClosePending();
+        reopened = master.Open(settings); // refused: the running request keeps its channel
+    });
+    std::uint16_t value = 0;
+    TKelModbus_RequestSettings rs;
+    EXPECT_FALSE(master.ReadHoldingRegister(1, 0, value, &rs));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(openDuring);
+    EXPECT_TRUE(pendingDuring);
+    EXPECT_FALSE(reopened);
+    EXPECT_EQ(rs.ResponseError, kmeReceiveResponse_Transient);
+    EXPECT_EQ(sends, 1); // the attempt under way finishes; no retries
+    EXPECT_EQ(events, 0);
+    EXPECT_FALSE(master.IsOpen());
+    EXPECT_FALSE(master.IsActive());
+    EXPECT_FALSE(master.IsClosePending());
+    EXPECT_EQ(master.ActiveRequests(), 0);
+    EXPECT_TRUE(master.Open(settings));
+}
+
+TEST(KelModbusEngine, AbortFlagEndsTheRequestDuringItsDelays)
+{
+    auto server = LibmodbusServer::StartTcp();
+    ASSERT_TRUE(server);
+    server->SetSilent(true);
+    TKelModbus master;
+    int sends = 0;
+    int events = 0;
+    master.m_evtSend = [&](const TKelBuffer &) { ++sends; };
+    master.m_evtError = [&](auto, auto, auto, auto &) { ++events; };
+
+    // During the pause before the send: nothing is sent, no error, no data.
+    TKelModbus_Settings settings = TestTcpSettings(kmmModbusTcp, server->Port());
+    settings.Delay.BetweenCommands = 5000;
+    ASSERT_TRUE(master.Open(settings));
+    volatile bool cancel = false;
+    QTimer::singleShot(10, [&] { cancel = true; });
+    TKelModbus_RequestSettings rs;
+    rs.Cancel = &cancel;
+    TKelBuffer data = "stale";
+    EXPECT_EQ(master.HandleRequest(1, 3, QByteArray::fromHex("00000001"), 3, data, &rs), kmeNone);
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_EQ(sends, 0);
+    EXPECT_EQ(events, 0);
+    std::uint16_t value = 0;
+    EXPECT_FALSE(master.ReadHoldingRegister(1, 0, value, &rs)); // flag still set
+
+    // During the pause after a failed attempt: the request ends unasked.
+    settings.Delay.BetweenCommands = 0;
+    settings.Delay.TransientError = 5000;
+    settings.Timeout.Response = 30;
+    settings.MaxAttempts = 5;
+    ASSERT_TRUE(master.Open(settings));
+    cancel = false;
+    QTimer::singleShot(60, [&] { cancel = true; });
+    EXPECT_FALSE(master.ReadHoldingRegister(1, 0, value, &rs));
+    EXPECT_EQ(rs.ResponseError, kmeReceiveResponse_Transient);
+    EXPECT_EQ(sends, 1);
+    EXPECT_EQ(events, 0);
+}
+
+TEST(KelModbusEngine, SerialEchoIsDroppedBeforeTheChecks)
+{
+    qd70test::SocatLink pair;
+    ASSERT_TRUE(pair.StartPair()) << pair.Error().toStdString();
+    // The far end echoes every request, then answers a read of one register.
+    const int line = ::open(pair.EndB().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(line, 0);
+    std::atomic<bool> stop{false};
+    std::thread farEnd([&] {
+        QByteArray request;
+        while (!stop) {
+            pollfd entry{line, POLLIN, 0};
+            if (::poll(&entry, 1, 20) <= 0)
+                continue;
+            char buffer[64];
+            const ssize_t got = ::read(line, buffer, sizeof buffer);
+            if (got > 0)
+                request.append(buffer, int(got));
+            if (request.size() < 8)
+                continue;
+            QByteArray reply = QByteArray::fromHex("0103021234");
+            KelShared_AppendWord(reply, KelShared_Crc16(reply, 1, int(reply.size())), true);
+            const QByteArray out = request.left(8) + reply;
+            request.remove(0, 8);
+            if (::write(line, out.constData(), size_t(out.size())) != out.size())
+                return;
+        }
+    });
+
+    TKelModbus_Settings settings = TestSerialSettings(kmmModbusRtu, pair.EndA());
+    settings.SerialEcho = true;
+    TKelModbus master;
+    QList<TKelBuffer> received;
+    master.m_evtReceive = [&](const TKelBuffer &reply) { received.append(reply); };
+    ASSERT_TRUE(master.Open(settings));
+    EXPECT_EQ(master.GetExpectedResponseLength(8, 3), 8 + 7);
+    std::uint16_t value = 0;
+    EXPECT_TRUE(master.ReadHoldingRegister(1, 0, value));
+    EXPECT_EQ(value, 0x1234);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].left(5).toHex(), "0103021234");
+    master.Close();
+    stop = true;
+    farEnd.join();
+    ::close(line);
+}
