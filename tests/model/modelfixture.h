@@ -31,8 +31,8 @@ inline QString fatalMessage(const std::function<void()> &f)
     return message;
 }
 
-// Every drive table empty, start values, the build counters cleared, no
-// built-in table source and no window hooks.
+// Every drive table empty, start values, the build counters cleared, the
+// built-in table source back in place and no window hooks.
 inline void resetDriveState()
 {
     DriveSize_DisposeDriveTables();
@@ -48,7 +48,7 @@ inline void resetDriveState()
     TreeGroupCount = 0;
     GroupCode.clear();
     PrevGroupCode.clear();
-    DriveSize_TableSource() = TDriveTableSource{};
+    DriveSize_TableSource() = DriveSize_BuiltInTableSource();
     DriveSize_WindowHooks() = TDriveSizeWindowHooks{};
 }
 
