@@ -1,0 +1,147 @@
+// Serial transport on a socat terminal pair, the port table, and the TCP client.
+#include "platform/kelserialport.h"
+#include "platform/keltcpclient.h"
+#include "support/socatlink.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+QStringList debugLines;
+
+void collect(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    debugLines.append(message);
+}
+
+} // namespace
+
+TEST(KelSerialPortTable, DefaultOrderAndOverrides)
+{
+    EXPECT_EQ(TKelSerialPortTable::SortPaths({"/dev/ttyUSB1", "/dev/ttyS10", "/dev/rfcomm0", "/dev/ttyS2",
+                                              "/dev/ttyACM0", "/dev/ttyUSB0"}),
+              QStringList({"/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0",
+                           "/dev/rfcomm0"}));
+
+    TKelSerialPortTable &table = TKelSerialPortTable::Instance();
+    const QMap<int, QString> defaults = TKelSerialPortTable::DefaultTable();
+    table.SetOverride(201, "/tmp/my-line");
+    EXPECT_EQ(table.DevicePath(201), "/tmp/my-line");
+    bool listed = false;
+    for (const auto &entry : table.Entries())
+        listed = listed || (entry.Number == 201 && entry.Path == "/tmp/my-line" && entry.Overridden);
+    EXPECT_TRUE(listed);
+    table.ClearOverride(201);
+    EXPECT_EQ(table.DevicePath(201), defaults.value(201));
+
+    TKelSerialPort port;
+    QString error;
+    table.SetOverride(202, QString());
+    EXPECT_FALSE(port.Open(202, {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(port.IsActive());
+    table.ClearOverride(202);
+}
+
+TEST(KelSerialPort, LineSettingsSendWaitReadAndPurge)
+{
+    qd70test::SocatLink pair;
+    ASSERT_TRUE(pair.StartPair()) << pair.Error().toStdString();
+    TKelSerialPortTable::Instance().SetOverride(203, pair.EndA());
+
+    // Mark parity, 7 data bits and RS-485: a terminal knows no RS-485 mode,
+    // so the port opens without it and a debug line says so.
+    TKelSerialPortSettings settings;
+    settings.Baud = 19200;
+    settings.Parity = TKelSerialParity::Mark;
+    settings.DataBits = 7;
+    settings.StopBits = TKelSerialStopBits::Two;
+    settings.Rs485 = true;
+    TKelSerialPort a;
+    debugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    QString error;
+    const bool opened = a.Open(203, settings, &error);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(opened) << error.toStdString();
+    EXPECT_TRUE(a.IsActive());
+    EXPECT_TRUE(debugLines.join('\n').contains("RS-485")) << debugLines.join('\n').toStdString();
+
+    TKelSerialPort b;
+    for (TKelSerialParity parity : {TKelSerialParity::Space, TKelSerialParity::Odd, TKelSerialParity::Even,
+                                    TKelSerialParity::None}) {
+        TKelSerialPortSettings other;
+        other.Parity = parity;
+        ASSERT_TRUE(b.OpenPath(pair.EndB(), other, &error)) << error.toStdString();
+    }
+
+    ASSERT_TRUE(a.Send("hello"));
+    EXPECT_EQ(b.WaitForBytes(5, 3000), 5);
+    EXPECT_EQ(b.Read(1027), "hello");
+
+    // The wait runs the event loop and ends at its time-out when too little came.
+    bool timerRan = false;
+    QTimer::singleShot(5, [&] { timerRan = true; });
+    ASSERT_TRUE(a.Send("ab"));
+    EXPECT_EQ(b.WaitForBytes(10, 200), 2);
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(b.Read(1), "a");
+    EXPECT_EQ(b.Read(1027), "b");
+
+    // Purge drops what has arrived.
+    ASSERT_TRUE(b.Send("stale"));
+    EXPECT_EQ(a.WaitForBytes(5, 3000), 5);
+    a.PurgeInput();
+    EXPECT_EQ(a.BytesAvailable(), 0);
+
+    a.Close();
+    EXPECT_FALSE(a.IsActive());
+    EXPECT_FALSE(a.Send("x"));
+    EXPECT_TRUE(a.Read(10).isEmpty());
+    TKelSerialPortTable::Instance().ClearOverride(203);
+}
+
+TEST(KelTcpClient, ConnectWriteWaitTakeDisconnect)
+{
+    TKelTcpClient client;
+    client.SetHost("127.0.0.1");
+    client.SetPort(qd70test::freeTcpPort());
+    client.SetConnectTimeout(2000);
+    QString error;
+    EXPECT_FALSE(client.Connect(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(client.HasConnection());
+    EXPECT_FALSE(client.Write("x"));
+
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    client.SetPort(server.serverPort());
+    ASSERT_TRUE(client.Connect(&error)) << error.toStdString();
+    EXPECT_TRUE(client.IsConnected());
+    ASSERT_TRUE(server.waitForNewConnection(3000));
+    QTcpSocket *peer = server.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+
+    ASSERT_TRUE(client.Write("ping"));
+    ASSERT_TRUE(peer->waitForReadyRead(3000));
+    EXPECT_EQ(peer->readAll(), "ping");
+
+    EXPECT_FALSE(client.WaitForData(30)); // nothing sent yet
+    peer->write("pong");
+    ASSERT_TRUE(peer->waitForBytesWritten(3000));
+    ASSERT_TRUE(client.WaitForData(3000));
+    while (client.InputSize() < 4 && client.WaitForData(1000)) {
+    }
+    EXPECT_EQ(client.InputSize(), 4);
+    EXPECT_EQ(client.TakeInput(), "pong");
+    EXPECT_EQ(client.InputSize(), 0);
+
+    client.Disconnect();
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(client.HasConnection());
+    EXPECT_FALSE(client.WaitForData(10));
+}
