@@ -255,7 +255,7 @@ TEST(DriveSim, WritesAreCheckedAndResetParameterRestoresDefaults)
         EXPECT_FALSE(master.write(r.reg, r.value)) << r.reg;
         EXPECT_EQ(master.error(), r.error) << r.reg;
     }
-    EXPECT_TRUE(master.read(0x000B, 3).empty()) << "a block over a missing register";
+    EXPECT_TRUE(master.read(0x0206, 3).empty()) << "a block over a missing register (02-07)";
     EXPECT_EQ(master.error(), EMBXILADD);
 
     ASSERT_TRUE(master.write(0x0D08, 1160));

@@ -3,9 +3,12 @@
 #include "model/deftable.h"
 #include "model/itemlists.h"
 #include "model/modellookup.h"
+#include "model/defaults.h"
+#include "modelfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QString>
 
 #include <algorithm>
@@ -349,4 +352,261 @@ TEST_F(ModelLookup, FindCodeByDesignation)
     DriveModelTable[4].reset(); // rows whose designation reads as UNKNOWN
     DriveModelTable[5].reset();
     EXPECT_EQ(Default_FindModelCode("unknown"), 1102);
+}
+
+// ---- The table as the drive tables are built from it -----------------------------
+namespace {
+
+class BuiltInTables : public modeltest::ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        modeltest::ModelTest::SetUp();
+        DriveSize_TableSource() = DriveSize_BuiltInTableSource();
+        DriveSize_Initialize();
+    }
+
+    // Rebuilds for a software-version index and a drive-model row (1..19).
+    static void select(int version, int modelRow)
+    {
+        SoftwareVersionIndex = version;
+        DriveModelCode = DriveModelTable[static_cast<std::size_t>(modelRow - 1)]->InvNum.Minimum;
+        DriveSize_BuildDriveTables(1);
+    }
+
+    static PRM_REC &parameter(const QString &id)
+    {
+        for (int n = 1; n <= ParameterCount; ++n)
+            if (ParameterList[static_cast<std::size_t>(n)]->PARAMETER_ID == id)
+                return *ParameterList[static_cast<std::size_t>(n)];
+        throw std::runtime_error(id.toStdString());
+    }
+
+    static QStringList itemTexts(const PRM_REC &rec)
+    {
+        QStringList texts;
+        for (int i = 0; i < rec.ValueSTR.TOTAL; ++i)
+            texts << rec.ValueSTR.STRARRAY[static_cast<std::size_t>(i)];
+        return texts;
+    }
+
+    static bool offers(const PRM_REC &rec, int value)
+    {
+        for (int i = 0; i < rec.ValueSTR.TOTAL; ++i)
+            if (rec.ValueSTR.TRVALUE[static_cast<std::size_t>(i)] == value)
+                return true;
+        return false;
+    }
+};
+
+// What a build leaves in a parameter record, for comparing two builds.
+QString describe(const PRM_REC &rec)
+{
+    QString text = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                       .arg(rec.PARAMETER_ID, rec.Title)
+                       .arg(rec.PRMADDR)
+                       .arg(rec.EDIT_TYPE)
+                       .arg(rec.Range_Step.Divisor)
+                       .arg(PrmRangeStep_Get(rec.Range_Step, 1))
+                       .arg(PrmRangeStep_Get(rec.Range_Step, 2))
+                       .arg(rec.Value_Index[0])
+                       .arg(PrmRangeStep_GetUnitText(rec.Range_Step));
+    text += QStringLiteral("|%1|%2|%3|%4|%5").arg(rec.MONITOR_ONLY).arg(rec.RUNNING).arg(rec.KVA_TOTAL).arg(rec.PRM_VISIBLE)
+                .arg(QString::fromStdString(rec.FLASHNO_INDEX.to_string()));
+    for (int i = 0; i < rec.ValueSTR.TOTAL; ++i)
+        text += QLatin1Char('|') + rec.ValueSTR.STRARRAY[static_cast<std::size_t>(i)];
+    return text;
+}
+
+QStringList describeAll()
+{
+    QStringList all;
+    for (int n = 1; n <= ParameterCount; ++n)
+        all << describe(*ParameterList[static_cast<std::size_t>(n)]);
+    return all;
+}
+
+} // namespace
+
+TEST_F(BuiltInTables, EveryVersionAndModelBuildsWithRolesAndOfferedDefaults)
+{
+    ASSERT_EQ(ParameterCount, 286);
+    ASSERT_EQ(FlashCount, 18);
+    ASSERT_EQ(DriveModelCount, 19);
+    for (int version = 0; version < FlashCount; ++version) {
+        for (int model = 1; model <= DriveModelCount; ++model) {
+            SCOPED_TRACE("version " + std::to_string(version) + " model " + std::to_string(model));
+            const QString fault = modeltest::fatalMessage([&] { select(version, model); });
+            ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+            const int rows = version == 1 ? 268 : 286;
+            int assigned = 0;
+            for (int role = DEI_FIRST_PARAMETER; role <= DEI_LAST_PARAMETER; ++role) {
+                const int n = DependencyIndexToItem[static_cast<std::size_t>(role)];
+                if (n == -1)
+                    continue;
+                ++assigned;
+                ASSERT_GE(n, 1);
+                ASSERT_LE(n, rows);
+            }
+            EXPECT_EQ(assigned, 43);
+            for (int n = 1; n <= rows; ++n) {
+                const PRM_REC &rec = *ParameterList[static_cast<std::size_t>(n)];
+                if (rec.EDIT_TYPE == 1) {
+                    EXPECT_TRUE(offers(rec, int(rec.Value_Index[0] / CURRENCY_ONE))) << rec.PARAMETER_ID.toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(BuiltInTables, CountsIdentifiersRegistersAndRoles)
+{
+    for (int version : {0, 1}) {
+        select(version, 1);
+        const int rows = version == 1 ? 268 : 286;
+        QSet<QString> ids;
+        for (int n = 1; n <= rows; ++n) {
+            const PRM_REC &rec = *ParameterList[static_cast<std::size_t>(n)];
+            EXPECT_EQ(rec.Num, n);
+            EXPECT_EQ(rec.SaveId, rec.PARAMETER_ID);
+            ids.insert(rec.PARAMETER_ID);
+            const int group = rec.PARAMETER_ID.left(2).toInt();
+            EXPECT_EQ(rec.PRMADDR, group * 256 + rec.PRMNUM) << rec.PARAMETER_ID.toStdString();
+        }
+        EXPECT_EQ(ids.size(), rows);
+        EXPECT_EQ(parameter("14-80").PRMADDR, 0x0E50);
+        EXPECT_EQ(parameter("08-16").PRMADDR, 0x0810);
+        // The roles point at the same identifiers in both sets.
+        EXPECT_EQ(ParameterList[DependencyIndexToItem[deiMotorFla]]->PARAMETER_ID, "02-01");
+        EXPECT_EQ(ParameterList[DependencyIndexToItem[deiPumpUnits]]->PARAMETER_ID, "14-36");
+        EXPECT_EQ(ParameterList[DependencyIndexToItem[deiS5TerminalSelection]]->PARAMETER_ID, "03-04");
+        EXPECT_EQ(DependencyIndexToItem[deiAutoTuning], -1);
+        EXPECT_EQ(DependencyIndexToItem[deiTemperatureUnits], -1);
+        // Same identifier, another number where the 1300 set has fewer rows before it.
+        EXPECT_EQ(DependencyIndexToItem[deiS1TerminalSelection], version == 1 ? 46 : 57);
+    }
+    // With the 1300 set the records above it keep the last main-set rows,
+    // which do not exist at index 1.
+    EXPECT_EQ(ParameterList[268]->PARAMETER_ID, "14-77");
+    EXPECT_EQ(ParameterList[269]->PARAMETER_ID, "14-30");
+    for (int n = 269; n <= 286; ++n)
+        EXPECT_FALSE(ParameterList[static_cast<std::size_t>(n)]->FLASHNO_INDEX.test(1));
+}
+
+TEST_F(BuiltInTables, SwitchingToThe1300SetAndBackRestoresEveryRow)
+{
+    select(0, 10);
+    const QStringList before = describeAll();
+    select(1, 10);
+    EXPECT_NE(describeAll(), before);
+    select(0, 10);
+    EXPECT_EQ(describeAll(), before);
+}
+
+TEST_F(BuiltInTables, ModelDependentColumns)
+{
+    select(0, 10);
+    EXPECT_EQ(PrmRangeStep_Get(parameter("02-01").Range_Step, 2), 270000);
+    EXPECT_EQ(parameter("02-01").Value_Index[0], 135000);
+    select(0, 19);
+    EXPECT_EQ(PrmRangeStep_Get(parameter("02-01").Range_Step, 2), 372000);
+    EXPECT_EQ(parameter("02-01").Value_Index[8], 186000);
+    EXPECT_EQ(parameter("01-01").Value_Index[0], 4400000);
+    // A code without a drive-model row builds as model 1.
+    SoftwareVersionIndex = 0;
+    DriveModelCode = 999;
+    DriveSize_BuildDriveTables(1);
+    EXPECT_EQ(parameter("02-01").Value_Index[0], 10000);
+    // DC braking level at index 8 by model code: 205 (row 10) and above, below 205 (row 9), 1102 (row 1).
+    select(8, 10);
+    EXPECT_EQ(PrmRangeStep_Get(parameter("07-10").Range_Step, 2), 100 * CURRENCY_ONE);
+    EXPECT_EQ(parameter("07-10").Value_Index[0], 50 * CURRENCY_ONE);
+    select(8, 9);
+    EXPECT_EQ(PrmRangeStep_Get(parameter("07-10").Range_Step, 2), 20 * CURRENCY_ONE);
+    select(8, 1);
+    EXPECT_EQ(parameter("07-10").Value_Index[0], 0);
+    EXPECT_EQ(parameter("07-10").Title, "DC Injection Braking level");
+}
+
+TEST_F(BuiltInTables, VersionDependentApplicabilityAndItems)
+{
+    struct Case
+    {
+        int Version;
+        bool Group14, PumpShift, CurrentLimit;
+        int RelayItems;
+    };
+    const Case cases[] = {{0, false, false, false, 16}, {1, false, false, false, 15}, {7, false, false, false, 16},
+                          {8, true, false, false, 19},  {9, true, true, false, 24},    {11, true, true, true, 24},
+                          {17, true, true, true, 24}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Version);
+        select(c.Version, 1);
+        EXPECT_EQ(parameter("14-00").FLASHNO_INDEX.test(c.Version), c.Group14);
+        if (c.Version != 1) {
+            EXPECT_EQ(parameter("14-35").FLASHNO_INDEX.test(c.Version), c.PumpShift);
+            EXPECT_EQ(parameter("14-78").FLASHNO_INDEX.test(c.Version), c.CurrentLimit);
+        }
+        EXPECT_EQ(parameter("03-11").ValueSTR.TOTAL, c.RelayItems);
+        EXPECT_EQ(parameter("00-00").ValueSTR.TOTAL, 2);
+        EXPECT_FALSE(offers(parameter("03-00"), 5));
+        EXPECT_EQ(offers(parameter("03-04"), 20), c.Version >= 8);
+    }
+    EXPECT_EQ(itemTexts(parameter("00-00")), QStringList({"00:V/F", "01:SLV"}));
+    EXPECT_EQ(itemTexts(parameter("07-09")), QStringList({"00:Deceleration to stop", "01:Coast to stop"}));
+    EXPECT_EQ(parameter("00-02").ValueSTR.TOTAL, 3);
+    EXPECT_TRUE(itemTexts(parameter("13-08")).contains("1150:1150: Factory settings 50Hz, 220V/380V drive"));
+    EXPECT_EQ(itemTexts(parameter("08-00")).value(5), "05:(0101b)");
+    EXPECT_EQ(parameter("09-02").ValueSTR.TOTAL, 5); // "Remote Keypad Control" from index 11 on
+    select(0, 1);
+    EXPECT_EQ(parameter("09-02").ValueSTR.TOTAL, 4);
+}
+
+TEST_F(BuiltInTables, SignalLists)
+{
+    auto texts = [](int n) {
+        QStringList t;
+        const PRM_REC &rec = *SignalList[static_cast<std::size_t>(n)];
+        for (int i = 0; i < rec.ValueSTR.TOTAL; ++i)
+            t << rec.ValueSTR.STRARRAY[static_cast<std::size_t>(i)];
+        return t;
+    };
+    const PRM_REC &faults = *SignalList[static_cast<std::size_t>(DependencyIndexToItem[deiFaultDescription])];
+    ASSERT_EQ(faults.ValueSTR.TOTAL, 41);
+    EXPECT_EQ(faults.ValueSTR.STRARRAY[21], "OC-S)");
+    EXPECT_EQ(faults.ValueSTR.TRVALUE[33], 33);
+    EXPECT_EQ(texts(DependencyIndexToItem[deiResetParameter]),
+              QStringList({"None", "Initialization (60Hz)", "Initialization (50Hz)"}));
+    EXPECT_EQ(texts(DependencyIndexToItem[deiTerminalS1]), QStringList({"Open", "01 Closed"}));
+    EXPECT_EQ(SignalList[static_cast<std::size_t>(DependencyIndexToItem[deiResetParameter])]->ValueSTR.TRVALUE[1], 1160);
+}
+
+TEST_F(BuiltInTables, ItemCountsAndFaultsOfTheListBuilders)
+{
+    // The first build starts every list empty; a rebuild leaves the counts to the list builders.
+    PRM_REC &controlMode = parameter("00-00");
+    Default_ResetItemCounts(1);
+    EXPECT_EQ(controlMode.ValueSTR.TOTAL, 2);
+    Default_ResetItemCounts(0);
+    EXPECT_EQ(controlMode.ValueSTR.TOTAL, 0);
+
+    const int n = controlMode.Num;
+    EXPECT_EQ(modeltest::fatalMessage([&] {
+                  DriveSize_BuildParameterItems(controlMode.ValueSTR, static_cast<TPrmListId>(200), n);
+              }),
+              "Edit type is combo box but no list found for Save ID: 00-00");
+    PRM_REC &number = parameter("00-08");
+    EXPECT_TRUE(modeltest::fatalMessage([&] {
+                    DriveSize_BuildParameterItems(number.ValueSTR, static_cast<TPrmListId>(200), number.Num);
+                }).isEmpty());
+
+    const int faultSignal = DependencyIndexToItem[deiFaultDescription];
+    PRM_REC &faults = *SignalList[static_cast<std::size_t>(faultSignal)];
+    EXPECT_EQ(modeltest::fatalMessage([&] { DriveSize_BuildSignalItems(faults.ValueSTR, oliWarningState, faultSignal); }),
+              QStringLiteral("Signal type is value list but no list found! Address: %1").arg(faults.PRMADDR));
+    const int plain = DependencyIndexToItem[deiDcBusVoltage];
+    PRM_REC &dcBus = *SignalList[static_cast<std::size_t>(plain)];
+    EXPECT_EQ(modeltest::fatalMessage([&] { DriveSize_BuildSignalItems(dcBus.ValueSTR, oliTerminal, plain); }),
+              QStringLiteral("Error in list for Address: %1").arg(dcBus.PRMADDR));
 }
