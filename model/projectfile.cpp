@@ -1,0 +1,470 @@
+#include "model/projectfile.h"
+
+#include "model/appstate.h"
+#include "model/modellookup.h"
+#include "model/sharedfile.h"
+#include "model/valueaccess.h"
+#include "platform/prompt.h"
+
+#include <QDate>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kFileType = QStringLiteral("FILE TYPE  : KOVA QD70 FILE 1.9.0.2");
+constexpr int kKeyFieldWidth = 25; // key, "=", value and ";" together
+constexpr int kUnitWidth = 7;
+constexpr int kListTitleWidth = 30;
+constexpr int kMeaningfulColumns = 30; // the separator and ";" must stand within these
+constexpr int kInfoLineLength = 80;
+
+bool isEditBoxKind(int kind)
+{
+    return kind == 0 || (kind >= 10 && kind <= 14) || (kind >= 23 && kind <= 25) || (kind >= 30 && kind <= 33);
+}
+
+bool isKeySeparator(QChar c)
+{
+    return c == u',' || c == u':' || c == u'=';
+}
+
+bool isValueChar(QChar c)
+{
+    return c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
+}
+
+void enterSection(bool &section)
+{
+    FileShared_ClearSections();
+    section = true;
+}
+
+// The value of a list parameter as the register value of an item.
+std::int64_t listValue(Currency value)
+{
+    return static_cast<std::int64_t>(std::nearbyint(static_cast<long double>(value) / CURRENCY_ONE));
+}
+
+// The item text of a list value; warns when no enabled item has the value.
+QString listItemText(const TDriveItemList &list, int n, Currency value)
+{
+    const PRM_REC &item = *list[static_cast<std::size_t>(n)];
+    const std::int64_t wanted = listValue(value);
+    const int mode = Prm_ResolveColumn(ControlMode);
+    const int total = std::clamp(item.ValueSTR.TOTAL, 0, DESC_SLOTS);
+    for (int i = 0; i < total; ++i) {
+        if (item.ValueSTR.TRVALUE[static_cast<std::size_t>(i)] != wanted)
+            continue;
+        if (item.ValueSTR.ENABLE_A[static_cast<std::size_t>(i)][static_cast<std::size_t>(mode)])
+            return item.ValueSTR.STRARRAY[static_cast<std::size_t>(i)];
+        Prompt_Beep();
+        Prompt_Warning(QStringLiteral("Parameter Setting Disabled: ") + item.PARAMETER_ID + QStringLiteral(", #")
+                           + QString::number(n));
+    }
+    Prompt_Beep();
+    Prompt_Warning(QStringLiteral("Parameter setting ") + QString::number(wanted) + QStringLiteral(" not found for ")
+                       + item.Title);
+    return QStringLiteral("Unknown setting");
+}
+
+void writeProjectInformation(const TProjectInformation &info)
+{
+    SharedTextFile.WriteLine();
+    SharedTextFile.WriteLine(QStringLiteral("[PROJECT NAME]"));
+    SharedTextFile.WriteLine(info.ProjectName);
+    SharedTextFile.WriteLine(QStringLiteral("[USER NAME]"));
+    SharedTextFile.WriteLine(info.UserName);
+    SharedTextFile.WriteLine();
+    SharedTextFile.WriteLine(QStringLiteral("[INFO]"));
+    for (const QString &line : info.Lines)
+        SharedTextFile.WriteLine(line);
+    SharedTextFile.WriteLine();
+}
+
+TParameterLineKind classifyValueLine(const QString &text, QString &key, Currency &value)
+{
+    if (text.size() < 4 || isKeySeparator(text.front()))
+        return plkIgnored;
+    const int limit = std::min<int>(static_cast<int>(text.size()), kMeaningfulColumns);
+    int separator = -1;
+    for (int i = 0; i < limit; ++i) {
+        if (isKeySeparator(text[i])) {
+            separator = i;
+            break;
+        }
+    }
+    if (separator < 0)
+        return plkMalformedParameter;
+    QString number;
+    for (int i = separator + 1; i < limit; ++i) {
+        const QChar c = text[i];
+        if (c == u';') {
+            if (number.isEmpty())
+                return plkMalformedParameter;
+            key = text.left(separator);
+            value = VarDrive_ParseCurrency(number, true, 0);
+            return plkParameterValue;
+        }
+        if (!isValueChar(c))
+            return plkMalformedParameter;
+        number += c;
+    }
+    return plkMalformedParameter;
+}
+
+// The model code of a designation. Two rows may share one designation: when
+// the current model is one of them, the file stays with the current model.
+std::int32_t modelCodeOfDesignation(const QString &text)
+{
+    const std::int32_t code = Default_FindModelCode(text);
+    if (code == -1 || Default_GetModelIndex(DriveModelCode, 0) == 0)
+        return code;
+    QString current;
+    Default_GetModelShortName(DriveModelCode, current);
+    if (QString::compare(current, text, Qt::CaseInsensitive) == 0)
+        return DriveModelCode;
+    return code;
+}
+
+// Closes the shared file when the reader or writer returns.
+struct SharedFileCloser
+{
+    ~SharedFileCloser() { SharedTextFile.Discard(); }
+};
+
+} // namespace
+
+// ---- Writing ----------------------------------------------------------------------
+
+TProjectInfoEditor &FileDrive_ProjectInfoEditor()
+{
+    static TProjectInfoEditor editor;
+    return editor;
+}
+
+TProjectInformation FileDrive_CurrentProjectInformation()
+{
+    TProjectInformation info;
+    info.ProjectName = ProjectName;
+    info.UserName = UserName;
+    for (const INFO_REC &line : ProjectInfoLines)
+        info.Lines.append(line.LINE);
+    return info;
+}
+
+QString FileDrive_FormatParameterLine(const TDriveItemList &list, int n)
+{
+    if (!Prm_IsValidIndex(list, n))
+        return {};
+    const PRM_REC &item = *list[static_cast<std::size_t>(n)];
+    if (item.SaveId.isEmpty() || item.MONITOR_ONLY)
+        return {};
+    if (SoftwareVersionIndex < 0 || SoftwareVersionIndex >= static_cast<int>(item.FLASHNO_INDEX.size())
+        || !item.FLASHNO_INDEX.test(static_cast<std::size_t>(SoftwareVersionIndex)))
+        return {};
+    const bool isList = item.EDIT_TYPE == 1;
+    if (!isList && !isEditBoxKind(item.EDIT_TYPE))
+        return {};
+
+    const Currency value = Prm_GetColumnValue(list, n, ControlMode, false);
+    const int width = kKeyFieldWidth - static_cast<int>(item.SaveId.size());
+    QString field;
+    VarDrive_FormatFileField(isList ? 0 : Prm_GetDecimals(list, n), width, field, value);
+    QString unit;
+    Prm_GetUnitText(list, n, ControlMode, unit);
+    QString paddedUnit;
+    VarDrive_PadText(kUnitWidth, unit, paddedUnit);
+    QString line = item.SaveId + u'=' + field + paddedUnit;
+    if (!isList)
+        return line + item.Title;
+    QString title;
+    VarDrive_PadText(kListTitleWidth, item.Title, title);
+    return line + title + QStringLiteral(" - ") + listItemText(list, n, value);
+}
+
+bool FileDrive_WriteParameterFile(const TDriveItemList &list, const QString &fileName)
+{
+    TProjectInformation info = FileDrive_CurrentProjectInformation();
+    bool writeInfo = false;
+    if (Prompt_Ask(TPromptKind::Confirmation,
+                   QStringLiteral("Would you like to change or view the project information before saving this file?"),
+                   TPromptButtons::YesNo)
+        == TPromptAnswer::Yes) {
+        const TProjectInfoEditor &editor = FileDrive_ProjectInfoEditor();
+        writeInfo = editor ? editor(info) : true;
+    }
+
+    if (!KelShared_OpenTextWrite(fileName, SharedTextFile)) {
+        Prompt_Message(QStringLiteral("Unable to open file for write access."));
+        return false;
+    }
+    SharedFileCloser closer;
+
+    QString model;
+    Default_GetModelShortName(DriveModelCode, model);
+    SharedTextFile.WriteLine(QStringLiteral("[FILE INFO]"));
+    SharedTextFile.WriteLine();
+    SharedTextFile.WriteLine(kFileType);
+    SharedTextFile.WriteLine(QStringLiteral("DATE       : ")
+                             + QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    SharedTextFile.WriteLine();
+    SharedTextFile.WriteLine(QStringLiteral("[DRIVE TYPE]"));
+    SharedTextFile.WriteLine();
+    SharedTextFile.WriteLine(model);
+    SharedTextFile.WriteLine();
+    SharedTextFile.WriteLine(QStringLiteral("[FLASH NO.]"));
+    SharedTextFile.WriteLine();
+    SharedTextFile.WriteLine(QString::number(FlashFileNumber));
+    SharedTextFile.WriteLine();
+    SharedTextFile.WriteLine(QStringLiteral("[PARAMETERS QD70]"));
+    SharedTextFile.WriteLine();
+    for (int n = 1; n <= ParameterCount; ++n) {
+        const QString line = FileDrive_FormatParameterLine(list, n);
+        if (!line.isEmpty())
+            SharedTextFile.WriteLine(line);
+    }
+    if (writeInfo)
+        writeProjectInformation(info);
+
+    if (!SharedTextFile.Close()) {
+        Prompt_Message(QStringLiteral("Unable to write file. The previous file was kept."));
+        return false;
+    }
+    return true;
+}
+
+// ---- Reading ----------------------------------------------------------------------
+
+TParameterLineKind FileDrive_ClassifyParameterLine(const QString &line, QString &key, Currency &value)
+{
+    FileLineText = line;
+    const QString text = FileShared_UpperAscii(KelShared_Trim(line));
+
+    if (text == u"[CONTROL MODE]") {
+        enterSection(InControlModeSection);
+        return plkIgnored;
+    }
+    if (text == u"[DRIVE TYPE]") {
+        enterSection(InDriveTypeSection);
+        return plkIgnored;
+    }
+    if (text == u"[PARAMETERS QD70]") {
+        if (!VersionSeen || !DriveTypeSeen)
+            return plkParameterHeaderTooEarly;
+        enterSection(InParameterSection);
+        return plkIgnored;
+    }
+    if (text == u"[FLASH NO.]") {
+        enterSection(InFlashNoSection);
+        return plkIgnored;
+    }
+    if (text == u"[FILE INFO]") {
+        enterSection(InFileInfoSection);
+        return plkIgnored;
+    }
+    if (text == u"[PROJECT NAME]") {
+        enterSection(InProjectNameSection);
+        return plkIgnored;
+    }
+    if (text == u"[USER NAME]") {
+        enterSection(InUserNameSection);
+        InFileInfoSection = true;
+        return plkIgnored;
+    }
+    if (text == u"[INFO]") {
+        enterSection(InInfoSection);
+        return plkIgnored;
+    }
+
+    if (InDriveTypeSection) {
+        if (text.isEmpty())
+            return plkIgnored;
+        const std::int32_t code = modelCodeOfDesignation(text);
+        if (code == -1)
+            return plkDriveTypeError;
+        FileModelCode = code;
+        return plkDriveTypeLine;
+    }
+    if (InControlModeSection) {
+        if (text.isEmpty())
+            return plkIgnored;
+        if (text == u"V/F CONTROL")
+            FileVectorControl = 0;
+        else if (text == u"VECTOR CONTROL")
+            FileVectorControl = 1;
+        else
+            return plkControlModeError;
+        return plkControlModeLine;
+    }
+    if (InFlashNoSection) {
+        QString digits = text;
+        digits.remove(u' ');
+        if (digits.isEmpty())
+            return plkIgnored;
+        if (digits.size() > 6)
+            return plkVersionTooLong;
+        FileSoftwareVersion = FileShared_VersionNumber(digits);
+        return plkVersionLine;
+    }
+    if (InParameterSection) {
+        if (text.isEmpty())
+            return plkIgnored;
+        return classifyValueLine(text, key, value);
+    }
+    if (InProjectNameSection || InUserNameSection) {
+        if (text.isEmpty())
+            return plkIgnored;
+        return InProjectNameSection ? plkProjectNameLine : plkUserNameLine;
+    }
+    if (InInfoSection)
+        return FileInfoLineCount < PROJECT_INFO_LINES ? plkInfoLine : plkIgnored;
+    return plkIgnored;
+}
+
+void FileDrive_ApplyParameterValue(const TDriveItemList &list, const QString &key, Currency value)
+{
+    for (int n = 1; n <= ParameterCount; ++n) {
+        if (!Prm_IsValidIndex(list, n))
+            continue;
+        if (QString::compare(list[static_cast<std::size_t>(n)]->SaveId, key, Qt::CaseInsensitive) == 0) {
+            Prm_SetColumnValue(list, n, COL_DRIVE, false, value);
+            return;
+        }
+    }
+}
+
+namespace {
+
+void abortRead()
+{
+    FileLoadAborted = true;
+}
+
+// Acts on one classified line; an error message may abort the read.
+void handleParameterFileLine(TParameterLineKind kind, const TDriveItemList &list, std::uint16_t mode,
+                             int lineNumber, const QString &key, Currency value)
+{
+    switch (kind) {
+    case plkParameterValue:
+        if (mode != 0)
+            FileDrive_ApplyParameterValue(list, key, value);
+        break;
+    case plkInfoLine:
+        ProjectInfoLines[static_cast<std::size_t>(FileInfoLineCount)].LINE = FileLineText.left(kInfoLineLength);
+        ++FileInfoLineCount;
+        break;
+    case plkMalformedParameter:
+        ErrorLineText = QString::number(lineNumber);
+        Prompt_Beep();
+        if (Prompt_Ask(TPromptKind::Confirmation, QStringLiteral("Error in line: ") + ErrorLineText + u'.', TPromptButtons::OkCancel)
+            == TPromptAnswer::Cancel)
+            abortRead();
+        break;
+    case plkVersionTooLong:
+        Prompt_Error(QStringLiteral("Software version line error. File read aborted."));
+        abortRead();
+        break;
+    case plkVersionLine:
+        VersionSeen = true;
+        break;
+    case plkControlModeError:
+        Prompt_Error(QStringLiteral("Control mode line error. File read aborted."));
+        abortRead();
+        break;
+    case plkDriveTypeError:
+        Prompt_Error(QStringLiteral("QD70 type line error. File read aborted."));
+        abortRead();
+        break;
+    case plkDriveTypeLine:
+        DriveTypeSeen = true;
+        break;
+    case plkParameterHeaderTooEarly:
+        if (!VersionSeen)
+            Prompt_Error(QStringLiteral(
+                "Software Version information must be set before parameter section. File read aborted."));
+        if (!DriveTypeSeen)
+            Prompt_Error(
+                QStringLiteral("QD70 type information must be set before parameter section. File read aborted."));
+        abortRead();
+        break;
+    case plkProjectNameLine:
+        ProjectName = FileLineText;
+        break;
+    case plkUserNameLine:
+        UserName = FileLineText;
+        break;
+    case plkControlModeLine:
+    case plkIgnored:
+        break;
+    }
+}
+
+// Values of column 7 outside their range take the working value; false when
+// the user cancelled at a warning.
+bool checkReadValues(const TDriveItemList &list)
+{
+    VarDrive_RescalePressureParameters(COL_DRIVE);
+    for (int n = 1; n <= ParameterCount; ++n) {
+        if (!Prm_IsValidIndex(list, n))
+            continue;
+        const Currency value = Prm_GetColumnValue(list, n, COL_DRIVE, false);
+        if (Prm_IsValueInRange(list, n, COL_DRIVE, value))
+            continue;
+        Prm_SetColumnValue(list, n, COL_DRIVE, false, Prm_GetColumnValue(list, n, ControlMode, false));
+        const PRM_REC &item = *list[static_cast<std::size_t>(n)];
+        if (item.MONITOR_ONLY)
+            continue;
+        const QString text = QStringLiteral("Parameter \"") + item.Title
+                             + QStringLiteral("\" out of range.\r\rParameter will be skipped.");
+        if (Prompt_Ask(TPromptKind::Warning, text, TPromptButtons::OkCancel) == TPromptAnswer::Cancel)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileDrive_ReadParameterFile(const QString &fileName, const TDriveItemList &list, std::uint16_t mode)
+{
+    for (INFO_REC &line : ProjectInfoLines)
+        line.LINE.clear();
+    ProjectName.clear();
+    UserName.clear();
+    FileShared_ResetReadState();
+
+    if (!KelShared_OpenTextRead(fileName, SharedTextFile)) {
+        Prompt_Message(QStringLiteral("Unable to open file for read access."));
+        return false;
+    }
+    SharedFileCloser closer;
+
+    int lineNumber = 0;
+    while (!FileLoadAborted && !SharedTextFile.Eof()) {
+        QString line;
+        if (!SharedTextFile.ReadLine(line))
+            return false;
+        ++lineNumber;
+        QString key;
+        Currency value = 0;
+        const TParameterLineKind kind = FileDrive_ClassifyParameterLine(line, key, value);
+        handleParameterFileLine(kind, list, mode, lineNumber, key, value);
+    }
+    if (FileLoadAborted)
+        return false;
+
+    if (mode != 0 && !checkReadValues(list))
+        return false;
+
+    if (!DriveTypeSeen) {
+        Prompt_Error(QStringLiteral("QD70 TYPE INFORMATION MISSING!"));
+        return false;
+    }
+    if (!VersionSeen) {
+        Prompt_Error(QStringLiteral(" Software Version MISSING!"));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,78 @@
+// Project ("*.QD70Proj") and backup ("*.QDB") files: the drive model, the
+// software version and the working value of every saved parameter, with
+// optional project information. Windows-1252 text, CR LF line ends.
+//
+// The main window reads a file twice: first the header only (mode 0) to learn
+// model and version and rebuild the drive model, then the values (mode 1 or 2),
+// which go into value column 7 of the parameters.
+#pragma once
+
+#include "model/drivemodel.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+// ---- Writing ----------------------------------------------------------------------
+// The project information as the project information dialog holds it.
+struct TProjectInformation
+{
+    QString ProjectName;
+    QString UserName;
+    QStringList Lines; // the lines of the information memo
+};
+
+// Shows the project information dialog before a save. True when the user left
+// it with Accept (or Close); info then holds the dialog's fields. When no
+// editor is installed, the program's current project information is written.
+using TProjectInfoEditor = std::function<bool(TProjectInformation &info)>;
+TProjectInfoEditor &FileDrive_ProjectInfoEditor();
+
+// The program's current project information (ProjectName, UserName and the 20
+// lines of ProjectInfoLines).
+TProjectInformation FileDrive_CurrentProjectInformation();
+
+// Writes the working values of the list to the file, after asking whether to
+// change or view the project information. The file is written under a
+// temporary name and replaces the old one only when everything was written;
+// false (with a message) when it could not be written, the old file then stays.
+bool FileDrive_WriteParameterFile(const TDriveItemList &list, const QString &fileName);
+
+// The parameter line as written: key, value field, unit and title (lists: the
+// title padded and the item text). Warns about a list value that matches no
+// enabled item. Empty when the parameter gets no line.
+QString FileDrive_FormatParameterLine(const TDriveItemList &list, int n);
+
+// ---- Reading ----------------------------------------------------------------------
+enum TParameterLineKind : int {
+    plkIgnored,
+    plkParameterValue,
+    plkInfoLine,
+    plkMalformedParameter,
+    plkVersionTooLong,
+    plkVersionLine,
+    plkControlModeError,
+    plkControlModeLine,
+    plkDriveTypeError,
+    plkDriveTypeLine,
+    plkParameterHeaderTooEarly,
+    plkProjectNameLine,
+    plkUserNameLine,
+};
+
+// Classifies one line as read from the file and moves the section state of
+// sharedfile.h along. Header lines set FileModelCode, FileSoftwareVersion and
+// FileVectorControl; a parameter value line gives its key and value.
+TParameterLineKind FileDrive_ClassifyParameterLine(const QString &line, QString &key, Currency &value);
+
+// The first parameter whose save key equals the key (ignoring case) takes the
+// value in column 7; an unknown key is ignored.
+void FileDrive_ApplyParameterValue(const TDriveItemList &list, const QString &key, Currency value);
+
+// Mode 0 reads the header only; any other mode also stores the values in
+// column 7 and checks them against the ranges. True when the file was read to
+// its end, no question was cancelled and both drive type and software version
+// were found.
+bool FileDrive_ReadParameterFile(const QString &fileName, const TDriveItemList &list, std::uint16_t mode);

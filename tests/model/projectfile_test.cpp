@@ -1,0 +1,399 @@
+#include "filefixture.h"
+
+#include "model/projectfile.h"
+#include "model/sharedfile.h"
+#include "model/valueaccess.h"
+
+#include <QFileInfo>
+
+#include <unistd.h>
+
+using namespace filetest;
+
+namespace {
+
+QString blanks(int n)
+{
+    return QString(n, u' ');
+}
+
+// The lines of a file header as the writer puts them.
+QStringList header(const QString &model = QStringLiteral("QD70-5K3"), const QString &version = QStringLiteral("1020"))
+{
+    return {QStringLiteral("[FILE INFO]"),
+            QString(),
+            QStringLiteral("FILE TYPE  : KOVA QD70 FILE 1.9.0.2"),
+            QStringLiteral("DATE       : 1/2/26"),
+            QString(),
+            QStringLiteral("[DRIVE TYPE]"),
+            QString(),
+            model,
+            QString(),
+            QStringLiteral("[FLASH NO.]"),
+            QString(),
+            version,
+            QString(),
+            QStringLiteral("[PARAMETERS QD70]"),
+            QString()};
+}
+
+class ProjectFileTest : public FileTest
+{
+protected:
+    void SetUp() override
+    {
+        FileTest::SetUp();
+        addFrequencyAndDirection(frequency, direction);
+        addItem(*direction, 2, QStringLiteral("Both"), false);
+        offset = &addParameter(u'B', 5, 0, 100, -10, 10, -1.25, QStringLiteral("\u00B0C"), QStringLiteral("Offset"));
+        addParameter(u'B', 6, 0, 1, 0, 100, 5, QString(), QStringLiteral("Monitor only")).MONITOR_ONLY = true;
+        addParameter(u'C', 1, 0, 1, 0, 100, 5, QString(), QStringLiteral("Not saved")).SaveId.clear();
+        PRM_REC &otherVersion = addParameter(u'C', 2, 0, 1, 0, 100, 5, QString(), QStringLiteral("Other version"));
+        otherVersion.FLASHNO_INDEX.reset();
+        otherVersion.FLASHNO_INDEX.set(5);
+        addParameter(u'C', 3, 50, 1, 0, 100, 5, QString(), QStringLiteral("No edit kind"));
+        poles = &addParameter(u'D', 10, 0, 1, 0, 65535, 1234, QString(), QStringLiteral("Motor poles"));
+        poles->SaveId = QStringLiteral("LONGKEY-ABCDEFGHIJKLMNOP"); // 24 characters: the field has 1 left
+    }
+
+    // Writes the project without project information.
+    bool writeProject(const QString &name)
+    {
+        prompt.Queue({TPromptAnswer::No});
+        return FileDrive_WriteParameterFile(ParameterList, path(name));
+    }
+
+    QStringList writtenLines(const QString &name)
+    {
+        return KelShared_FromWindows1252(readBytes(path(name))).split(QStringLiteral("\r\n"));
+    }
+
+    PRM_REC *frequency = nullptr;
+    PRM_REC *direction = nullptr;
+    PRM_REC *offset = nullptr;
+    PRM_REC *poles = nullptr;
+};
+
+TEST_F(ProjectFileTest, WritesHeaderAndPaddedParameterLines)
+{
+    ASSERT_TRUE(writeProject(QStringLiteral("p.QD70Proj")));
+    QStringList lines = writtenLines(QStringLiteral("p.QD70Proj"));
+    ASSERT_TRUE(lines.size() > 4);
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("DATE       : ")));
+    lines[3] = QStringLiteral("DATE       : 1/2/26");
+    QStringList expected = header();
+    expected << QStringLiteral("00-01=60.0;") + blanks(15) + QStringLiteral("Hz") + blanks(5)
+                    + QStringLiteral("Maximum frequency")
+             << QStringLiteral("00-02=1;") + blanks(18) + blanks(7) + QStringLiteral("Run direction") + blanks(17)
+                    + QStringLiteral(" - 01:Reverse")
+             << QStringLiteral("01-05=-1.25;") + blanks(14) + QStringLiteral("\u00B0C") + blanks(5)
+                    + QStringLiteral("Offset")
+             << QStringLiteral("LONGKEY-ABCDEFGHIJKLMNOP=1234;") + blanks(7) + QStringLiteral("Motor poles")
+             << QString(); // the last line end
+    EXPECT_EQ(lines, expected);
+
+    // Windows-1252 bytes, CR LF line ends, the unit starting in column 27.
+    const QByteArray bytes = readBytes(path(QStringLiteral("p.QD70Proj")));
+    EXPECT_TRUE(bytes.contains(QByteArray("01-05=-1.25;") + QByteArray(14, ' ') + "\xB0" "C     Offset\r\n"));
+    EXPECT_FALSE(bytes.contains("\n\n"));
+    EXPECT_EQ(expected[15].indexOf(QStringLiteral("Hz")), 26);
+    EXPECT_TRUE(prompt.Records.size() == 1 && prompt.Beeps == 0) << prompt.Texts().join(u'|').toStdString();
+}
+
+TEST_F(ProjectFileTest, ReadBackRestoresEveryWrittenValue)
+{
+    frequency->Value_Index[0] = val(123.4);
+    direction->Value_Index[0] = val(0);
+    offset->Value_Index[0] = val(-9.99);
+    poles->Value_Index[0] = val(9999); // its ";" in column 30, the last one the reader accepts
+    DriveModelCode = 1205;
+    FlashFileNumber = 1190;
+    ASSERT_TRUE(writeProject(QStringLiteral("p.QD70Proj")));
+
+    for (int n = 1; n <= ParameterCount; ++n)
+        ParameterList[static_cast<std::size_t>(n)]->Value_Index[COL_DRIVE] =
+            PrmRangeStep_Get(ParameterList[static_cast<std::size_t>(n)]->Range_Step, 1);
+    DriveModelCode = 1102;
+    ASSERT_TRUE(FileDrive_ReadParameterFile(path(QStringLiteral("p.QD70Proj")), ParameterList, 1))
+        << prompt.Texts().join(u'|').toStdString();
+    EXPECT_EQ(prompt.Records.size(), 1) << prompt.Texts().join(u'|').toStdString();
+    for (PRM_REC *written : {frequency, direction, offset, poles})
+        EXPECT_EQ(written->Value_Index[COL_DRIVE], written->Value_Index[0]) << written->Title.toStdString();
+    // Parameters without a line keep their column 7.
+    EXPECT_EQ(ParameterList[4]->Value_Index[COL_DRIVE], 0);
+    EXPECT_EQ(FileModelCode, 1205);
+    EXPECT_EQ(FileSoftwareVersion, 1190);
+    EXPECT_EQ(FileVectorControl, 99);
+    EXPECT_TRUE(ProjectName.isEmpty());
+    EXPECT_EQ(FileInfoLineCount, 0);
+}
+
+TEST_F(ProjectFileTest, HeaderModeReadsModelAndVersionOnly)
+{
+    ASSERT_TRUE(writeProject(QStringLiteral("p.QD70Proj")));
+    frequency->Value_Index[COL_DRIVE] = val(7);
+    ASSERT_TRUE(FileDrive_ReadParameterFile(path(QStringLiteral("p.QD70Proj")), ParameterList, 0));
+    EXPECT_EQ(frequency->Value_Index[COL_DRIVE], val(7));
+    EXPECT_EQ(FileSoftwareVersion, 1020);
+    EXPECT_TRUE(DriveTypeSeen && VersionSeen);
+}
+
+TEST_F(ProjectFileTest, ProjectInformationGoesThroughTheEditor)
+{
+    int calls = 0;
+    FileDrive_ProjectInfoEditor() = [&](TProjectInformation &info) {
+        ++calls;
+        info.ProjectName = QStringLiteral("Pump station");
+        info.UserName = QStringLiteral("J\u00F6rg");
+        info.Lines = QStringList{QStringLiteral("first"), QString(), QStringLiteral("third")};
+        return calls == 1; // the second time the dialog is cancelled
+    };
+    prompt.Queue({TPromptAnswer::Yes});
+    ASSERT_TRUE(FileDrive_WriteParameterFile(ParameterList, path(QStringLiteral("info.QD70Proj"))));
+    EXPECT_EQ(prompt.Records.value(0).Text,
+              QStringLiteral("Would you like to change or view the project information before saving this file?"));
+    EXPECT_EQ(prompt.Records.value(0).Buttons, TPromptButtons::YesNo);
+    const QStringList lines = writtenLines(QStringLiteral("info.QD70Proj"));
+    const QStringList expectedTail{QString(),
+                                   QStringLiteral("[PROJECT NAME]"),
+                                   QStringLiteral("Pump station"),
+                                   QStringLiteral("[USER NAME]"),
+                                   QStringLiteral("J\u00F6rg"),
+                                   QString(),
+                                   QStringLiteral("[INFO]"),
+                                   QStringLiteral("first"),
+                                   QString(),
+                                   QStringLiteral("third"),
+                                   QString(),  // the memo's closing line end
+                                   QString()}; // the last line end
+    EXPECT_EQ(lines.mid(lines.size() - expectedTail.size()), expectedTail);
+
+    ASSERT_TRUE(FileDrive_ReadParameterFile(path(QStringLiteral("info.QD70Proj")), ParameterList, 1));
+    EXPECT_EQ(ProjectName, QStringLiteral("Pump station"));
+    EXPECT_EQ(UserName, QStringLiteral("J\u00F6rg"));
+    EXPECT_EQ(FileInfoLineCount, 4); // three lines and the closing line end
+    EXPECT_EQ(ProjectInfoLines[2].LINE, QStringLiteral("third"));
+
+    // Yes, then Cancel in the dialog: no information; No: the dialog is not shown.
+    prompt.Queue({TPromptAnswer::Yes, TPromptAnswer::No});
+    ASSERT_TRUE(FileDrive_WriteParameterFile(ParameterList, path(QStringLiteral("a.QD70Proj"))));
+    ASSERT_TRUE(FileDrive_WriteParameterFile(ParameterList, path(QStringLiteral("b.QD70Proj"))));
+    EXPECT_EQ(calls, 2);
+    for (const char *name : {"a.QD70Proj", "b.QD70Proj"}) {
+        EXPECT_FALSE(readBytes(path(QLatin1String(name))).contains("[PROJECT NAME]")) << name;
+        ASSERT_TRUE(FileDrive_ReadParameterFile(path(QLatin1String(name)), ParameterList, 1));
+        EXPECT_TRUE(ProjectName.isEmpty() && UserName.isEmpty() && ProjectInfoLines[0].LINE.isEmpty());
+    }
+    FileDrive_ProjectInfoEditor() = nullptr;
+}
+
+TEST_F(ProjectFileTest, ListValueWithoutEnabledItemWarnsAndWritesUnknownSetting)
+{
+    struct Case
+    {
+        double value;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {5, {QStringLiteral("Parameter setting 5 not found for Run direction")}},
+        {2,
+         {QStringLiteral("Parameter Setting Disabled: 00-02, #2"),
+          QStringLiteral("Parameter setting 2 not found for Run direction")}},
+    };
+    for (const Case &c : cases) {
+        prompt.Clear();
+        direction->Value_Index[0] = val(c.value);
+        ASSERT_TRUE(writeProject(QStringLiteral("list.QD70Proj")));
+        EXPECT_EQ(prompt.Texts().mid(1), c.warnings);
+        EXPECT_EQ(prompt.Records.last().Kind, TPromptKind::Warning);
+        EXPECT_EQ(prompt.Beeps, c.warnings.size());
+        const QStringList lines = writtenLines(QStringLiteral("list.QD70Proj"));
+        EXPECT_TRUE(lines.value(16).endsWith(QStringLiteral(" - Unknown setting"))) << lines.value(16).toStdString();
+        EXPECT_TRUE(lines.value(16).startsWith(QStringLiteral("00-02=%1;").arg(c.value)));
+    }
+}
+
+TEST_F(ProjectFileTest, ReaderErrorsShowTheirMessage)
+{
+    const QString malformed = QStringLiteral("Error in line: 16.");
+    const QString outOfRange = QStringLiteral("Parameter \"Maximum frequency\" out of range.\r\rParameter will be skipped.");
+    struct Case
+    {
+        const char *name;
+        QStringList lines;
+        std::uint16_t mode;
+        std::initializer_list<TPromptAnswer> answers;
+        QStringList messages;
+        TPromptKind kind;
+        bool result;
+    };
+    const Case cases[] = {
+        {"unknown model", header(QStringLiteral("QD70-999")), 1, {},
+         {QStringLiteral("QD70 type line error. File read aborted.")}, TPromptKind::Error, false},
+        {"version too long", header(QStringLiteral("QD70-5K3"), QStringLiteral("1234567")), 1, {},
+         {QStringLiteral("Software version line error. File read aborted.")}, TPromptKind::Error, false},
+        {"bad control mode", QStringList{QStringLiteral("[CONTROL MODE]"), QStringLiteral("SCALAR")}, 1, {},
+         {QStringLiteral("Control mode line error. File read aborted.")}, TPromptKind::Error, false},
+        {"parameters before version",
+         {QStringLiteral("[DRIVE TYPE]"), QStringLiteral("QD70-5K3"), QStringLiteral("[PARAMETERS QD70]")}, 1, {},
+         {QStringLiteral("Software Version information must be set before parameter section. File read aborted.")},
+         TPromptKind::Error, false},
+        {"parameters before both", {QStringLiteral("[PARAMETERS QD70]")}, 0, {},
+         {QStringLiteral("Software Version information must be set before parameter section. File read aborted."),
+          QStringLiteral("QD70 type information must be set before parameter section. File read aborted.")},
+         TPromptKind::Error, false},
+        {"letters in value, OK", header() << QStringLiteral("00-01=ABC;"), 1, {TPromptAnswer::Ok}, {malformed},
+         TPromptKind::Confirmation, true},
+        {"letters in value, Cancel", header() << QStringLiteral("00-01=ABC;"), 1, {TPromptAnswer::Cancel},
+         {malformed}, TPromptKind::Confirmation, false},
+        {"semicolon in column 31", header() << QStringLiteral("00-01=12.") + QString(21, u'0') + u';', 0,
+         {TPromptAnswer::Ok}, {malformed}, TPromptKind::Confirmation, true},
+        {"empty value", header() << QStringLiteral("00-01=;"), 1, {TPromptAnswer::Ok}, {malformed},
+         TPromptKind::Confirmation, true},
+        {"no drive type", {QStringLiteral("[FLASH NO.]"), QStringLiteral("1020")}, 1, {},
+         {QStringLiteral("QD70 TYPE INFORMATION MISSING!")}, TPromptKind::Error, false},
+        {"no version", {QStringLiteral("[DRIVE TYPE]"), QStringLiteral("QD70-5K3")}, 0, {},
+         {QStringLiteral(" Software Version MISSING!")}, TPromptKind::Error, false},
+        {"out of range, OK", header() << QStringLiteral("00-01=400.1;"), 1, {TPromptAnswer::Ok}, {outOfRange},
+         TPromptKind::Warning, true},
+        {"out of range, Cancel", header() << QStringLiteral("00-01=400.1;"), 2, {TPromptAnswer::Cancel},
+         {outOfRange}, TPromptKind::Warning, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.Clear();
+        prompt.Queue(c.answers);
+        const QString file = writeFile(QStringLiteral("err.QD70Proj"), c.lines);
+        EXPECT_EQ(FileDrive_ReadParameterFile(file, ParameterList, c.mode), c.result);
+        EXPECT_EQ(prompt.Texts(), c.messages);
+        EXPECT_EQ(prompt.Records.value(0).Kind, c.kind);
+    }
+    EXPECT_EQ(ErrorLineText, QStringLiteral("16"));
+
+    // Mode 0 applies nothing and checks no range.
+    prompt.Clear();
+    frequency->Value_Index[COL_DRIVE] = val(3);
+    EXPECT_TRUE(FileDrive_ReadParameterFile(writeFile(QStringLiteral("r.QD70Proj"), header() << "00-01=999;"),
+                                            ParameterList, 0));
+    EXPECT_TRUE(prompt.Records.isEmpty());
+    EXPECT_EQ(frequency->Value_Index[COL_DRIVE], val(3));
+    // Mode 1: the value out of range becomes the working value.
+    prompt.Queue({TPromptAnswer::Ok});
+    EXPECT_TRUE(FileDrive_ReadParameterFile(path(QStringLiteral("r.QD70Proj")), ParameterList, 1));
+    EXPECT_EQ(frequency->Value_Index[COL_DRIVE], val(60));
+
+    prompt.Clear();
+    EXPECT_FALSE(FileDrive_ReadParameterFile(path(QStringLiteral("missing.QD70Proj")), ParameterList, 1));
+    EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("Unable to open file for read access.")});
+    EXPECT_EQ(prompt.Records.value(0).Kind, TPromptKind::Plain);
+}
+
+TEST_F(ProjectFileTest, ParameterLinesByKeyAndSeparator)
+{
+    PRM_REC &abc = addParameter(u'E', 1, 0, 10, -1000, 1000, 0, QString(), QStringLiteral("abc"));
+    abc.SaveId = QStringLiteral("abc");
+    const QString zeros22(22, u'0');
+    struct Case
+    {
+        QString line;
+        TParameterLineKind kind;
+        double value; // column 7 afterwards (999: untouched)
+    };
+    const Case cases[] = {
+        {QStringLiteral("ABC=12.5;"), plkParameterValue, 12.5},
+        {QStringLiteral("abc:12.5;"), plkParameterValue, 12.5},
+        {QStringLiteral("Abc,-12.5;"), plkParameterValue, -12.5},
+        {QStringLiteral("  ABC=7;  trailing text"), plkParameterValue, 7},
+        {QStringLiteral("ABC=12.") + zeros22 + u';', plkParameterValue, 12}, // ";" in column 30
+        {QStringLiteral("ABC=1.2.3;"), plkParameterValue, 0},
+        {QStringLiteral("ABC=-;"), plkParameterValue, 0},
+        {QStringLiteral("UNKNOWN=5;"), plkParameterValue, 999},
+        {QStringLiteral("AB="), plkIgnored, 999},
+        {QStringLiteral("=5;5"), plkIgnored, 999},
+        {QStringLiteral("ABC=12.0") + zeros22 + u';', plkMalformedParameter, 999}, // column 31
+        {QStringLiteral("ABC=12.5"), plkMalformedParameter, 999},
+        {QStringLiteral("ABC=1 2;"), plkMalformedParameter, 999},
+        {QStringLiteral("ABC 12.5;"), plkMalformedParameter, 999},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        FileShared_ResetReadState();
+        DriveTypeSeen = VersionSeen = true;
+        abc.Value_Index[COL_DRIVE] = val(999);
+        QString key;
+        Currency value = 0;
+        EXPECT_EQ(FileDrive_ClassifyParameterLine(QStringLiteral("[PARAMETERS QD70]"), key, value), plkIgnored);
+        const TParameterLineKind kind = FileDrive_ClassifyParameterLine(c.line, key, value);
+        EXPECT_EQ(kind, c.kind);
+        if (kind == plkParameterValue)
+            FileDrive_ApplyParameterValue(ParameterList, key, value);
+        EXPECT_EQ(abc.Value_Index[COL_DRIVE], val(c.value));
+    }
+}
+
+TEST_F(ProjectFileTest, HeaderSectionsAndInformationLines)
+{
+    QStringList lines{QStringLiteral("[flash no.]"), QStringLiteral(" 1 300 "), QStringLiteral("[Drive Type]"),
+                      QStringLiteral("qd70-5k3"), QStringLiteral("[CONTROL MODE]"), QStringLiteral("vector control"),
+                      QStringLiteral("[PROJECT NAME]"), QStringLiteral("First"), QStringLiteral("  Second  "),
+                      QString(), QStringLiteral("[USER NAME]"), QStringLiteral("Me"), QStringLiteral("[INFO]")};
+    for (int i = 1; i <= 25; ++i)
+        lines << QStringLiteral("%1 ").arg(i, 2, 10, QChar(u'0')) + QString(100, QChar(u'a' + i % 26));
+    ASSERT_TRUE(FileDrive_ReadParameterFile(writeFile(QStringLiteral("h.QD70Proj"), lines), ParameterList, 1));
+    EXPECT_EQ(FileSoftwareVersion, 1300);
+    EXPECT_EQ(FileModelCode, 1102);
+    EXPECT_EQ(FileVectorControl, 1);
+    EXPECT_EQ(ProjectName, QStringLiteral("  Second  ")); // the last one, as read
+    EXPECT_EQ(UserName, QStringLiteral("Me"));
+    EXPECT_EQ(FileInfoLineCount, 20);
+    EXPECT_EQ(ProjectInfoLines[19].LINE.size(), 80);
+    EXPECT_TRUE(ProjectInfoLines[19].LINE.startsWith(QStringLiteral("20 ")));
+}
+
+TEST_F(ProjectFileTest, SharedDesignationKeepsTheCurrentModel)
+{
+    struct Case
+    {
+        std::int32_t writtenBy;
+        std::int32_t currentAtRead;
+        std::int32_t expected;
+    };
+    // 1205 and 1207 share "QD70-6K7".
+    const Case cases[] = {{1207, 1207, 1207}, {1205, 1205, 1205}, {1207, 1102, 1205}, {1102, 1207, 1102}};
+    for (const Case &c : cases) {
+        DriveModelCode = c.writtenBy;
+        ASSERT_TRUE(writeProject(QStringLiteral("m.QD70Proj")));
+        DriveModelCode = c.currentAtRead;
+        ASSERT_TRUE(FileDrive_ReadParameterFile(path(QStringLiteral("m.QD70Proj")), ParameterList, 0));
+        EXPECT_EQ(FileModelCode, c.expected) << c.writtenBy << " read with " << c.currentAtRead;
+    }
+}
+
+TEST_F(ProjectFileTest, FailedOpenForWriteIsReported)
+{
+    // The target is a folder.
+    QDir(dir.path()).mkdir(QStringLiteral("folder.QD70Proj"));
+    EXPECT_FALSE(writeProject(QStringLiteral("folder.QD70Proj")));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("folder.QD70Proj"))).isDir());
+    EXPECT_EQ(prompt.Texts().last(), QStringLiteral("Unable to open file for write access."));
+
+    // The folder does not exist.
+    prompt.Clear();
+    EXPECT_FALSE(writeProject(QStringLiteral("nowhere/p.QD70Proj")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere"))));
+    EXPECT_EQ(prompt.Texts().last(), QStringLiteral("Unable to open file for write access."));
+}
+
+TEST_F(ProjectFileTest, WriteIntoLockedFolderKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not stop root";
+    QDir(dir.path()).mkdir(QStringLiteral("locked"));
+    const QString old = writeFile(QStringLiteral("locked/p.QD70Proj"), {QStringLiteral("old project")});
+    QFile::setPermissions(path(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_FALSE(writeProject(QStringLiteral("locked/p.QD70Proj")));
+    QFile::setPermissions(path(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(readBytes(old), QByteArray("old project\r\n"));
+}
+
+} // namespace
