@@ -88,7 +88,7 @@ constexpr TDefRow MAIN_ROWS[] = {
     {'D', 11, 0x030B, dkList, dvAll, 0x00, pliOutRela, 1, V(15), V(0), V(0), "", "Output Relay (RY1)", deiNone, true},
     {'D', 13, 0x030D, dkNumber, dvAll, 0x00, pliNone, 100, V(599), V(0), V(0), "Hz", "Frequency Detection Level", deiNone, false},  // chosen
     {'D', 14, 0x030E, dkNumber, dvAll, 0x00, pliNone, 100, V(30), V(0), V(2), "Hz", "Frequency Detection Width", deiNone, false},  // chosen
-    {'D', 15, 0x030F, dkNumber, dvAll, 0x00, pliNone, 10, V(15), V(0.1), V(0.1), "A", "Output Current Detection Level", deiNone, false},  // chosen
+    {'D', 15, 0x030F, dkNumber, dvAll, 0x00, pliNone, 1, V(200), V(0), V(100), "%", "Output Current Detection Level", deiNone, false},  // chosen
     {'D', 16, 0x0310, dkNumber, dvAll, 0x00, pliNone, 10, V(10), V(0.1), V(0.1), "s", "Output Current Detection Period", deiNone, false},  // chosen
     {'D', 17, 0x0311, dkNumber, dvAll, 0x00, pliNone, 100, V(20), V(0), V(0), "Hz", "External Brake Release level", deiNone, false},  // chosen
     {'D', 18, 0x0312, dkNumber, dvAll, 0x00, pliNone, 100, V(20), V(0), V(0), "Hz", "External Brake Engage Level", deiNone, false},  // chosen
@@ -402,7 +402,7 @@ constexpr TDefRow ROWS_1300[] = {
     {'D', 11, 0x030B, dkList, dvAll, 0x00, pliOutRela, 1, V(14), V(0), V(0), "", "Output Relay (RY1)", deiNone, false},
     {'D', 13, 0x030D, dkNumber, dvAll, 0x00, pliNone, 100, V(650), V(0), V(0), "Hz", "Frequency Detection Level", deiNone, false},  // chosen
     {'D', 14, 0x030E, dkNumber, dvAll, 0x00, pliNone, 100, V(30), V(0), V(2), "Hz", "Frequency Detection Width", deiNone, false},  // chosen
-    {'D', 15, 0x030F, dkNumber, dvAll, 0x00, pliNone, 10, V(15), V(0.1), V(0.1), "A", "Output Current Detection Level", deiNone, false},  // chosen
+    {'D', 15, 0x030F, dkNumber, dvAll, 0x00, pliNone, 1, V(200), V(0), V(100), "%", "Output Current Detection Level", deiNone, false},  // chosen
     {'D', 16, 0x0310, dkNumber, dvAll, 0x00, pliNone, 10, V(10), V(0.1), V(0.1), "sec.", "Output Current Detection Period", deiNone, false},  // chosen
     {'D', 17, 0x0311, dkNumber, dvAll, 0x00, pliNone, 100, V(20), V(0), V(0), "Hz", "External Brake Release level", deiNone, false},  // chosen
     {'D', 18, 0x0312, dkNumber, dvAll, 0x00, pliNone, 100, V(20), V(0), V(0), "Hz", "External Brake Engage Level", deiNone, false},  // chosen

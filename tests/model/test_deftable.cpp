@@ -610,3 +610,22 @@ TEST_F(BuiltInTables, ItemCountsAndFaultsOfTheListBuilders)
     EXPECT_EQ(modeltest::fatalMessage([&] { DriveSize_BuildSignalItems(dcBus.ValueSTR, oliTerminal, plain); }),
               QStringLiteral("Error in list for Address: %1").arg(dcBus.PRMADDR));
 }
+
+TEST_F(BuiltInTables, ModelDesignationsReadBackAsTheirCode)
+{
+    EXPECT_EQ(Default_GetModelIndex(1102, 5), 1);
+    EXPECT_EQ(Default_GetModelIndex(999, 5), 5);
+    EXPECT_EQ(Default_FindModelCode("UNKNOWN"), 1102);
+    for (int row = 1; row <= DriveModelCount; ++row) {
+        const std::int32_t code = DriveModelTable[static_cast<std::size_t>(row - 1)]->InvNum.Maximum;
+        QString designation;
+        Default_GetModelShortName(code, designation);
+        // Rows 5 and 6 share their designation; both read back as row 5.
+        EXPECT_EQ(Default_FindModelCode(designation.toLower()), row == 6 ? 1205 : code) << row;
+    }
+    QString text;
+    Default_GetModelName(210, text);
+    EXPECT_EQ(text, "10HP / 7.5kW 200V");
+    Default_GetModelShortName(401, text);
+    EXPECT_EQ(text, "QD70-813");
+}
