@@ -266,7 +266,8 @@ qint64 TKelSerialPort::WaitForBytes(qint64 count, int timeoutMs)
         const qint64 before = timer.elapsed();
         if (!m_port->waitForReadyRead(int(std::min<qint64>(5, left))) && timer.elapsed() == before)
             QThread::msleep(1); // a port in error returns at once: do not spin
-        QCoreApplication::processEvents();
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
     }
     return BytesAvailable();
 }

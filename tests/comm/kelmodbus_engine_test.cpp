@@ -8,10 +8,6 @@
 
 #include <QTimer>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -221,29 +217,16 @@ TEST(KelModbusEngine, SerialEchoIsDroppedBeforeTheChecks)
     qd70test::SocatLink pair;
     ASSERT_TRUE(pair.StartPair()) << pair.Error().toStdString();
     // The far end echoes every request, then answers a read of one register.
-    const int line = ::open(pair.EndB().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(line, 0);
-    std::atomic<bool> stop{false};
-    std::thread farEnd([&] {
-        QByteArray request;
-        while (!stop) {
-            pollfd entry{line, POLLIN, 0};
-            if (::poll(&entry, 1, 20) <= 0)
-                continue;
-            char buffer[64];
-            const ssize_t got = ::read(line, buffer, sizeof buffer);
-            if (got > 0)
-                request.append(buffer, int(got));
-            if (request.size() < 8)
-                continue;
-            QByteArray reply = QByteArray::fromHex("0103021234");
-            KelShared_AppendWord(reply, KelShared_Crc16(reply, 1, int(reply.size())), true);
-            const QByteArray out = request.left(8) + reply;
-            request.remove(0, 8);
-            if (::write(line, out.constData(), size_t(out.size())) != out.size())
-                return;
-        }
+    TerminalPeer farEnd(pair.EndB(), [](QByteArray &pending) {
+        if (pending.size() < 8)
+            return QByteArray();
+        QByteArray reply = QByteArray::fromHex("0103021234");
+        KelShared_AppendWord(reply, KelShared_Crc16(reply, 1, int(reply.size())), true);
+        const QByteArray out = pending.left(8) + reply;
+        pending.remove(0, 8);
+        return out;
     });
+    ASSERT_TRUE(farEnd.IsOpen());
 
     TKelModbus_Settings settings = TestSerialSettings(kmmModbusRtu, pair.EndA());
     settings.SerialEcho = true;
@@ -257,8 +240,33 @@ TEST(KelModbusEngine, SerialEchoIsDroppedBeforeTheChecks)
     EXPECT_EQ(value, 0x1234);
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0].left(5).toHex(), "0103021234");
+}
+
+TEST(KelModbusEngine, AsciiOnASerialLine)
+{
+    qd70test::SocatLink pair;
+    ASSERT_TRUE(pair.StartPair()) << pair.Error().toStdString();
+    // A device that answers every ASCII read of one register with 0ABC hex.
+    QList<QByteArray> requests;
+    TerminalPeer farEnd(pair.EndB(), [&](QByteArray &pending) {
+        const int end = int(pending.indexOf("\r\n"));
+        if (end < 0)
+            return QByteArray();
+        requests.append(pending.left(end + 2));
+        pending.remove(0, end + 2);
+        QByteArray reply = QByteArray::fromHex("0103020abc");
+        KelShared_AppendByte(reply, KelShared_Lrc(reply, 1, int(reply.size())));
+        QByteArray text;
+        KelModbus_EncodeAsciiAdu(reply, text);
+        return text;
+    });
+    ASSERT_TRUE(farEnd.IsOpen());
+    TKelModbus master;
+    ASSERT_TRUE(master.Open(TestSerialSettings(kmmModbusAscii, pair.EndA())));
+    std::uint16_t value = 0;
+    EXPECT_TRUE(master.ReadHoldingRegister(1, 0x0102, value));
+    EXPECT_EQ(value, 0x0ABC);
     master.Close();
-    stop = true;
-    farEnd.join();
-    ::close(line);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0], ":010301020001F8\r\n");
 }

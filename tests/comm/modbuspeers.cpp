@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -237,6 +238,40 @@ QByteArray ScriptedTcpPeer::Exchange(std::uint16_t port, const QByteArray &reque
     }
     ::close(s);
     return reply;
+}
+
+// ---- Terminal peer ----------------------------------------------------------------
+
+TerminalPeer::TerminalPeer(const QString &device, Script script)
+    : m_script(std::move(script))
+{
+    m_line = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (m_line < 0)
+        return;
+    m_thread = std::thread([this] {
+        QByteArray pending;
+        while (!m_stop) {
+            if (!readable(m_line))
+                continue;
+            char buffer[256];
+            const ssize_t got = ::read(m_line, buffer, sizeof buffer);
+            if (got <= 0)
+                continue;
+            pending.append(buffer, int(got));
+            const QByteArray out = m_script(pending);
+            if (!out.isEmpty() && ::write(m_line, out.constData(), size_t(out.size())) != out.size())
+                return;
+        }
+    });
+}
+
+TerminalPeer::~TerminalPeer()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_line >= 0)
+        ::close(m_line);
 }
 
 // ---- Settings ---------------------------------------------------------------------

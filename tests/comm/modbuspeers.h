@@ -101,6 +101,25 @@ private:
     int m_listen = -1;
 };
 
+// A scripted device on a terminal: the script takes what it can use from the
+// bytes received so far and returns what to write back (nothing: wait for more).
+class TerminalPeer
+{
+public:
+    using Script = std::function<QByteArray(QByteArray &pending)>;
+    TerminalPeer(const QString &device, Script script);
+    ~TerminalPeer();
+    TerminalPeer(const TerminalPeer &) = delete;
+    TerminalPeer &operator=(const TerminalPeer &) = delete;
+    bool IsOpen() const { return m_line >= 0; }
+
+private:
+    Script m_script;
+    int m_line = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 // Master settings for the tests: short delays and time-outs.
 #include "comm/kelmodbus.h"
 TKelModbus_Settings TestTcpSettings(TKelModbus_Medium medium, std::uint16_t port);
