@@ -2,10 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
@@ -19,8 +24,51 @@
 
 TKelSerialPortTable &TKelSerialPortTable::Instance()
 {
-    static TKelSerialPortTable table;
+    static TKelSerialPortTable table = [] {
+        TKelSerialPortTable loaded;
+        loaded.Load(DefaultFilePath());
+        return loaded;
+    }();
     return table;
+}
+
+QString TKelSerialPortTable::DefaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/serialports.txt");
+}
+
+bool TKelSerialPortTable::Load(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QMap<int, QString> overrides;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const int equals = int(line.indexOf(QLatin1Char('=')));
+        bool ok = false;
+        const int number = line.left(equals).trimmed().toInt(&ok);
+        const QString path = line.mid(equals + 1).trimmed();
+        if (equals > 0 && ok && number > 0 && number <= 255 && !path.isEmpty())
+            overrides.insert(number, path);
+    }
+    m_overrides = overrides;
+    return true;
+}
+
+bool TKelSerialPortTable::Save(const QString &fileName) const
+{
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QByteArray text = "# Serial port number=device path\n";
+    for (auto it = m_overrides.constBegin(); it != m_overrides.constEnd(); ++it)
+        text += QByteArray::number(it.key()) + '=' + it.value().toUtf8() + '\n';
+    file.write(text);
+    return file.commit();
 }
 
 QStringList TKelSerialPortTable::SortPaths(QStringList paths)

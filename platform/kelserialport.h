@@ -44,6 +44,8 @@ public:
         bool Overridden;
     };
 
+    // The program's table; the user's overrides are loaded from
+    // DefaultFilePath() on first use.
     static TKelSerialPortTable &Instance();
 
     // The device path of a port number; empty when the number is unknown.
@@ -55,6 +57,14 @@ public:
     void ClearOverride(int number);
     void ClearOverrides();
     const QMap<int, QString> &Overrides() const { return m_overrides; }
+
+    // The overrides as a small per-user text file, one "number=path" a line.
+    // Load replaces the overrides (lines that do not parse are skipped) and
+    // is false when the file cannot be read; Save writes the file whole or
+    // leaves the old one.
+    static QString DefaultFilePath();
+    bool Load(const QString &fileName);
+    bool Save(const QString &fileName) const;
 
     // The default table, from the ports the system reports now.
     static QMap<int, QString> DefaultTable();

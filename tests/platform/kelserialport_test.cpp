@@ -2,9 +2,11 @@
 #include "platform/kelserialport.h"
 #include "platform/keltcpclient.h"
 #include "support/socatlink.h"
+#include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -45,6 +47,27 @@ TEST(KelSerialPortTable, DefaultOrderAndOverrides)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(port.IsActive());
     table.ClearOverride(202);
+}
+
+TEST(KelSerialPortTable, OverridesKeptInAPerUserFile)
+{
+    const QString fileName = qd70test::testHome() + "/ports/serialports.txt";
+    TKelSerialPortTable table;
+    table.SetOverride(3, "/dev/ttyUSB0");
+    table.SetOverride(12, "/dev/pts/7");
+    ASSERT_TRUE(table.Save(fileName));
+
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::Append | QIODevice::Text));
+    file.write("garbage\n0=/dev/zero\n256=/dev/x\n7=\n");
+    file.close();
+
+    TKelSerialPortTable loaded;
+    loaded.SetOverride(99, "/dev/old");
+    ASSERT_TRUE(loaded.Load(fileName));
+    EXPECT_EQ(loaded.Overrides(), (QMap<int, QString>{{3, "/dev/ttyUSB0"}, {12, "/dev/pts/7"}}));
+    EXPECT_FALSE(loaded.Load(fileName + ".missing"));
+    EXPECT_EQ(loaded.Overrides().size(), 2);
 }
 
 TEST(KelSerialPort, LineSettingsSendWaitReadAndPurge)
