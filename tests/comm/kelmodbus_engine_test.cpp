@@ -270,3 +270,29 @@ TEST(KelModbusEngine, AsciiOnASerialLine)
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0], ":010301020001F8\r\n");
 }
+
+TEST(KelModbusEngine, DiagnosticsReturnQueryDataOnASerialLine)
+{
+    qd70test::SocatLink pair;
+    ASSERT_TRUE(pair.StartPair()) << pair.Error().toStdString();
+    // Sub-function 0 returns the request unchanged; this device garbles one byte on demand.
+    std::atomic<bool> garble{false};
+    TerminalPeer farEnd(pair.EndB(), [&](QByteArray &pending) {
+        if (pending.size() < 8)
+            return QByteArray();
+        QByteArray reply = pending.left(8);
+        pending.remove(0, 8);
+        if (garble) {
+            reply = reply.left(6);
+            reply[5] = char(reply[5] ^ 1);
+            KelShared_AppendWord(reply, KelShared_Crc16(reply, 1, 6), true);
+        }
+        return reply;
+    });
+    ASSERT_TRUE(farEnd.IsOpen());
+    TKelModbus master;
+    ASSERT_TRUE(master.Open(TestSerialSettings(kmmModbusRtu, pair.EndA())));
+    EXPECT_TRUE(master.Diagnostics_ReturnQueryData(1, 0xA55A));
+    garble = true;
+    EXPECT_FALSE(master.Diagnostics_ReturnQueryData(1, 0xA55A));
+}
