@@ -1,7 +1,7 @@
 # Sourced by scripts/run and scripts/test: installs the Debian 12 packages the
 # build and the tests need, when any is missing.
 QD70_PACKAGES="build-essential cmake ninja-build pkg-config git
-  qt6-base-dev libqt6serialport6-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev socat python3 python3-pymodbus
   clang libclang-rt-14-dev xdg-utils"
