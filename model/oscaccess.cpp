@@ -10,49 +10,15 @@
 
 namespace {
 
-using Wide = __int128;
-
-// num / den to the nearest integer, ties to even (den != 0).
-Currency roundDivEven(Wide num, Wide den)
-{
-    if (den < 0) {
-        num = -num;
-        den = -den;
-    }
-    Wide q = num / den;
-    Wide r = num % den;
-    if (r < 0) {
-        q -= 1;
-        r += den;
-    }
-    const Wide twice = 2 * r;
-    if (twice > den || (twice == den && (q & 1) != 0))
-        q += 1;
-    return static_cast<Currency>(q);
-}
-
 // Scaling by a drive value; a division by 0 or 1.0 and a multiplication by 1.0 are skipped.
 Currency multiplyBy(Currency value, Currency factor)
 {
-    if (factor == CURRENCY_ONE)
-        return value;
-    return roundDivEven(static_cast<Wide>(value) * factor, CURRENCY_ONE);
+    return factor == CURRENCY_ONE ? value : VarDrive_MultiplyValues(value, factor);
 }
 
 Currency divideBy(Currency value, Currency divisor)
 {
-    if (divisor == 0 || divisor == CURRENCY_ONE)
-        return value;
-    return roundDivEven(static_cast<Wide>(value) * CURRENCY_ONE, divisor);
-}
-
-// Register word of a value: |v| to the nearest integer (ties to even), as
-// 16-bit two's complement when negative.
-std::uint16_t wordOfValue(Currency value)
-{
-    const Currency magnitude = roundDivEven(std::llabs(value), CURRENCY_ONE);
-    const auto n = static_cast<std::uint32_t>(magnitude & 0xFFFF);
-    return static_cast<std::uint16_t>(value < 0 ? (65536u - n) & 0xFFFFu : n);
+    return divisor == 0 || divisor == CURRENCY_ONE ? value : VarDrive_DivideValues(value, divisor);
 }
 
 // Guards the evaluation of roles that refer to each other in a circle
@@ -131,7 +97,7 @@ void storeDemoValue(const TDriveItemList &list, int n)
     if (range != 0 && std::uniform_int_distribution<int>(0, 10)(random) >= 9) {
         const long double r = std::uniform_real_distribution<long double>(0.0L, 1.0L)(random);
         const Currency rValue = KelShared_FloatToCurrency(r);
-        const Currency d = roundDivEven(static_cast<Wide>(base) * range, 100);
+        const Currency d = VarDrive_RoundDivEven(base * range, 100);
         deviation = std::min(d, rValue);
         if (std::uniform_int_distribution<int>(0, 1)(random) == 1)
             deviation = -deviation;
@@ -284,7 +250,7 @@ std::uint16_t Osc_GetRegisterValue(const TDriveItemList &list, int n)
             return 0;
         v = multiplyBy(v, divisor);
     }
-    return wordOfValue(v);
+    return VarDrive_WordOfValue(v);
 }
 
 Currency VarDrive_EvaluateAdvancedOscValue(const TAdvancedOscValue &value, bool demo)
@@ -365,7 +331,7 @@ Currency Osc_GetMaximum(const TDriveItemList &list, int n)
     case 35:
         if (rec->PowerFormat != pofNone) {
             const Currency power = VarDrive_GetScaleValue(Max_Powr);
-            return rec->PowerFormat == pofKilowatts ? roundDivEven(power, 1000) : power;
+            return rec->PowerFormat == pofKilowatts ? VarDrive_RoundDivEven(power, 1000) : power;
         }
         break;
     case 30:

@@ -67,32 +67,6 @@ bool Prm_IsComboKind(int kind)
     return kind == 1;
 }
 
-bool Prm_IsPackedTextChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u == ' ' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z'))
-        return true;
-    switch (u) {
-    case '!':
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case '-':
-    case '.':
-    case '@':
-    case '^':
-    case '_':
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ---- Applicability ----------------------------------------------------------------
 
 bool Prm_IsShownAtLevel(const TDriveItemList &list, int n)
@@ -170,12 +144,7 @@ void Prm_NormalizePackedText(const TDriveItemList &list, int n, const QString &t
         out.clear();
         return;
     }
-    QString result = text.left(PACKED_TEXT_MAX).toUpper();
-    for (QChar &c : result) {
-        if (!Prm_IsPackedTextChar(c))
-            c = QLatin1Char(' ');
-    }
-    out = result;
+    out = VarDrive_NormalizePackedText(text);
 }
 
 void Prm_ExitNumberText(const TDriveItemList &list, int n, int column, const QString &text, QString &out)
@@ -226,7 +195,7 @@ TPrmKeyAction Prm_FilterEditKey(const TDriveItemList &list, int n, QChar key, co
     if (rec->EDIT_TYPE == 24) {
         if (key.unicode() >= 'a' && key.unicode() <= 'z')
             key = key.toUpper();
-        if (key.unicode() == KEY_BACKSPACE || Prm_IsPackedTextChar(key))
+        if (key.unicode() == KEY_BACKSPACE || VarDrive_IsPackedTextChar(key))
             action.Key = key;
         return action;
     }

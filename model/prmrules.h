@@ -54,9 +54,6 @@ enum TPrmDisplaySource : int {
 bool Prm_IsEditBoxKind(int kind);
 // Kind 1: edited in a combo box.
 bool Prm_IsComboKind(int kind);
-// The characters of a packed text (kind 24): blank, digits, capitals and ! # $ % & ( ) * + - . @ ^ _
-bool Prm_IsPackedTextChar(QChar c);
-constexpr int PACKED_TEXT_MAX = 15;
 
 // ---- Applicability -------------------------------------------------------------------
 // level: 0 ignore level and control mode; 1 as 2, but the current-transformer

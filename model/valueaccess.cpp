@@ -91,6 +91,40 @@ QString normalizePackedText(const QString &text)
 
 } // namespace
 
+Currency VarDrive_MultiplyValues(Currency a, Currency b)
+{
+    return mulValues(a, b);
+}
+
+Currency VarDrive_DivideValues(Currency a, Currency b)
+{
+    return divValues(a, b);
+}
+
+std::int64_t VarDrive_RoundDivEven(std::int64_t num, std::int64_t den)
+{
+    return roundDivEven(num, den);
+}
+
+std::uint16_t VarDrive_WordOfValue(Currency value)
+{
+    const Currency magnitude =
+        roundDivEven(value < 0 ? -static_cast<Wide>(value) : static_cast<Wide>(value), CURRENCY_ONE);
+    const std::uint32_t word =
+        value < 0 ? static_cast<std::uint32_t>(65536 - magnitude) : static_cast<std::uint32_t>(magnitude);
+    return static_cast<std::uint16_t>(word & 0xFFFFu);
+}
+
+bool VarDrive_IsPackedTextChar(QChar c)
+{
+    return isPackedTextChar(c);
+}
+
+QString VarDrive_NormalizePackedText(const QString &text)
+{
+    return normalizePackedText(text);
+}
+
 bool VarDrive_KindHasDisabledValue(int kind)
 {
     return kind == 10 || kind == 11 || kind == 13 || kind == 23 || kind == 30;
@@ -426,9 +460,7 @@ std::uint16_t Prm_GetRegisterValue(const TDriveItemList &list, int n, int column
     const Currency v = Prm_GetColumnValue(list, n, column, false);
     // The disabled value goes to the drive as it is, without the divisor.
     const Currency x = Prm_IsAtDisabledValue(list, n, column) ? v : mulValues(v, Prm_GetDivisor(list, n));
-    const Currency magnitude = roundDivEven(x < 0 ? -static_cast<Wide>(x) : static_cast<Wide>(x), CURRENCY_ONE);
-    const std::uint32_t word = x < 0 ? static_cast<std::uint32_t>(65536 - magnitude) : static_cast<std::uint32_t>(magnitude);
-    return static_cast<std::uint16_t>(word & 0xFFFFu);
+    return VarDrive_WordOfValue(x);
 }
 
 void Prm_SetFromRegister(const TDriveItemList &list, int n, int column, std::uint16_t word)

@@ -77,6 +77,20 @@ void Prm_GetColumnValueText(const TDriveItemList &list, int n, int column, QStri
 void Prm_GetPackedText(const TDriveItemList &list, int n, int column, QString &text);
 void Prm_GetValueDisplayText(const TDriveItemList &list, int n, int column, QString &text, bool now);
 
+// ---- Drive value arithmetic ------------------------------------------------------------
+// a x b and a / b as drive values, nearest unit, ties to even (b must not be 0).
+Currency VarDrive_MultiplyValues(Currency a, Currency b);
+Currency VarDrive_DivideValues(Currency a, Currency b);
+// num / den to the nearest integer, ties to even (den must not be 0).
+std::int64_t VarDrive_RoundDivEven(std::int64_t num, std::int64_t den);
+// Register word of a drive value: |value| to the nearest integer (ties to even),
+// as 16-bit two's complement when the value is negative.
+std::uint16_t VarDrive_WordOfValue(Currency value);
+// The characters of a packed text (kind 24): blank, digits, capitals and ! # $ % & ( ) * + - . @ ^ _
+bool VarDrive_IsPackedTextChar(QChar c);
+// The first 15 characters, upper case, characters outside the set as blanks.
+QString VarDrive_NormalizePackedText(const QString &text);
+
 // ---- Text and number helpers ----------------------------------------------------------
 void VarDrive_CurrencyToText(int width, int decimals, bool plain, QString &text, Currency value);
 void VarDrive_FormatValue(bool plain, QString &text, Currency value);
