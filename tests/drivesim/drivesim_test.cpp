@@ -143,11 +143,13 @@ TEST_P(DriveSimMedia, AnswersModelVersionAndDefaults)
     {
         QStringList args;
         uint16_t model, version, ratedCurrent;
+        bool pumpGroup; // group 14 exists from version 1.10 on
     };
     const Case cases[] = {
-        {{}, 1102, 1190, 10},
-        {{"--model", "205", "--version", "1020"}, 205, 1020, 135},
-        {{"--model", "415", "--version", "0"}, 415, 0, 186},
+        {{}, 1102, 1190, 10, true},
+        {{"--model", "205", "--version", "1020"}, 205, 1020, 135, false},
+        {{"--model", "415", "--version", "0"}, 415, 0, 186, false},
+        {{"--model", "401", "--version", "1300"}, 401, 1300, 17, false},
     };
     for (const auto &c : cases) {
         DriveSimulator sim(GetParam(), c.args);
@@ -158,6 +160,8 @@ TEST_P(DriveSimMedia, AnswersModelVersionAndDefaults)
         EXPECT_EQ(master.readOne(0x000C), 6000) << "00-12 upper frequency limit 60.00 Hz";
         EXPECT_EQ(master.readOne(0x0201), c.ratedCurrent) << "02-01 motor rated current";
         EXPECT_EQ(master.readOne(0x0D08), 0) << "reset parameter";
+        EXPECT_EQ(master.read(0x0000, 13).size(), 13u) << "a block as the range transfer reads it";
+        EXPECT_EQ(master.readOne(0x0E02), c.pumpGroup ? 400 : 0xDEAD) << "14-02 " << c.version;
     }
 }
 

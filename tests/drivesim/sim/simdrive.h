@@ -67,8 +67,8 @@ int modelIndexOf(int modelCode);
 // Model code for a model's short name in project files ("QD70-5K3"); 0 when unknown.
 int modelCodeOfShortName(const std::string &shortName);
 
-// Builds the parameter registers with their defaults; false with a message when the
-// model or version is unknown.
+// Builds the parameter registers with the defaults of the program's built-in tables;
+// false with a message when the model or version is unknown.
 bool buildParameters(int modelCode, int versionNumber, ParameterSet &out, std::string &error);
 
 // Fault switches that act inside a drive (the wire-level ones live in the server).
