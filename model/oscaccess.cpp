@@ -21,16 +21,6 @@ Currency divideBy(Currency value, Currency divisor)
     return divisor == 0 || divisor == CURRENCY_ONE ? value : VarDrive_DivideValues(value, divisor);
 }
 
-// Guards the evaluation of roles that refer to each other in a circle
-// (a drive-definition file could describe such a set).
-struct DepthGuard
-{
-    static inline int depth = 0;
-    DepthGuard() { ++depth; }
-    ~DepthGuard() { --depth; }
-    bool tooDeep() const { return depth > 16; }
-};
-
 PRM_REC *signalItem(const TDriveItemList &list, int n)
 {
     return Osc_Item(list, n);
@@ -260,9 +250,6 @@ Currency VarDrive_EvaluateAdvancedOscValue(const TAdvancedOscValue &value, bool 
         return value.Value;
     if (VarDrive_IsScalingDependency(role))
         return VarDrive_GetScaleValue(role);
-    DepthGuard guard;
-    if (guard.tooDeep())
-        return value.Value;
     if (VarDrive_SignalDependencyAssigned(role)) {
         const int n = DependencyIndexToItem[role];
         switch (value.Index.IndexType) {
@@ -338,10 +325,8 @@ Currency Osc_GetMaximum(const TDriveItemList &list, int n)
         return VarDrive_GetScaleValue(Max_Temp);
     case 6:
         return VarDrive_GetScaleValue(Max_Volt);
-    case 50: {
-        DepthGuard guard;
-        return guard.tooDeep() ? 0 : VarDrive_EvaluateAdvancedOscValue(rec->AdvancedOscRange.Maximum, false);
-    }
+    case 50:
+        return VarDrive_EvaluateAdvancedOscValue(rec->AdvancedOscRange.Maximum, false);
     default:
         break;
     }
@@ -355,10 +340,8 @@ Currency Osc_GetMinimum(const TDriveItemList &list, int n)
     const PRM_REC *rec = signalItem(list, n);
     if (!rec)
         return 0;
-    if (rec->EDIT_TYPE == 50) {
-        DepthGuard guard;
-        return guard.tooDeep() ? 0 : VarDrive_EvaluateAdvancedOscValue(rec->AdvancedOscRange.Minimum, false);
-    }
+    if (rec->EDIT_TYPE == 50)
+        return VarDrive_EvaluateAdvancedOscValue(rec->AdvancedOscRange.Minimum, false);
     return PrmRangeStep_Get(rec->Range_Step, 1);
 }
 
@@ -390,9 +373,6 @@ void Osc_GetUnitText(const TDriveItemList &list, int n, bool demo, QString &text
     text.clear();
     const PRM_REC *rec = signalItem(list, n);
     if (!rec)
-        return;
-    DepthGuard guard;
-    if (guard.tooDeep())
         return;
     text = PrmRangeStep_GetUnitText(rec->Range_Step);
     if (isTextSignal(*rec)) {

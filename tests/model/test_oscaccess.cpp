@@ -1,6 +1,8 @@
 #include "model/appstate.h"
+#include "model/drivesize.h"
 #include "model/oscaccess.h"
 #include "model/valueaccess.h"
+#include "modelfixture.h"
 #include "support/driveitems.h"
 #include "support/scriptedprompt.h"
 
@@ -328,6 +330,69 @@ TEST_F(OscAccess, LegacyEntriesRunOutOfSignals)
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[0].Num, -1);
     EXPECT_EQ(table[1].Num, -1);
+}
+
+} // namespace
+
+// ---- The built-in signal list -------------------------------------------------------
+
+
+namespace {
+
+class BuiltInSignals : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        modeltest::resetDriveState();
+        DriveSize_Initialize();
+    }
+    void TearDown() override { modeltest::resetDriveState(); }
+
+    static int numberOf(const QString &title)
+    {
+        for (int n = 1; n <= SignalCount; ++n) {
+            if (SignalList[static_cast<std::size_t>(n)]->Title == title)
+                return n;
+        }
+        return -1;
+    }
+
+    static QStringList titles(bool includeText)
+    {
+        QStringList out;
+        for (int n : VarDrive_SignalSelection(includeText))
+            out << SignalList[static_cast<std::size_t>(n)]->Title;
+        return out;
+    }
+};
+
+TEST_F(BuiltInSignals, DecodeTerminalAndFrequency)
+{
+    const int s3 = numberOf(QStringLiteral("Terminal S3"));
+    const int frequency = numberOf(QStringLiteral("Output Frequency"));
+    ASSERT_GT(s3, 0);
+    ASSERT_GT(frequency, 0);
+    Osc_SetFromRegister(SignalList, s3, 0x0004);
+    EXPECT_EQ(Osc_GetValue(SignalList, s3, false), V(1));
+    Osc_SetFromRegister(SignalList, s3, 0x0003);
+    EXPECT_EQ(Osc_GetValue(SignalList, s3, false), 0);
+    Osc_SetFromRegister(SignalList, frequency, 6000);
+    EXPECT_EQ(Osc_GetValue(SignalList, frequency, false), V(60));
+    EXPECT_EQ(Osc_GetRegisterValue(SignalList, frequency), 6000);
+}
+
+TEST_F(BuiltInSignals, SelectionListOrder)
+{
+    const QStringList numeric{"NOT USED",       "Frequency Reference", "Output Frequency", "Output Current",
+                              "Output Voltage", "DC Bus Voltage",      "Analog AVI",       "Analog ACI"};
+    EXPECT_EQ(titles(false), numeric);
+    const QStringList withText = titles(true);
+    ASSERT_GE(withText.size(), numeric.size() + 6);
+    EXPECT_EQ(withText.mid(0, numeric.size()), numeric);
+    EXPECT_EQ(withText.mid(numeric.size(), 5),
+              (QStringList{"Terminal S1", "Terminal S2", "Terminal S3", "Terminal S4", "Terminal S5"}));
+    EXPECT_EQ(withText.last(), "Relay 1");
 }
 
 } // namespace
