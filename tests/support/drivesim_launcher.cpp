@@ -27,7 +27,7 @@ DriveSimulator::DriveSimulator(Medium medium, const QStringList &arguments)
         args << "--rtu" << m_dir->filePath("drive");
         break;
     }
-    args << arguments;
+    args << "--exit-with-parent" << arguments;
 
     m_sim.setProgram(QStringLiteral(QD70_DRIVESIM));
     m_sim.setArguments(args);

@@ -2,7 +2,11 @@
 #include "server.h"
 #include "simdrive.h"
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -46,6 +50,7 @@ Faults:
                            with exception 6 (device busy)
 
   --verbose                log requests on standard error
+  --exit-with-parent       end when the process that started it ends (for test launchers)
 Prints "READY <medium> <where>" on standard output once it answers; SIGTERM ends it.
 )";
 
@@ -182,6 +187,12 @@ int main(int argc, char **argv)
         }
         if (arg == "--verbose") {
             server.verbose = true;
+            continue;
+        }
+        if (arg == "--exit-with-parent") {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() == 1)
+                return 0; // the parent is already gone
             continue;
         }
         if (i + 1 >= argc)
