@@ -1,6 +1,7 @@
 #include "model/drivesize.h"
 #include "model/appstate.h"
 #include "model/defaults.h"
+#include "model/oscaccess.h"
 #include "model/valueaccess.h"
 #include "platform/fatal.h"
 
@@ -155,6 +156,7 @@ void DriveSize_BuildDriveTables(std::uint8_t mode)
 
 void DriveSize_Initialize()
 {
+    Osc_ConnectValueAccess(); // role access to signal values goes through the signal accessors
     VarDrive_InitDriveVariables();
     LastParameterNumber = 0;
     SignalSequenceCount = 0;

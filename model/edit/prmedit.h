@@ -60,7 +60,8 @@ void Prm_StoreControlText(const TDriveItemList &list, int n, int column, QWidget
 void Prm_SetHint(const TDriveItemList &list, int n, int column, QWidget *control);
 
 // Wires a bound edit's key presses to Prm_EditKeyPress and its focus loss to
-// Prm_EditExit, as a form does in its key-press and exit handlers. The list
-// must outlive the edit.
+// Prm_EditExit, as a form does in its key-press and exit handlers (a missing
+// on-Enter handler counts as one that does nothing). The list must outlive
+// the edit.
 void Prm_AttachEditEvents(const TDriveItemList &list, int column, QLineEdit *edit, bool hint,
                           const TPrmEnterHandler &onEnter, QWidget *form);

@@ -396,3 +396,19 @@ TEST_F(BuiltInSignals, SelectionListOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BuiltInSignals, StartUpConnectsRoleAccessToSignals)
+{
+    VarDrive_SignalValueAccess() = TSignalValueAccess{};
+    DriveSize_Initialize();
+    const int frequency = DependencyIndexToItem[deiFrequencyReference];
+    ASSERT_GT(frequency, 0);
+    Osc_SetFromRegister(SignalList, frequency, 4250);
+    EXPECT_EQ(VarDrive_GetDependencyValue(SignalList, ParameterList, deiFrequencyReference, false, false, 0),
+              Osc_GetValue(SignalList, frequency, false));
+    EXPECT_NE(Osc_GetValue(SignalList, frequency, false), 0);
+}
+
+} // namespace
