@@ -288,3 +288,10 @@ void Prm_AttachEditEvents(const TDriveItemList &list, int column, QLineEdit *edi
     if (edit)
         edit->installEventFilter(new EditEvents(list, column, edit, hint, onEnter, form));
 }
+
+void Prm_AttachComboEvents(const TDriveItemList &list, int column, QComboBox *combo)
+{
+    if (combo)
+        QObject::connect(combo, &QComboBox::activated, combo,
+                         [&list, column, combo](int) { Prm_RefreshCombo(list, column, combo); });
+}

@@ -65,3 +65,6 @@ void Prm_SetHint(const TDriveItemList &list, int n, int column, QWidget *control
 // the edit.
 void Prm_AttachEditEvents(const TDriveItemList &list, int column, QLineEdit *edit, bool hint,
                           const TPrmEnterHandler &onEnter, QWidget *form);
+// Stores a bound combo's selection into the column whenever the user picks an
+// item. The list must outlive the combo.
+void Prm_AttachComboEvents(const TDriveItemList &list, int column, QComboBox *combo);

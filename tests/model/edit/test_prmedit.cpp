@@ -138,10 +138,16 @@ TEST_F(PrmEditBinding, ComboFillSelectAndStore)
     EXPECT_EQ(combo->maxVisibleItems(), 8);
     EXPECT_TRUE(prompt.Records.isEmpty());
 
+    Prm_AttachComboEvents(ParameterList, 0, combo);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down); // the user picks the next item
+    EXPECT_EQ(combo->currentText(), "05:Item");
+    EXPECT_EQ(rec.Value_Index[0], V(5));
+    EXPECT_TRUE(ValuesChanged);
+
     combo->setCurrentIndex(combo->findText("07:Item"));
     Prm_RefreshCombo(ParameterList, 0, combo);
     EXPECT_EQ(rec.Value_Index[0], V(7));
-    EXPECT_TRUE(ValuesChanged);
 
     // a value that matches no enabled item: one warning, first item selected
     rec.Value_Index[0] = V(3);
