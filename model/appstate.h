@@ -15,6 +15,7 @@
 // ---- Start-up and connection -----------------------------------------------------
 inline bool ApplicationReady = false;
 inline bool Online = false;                    // only the communication set-up opens and closes
+inline bool ChannelOpen = false;               // result of the last channel open of the communication set-up
 inline std::uint16_t DriveAddress = 1;         // current drive (slave) address of every request
 inline std::atomic<std::int32_t> BusyCounter{0};
 

@@ -1,0 +1,183 @@
+// The register routines of the set-up window, through which every drive
+// request of the program passes, and the master's error event.
+#include "comm/commerr.h"
+#include "comm/serialsetup.h"
+#include "model/appstate.h"
+
+#include <vector>
+
+namespace {
+
+constexpr std::uint8_t AttemptsPerRequest = 2;
+
+TKelModbus_RequestSettings requestSettings(TKelModbus_Options options, const volatile bool *abort)
+{
+    TKelModbus_RequestSettings request;
+    request.Clear();
+    request.Cancel = abort;
+    request.MaxAttempts = AttemptsPerRequest;
+    request.Options = options;
+    return request;
+}
+
+// Options of the single requests of a fallback: failures are ignored
+// without asking.
+TKelModbus_Options fallbackOptions(TKelModbus_Options options)
+{
+    options.Exclude(kmoAllowIgnoreError);
+    options.Include(kmoAutoIgnoreError);
+    return options;
+}
+
+bool fallbackApplies(bool ok, TKelModbus_Options options, bool errorWasIgnored)
+{
+    return !ok && options.Contains(kmoAllowIgnoreError) && errorWasIgnored;
+}
+
+} // namespace
+
+bool TSerialSetup::ReadHoldingRegister(std::uint8_t DeviceAddress, std::uint16_t RegisterAddress,
+                                       std::uint16_t &Value, TKelModbus_Options Options, const volatile bool *Abort,
+                                       bool &ErrorWasIgnored)
+{
+    TKelModbus_RequestSettings request = requestSettings(Options, Abort);
+    const bool ok = m_kemModbus.ReadHoldingRegister(DeviceAddress, RegisterAddress, Value, &request);
+    ErrorWasIgnored = request.ErrorWasIgnored;
+    return ok;
+}
+
+bool TSerialSetup::ReadHoldingRegister(std::uint8_t DeviceAddress, std::uint16_t RegisterAddress,
+                                       std::uint16_t &Value, TKelModbus_Options Options, const volatile bool *Abort)
+{
+    bool ignored = false;
+    return ReadHoldingRegister(DeviceAddress, RegisterAddress, Value, Options, Abort, ignored);
+}
+
+bool TSerialSetup::ReadHoldingRegisters(std::uint8_t DeviceAddress, std::uint16_t FirstRegister,
+                                        std::span<std::uint16_t> Values, TKelModbus_Options Options,
+                                        const volatile bool *Abort, bool &ErrorWasIgnored)
+{
+    // The block is read into a copy, so a failed read leaves the caller's values.
+    std::vector<std::uint16_t> block(Values.begin(), Values.end());
+    TKelModbus_RequestSettings request = requestSettings(Options, Abort);
+    const bool ok = m_kemModbus.ReadHoldingRegisters(DeviceAddress, FirstRegister, block, &request);
+    ErrorWasIgnored = request.ErrorWasIgnored;
+    if (ok) {
+        std::copy(block.begin(), block.end(), Values.begin());
+        return true;
+    }
+    if (!fallbackApplies(ok, Options, ErrorWasIgnored))
+        return false;
+
+    // Register by register; a register that cannot be read keeps its value.
+    const TKelModbus_Options single = fallbackOptions(Options);
+    for (std::size_t i = 0; i < Values.size(); ++i) {
+        std::uint16_t value = 0;
+        bool ignored = false;
+        if (ReadHoldingRegister(DeviceAddress, std::uint16_t(FirstRegister + i), value, single, Abort, ignored))
+            Values[i] = value;
+        else if (!ignored)
+            return false;
+    }
+    return true;
+}
+
+bool TSerialSetup::ReadHoldingRegisters(std::uint8_t DeviceAddress, std::uint16_t FirstRegister,
+                                        std::span<std::uint16_t> Values, TKelModbus_Options Options,
+                                        const volatile bool *Abort)
+{
+    bool ignored = false;
+    return ReadHoldingRegisters(DeviceAddress, FirstRegister, Values, Options, Abort, ignored);
+}
+
+bool TSerialSetup::WriteMultipleRegisters(std::uint8_t DeviceAddress, std::uint16_t FirstRegister,
+                                          std::span<const std::uint16_t> Values, TKelModbus_Options Options,
+                                          const volatile bool *Abort, bool &ErrorWasIgnored)
+{
+    TKelModbus_RequestSettings request = requestSettings(Options, Abort);
+    const bool ok = m_kemModbus.WriteMultipleRegisters(DeviceAddress, FirstRegister, Values, &request);
+    ErrorWasIgnored = request.ErrorWasIgnored;
+    if (ok)
+        return true;
+    if (!fallbackApplies(ok, Options, ErrorWasIgnored))
+        return false;
+
+    const TKelModbus_Options single = fallbackOptions(Options);
+    for (std::size_t i = 0; i < Values.size(); ++i) {
+        bool ignored = false;
+        if (!WriteSingleRegister(DeviceAddress, std::uint16_t(FirstRegister + i), Values[i], single, Abort, ignored)
+            && !ignored)
+            return false;
+    }
+    return true;
+}
+
+bool TSerialSetup::WriteMultipleRegisters(std::uint8_t DeviceAddress, std::uint16_t FirstRegister,
+                                          std::span<const std::uint16_t> Values, TKelModbus_Options Options,
+                                          const volatile bool *Abort)
+{
+    bool ignored = false;
+    return WriteMultipleRegisters(DeviceAddress, FirstRegister, Values, Options, Abort, ignored);
+}
+
+bool TSerialSetup::WriteSingleRegister(std::uint8_t DeviceAddress, std::uint16_t RegisterAddress,
+                                       std::uint16_t Value, TKelModbus_Options Options, const volatile bool *Abort,
+                                       bool &ErrorWasIgnored)
+{
+    // Function 10 hex with one register: the drive takes no function 06.
+    TKelModbus_RequestSettings request = requestSettings(Options, Abort);
+    const bool ok = m_kemModbus.WriteMultipleRegisters(DeviceAddress, RegisterAddress, Value, &request);
+    ErrorWasIgnored = request.ErrorWasIgnored;
+    return ok;
+}
+
+bool TSerialSetup::WriteSingleRegister(std::uint8_t DeviceAddress, std::uint16_t RegisterAddress,
+                                       std::uint16_t Value, TKelModbus_Options Options, const volatile bool *Abort)
+{
+    bool ignored = false;
+    return WriteSingleRegister(DeviceAddress, RegisterAddress, Value, Options, Abort, ignored);
+}
+
+TKelModbus_CheckResponseError TSerialSetup::HandleRequest(std::uint8_t DeviceAddress, std::uint8_t FunctionCode,
+                                                          const TKelBuffer &Request, int DataLength,
+                                                          TKelBuffer &Data, TKelModbus_Options Options,
+                                                          const volatile bool *Abort, bool &ErrorWasIgnored)
+{
+    TKelModbus_RequestSettings request = requestSettings(Options, Abort);
+    const TKelModbus_CheckResponseError result =
+        m_kemModbus.HandleRequest(DeviceAddress, FunctionCode, Request, DataLength, Data, &request);
+    ErrorWasIgnored = request.ErrorWasIgnored;
+    return result;
+}
+
+QString TSerialSetup::ModbusErrorMessage(TKelModbus_CheckResponseError Error, const QString &Description)
+{
+    switch (Error) {
+    case kmeRtu_SlaveAddress_Fatal: return QStringLiteral("Incorrect QD70 address in response.");
+    case kmeSlaveDeviceFailure_Fatal: return QStringLiteral("QD70 failure.");
+    case kmeGatewayTargetDeviceFailedToRespond_Transient: return QStringLiteral("QD70 failed to respond.");
+    case kmeSlaveDeviceBusy_Transient: return QStringLiteral("QD70 busy.");
+    default: return Description;
+    }
+}
+
+void TSerialSetup::ModbusError(TKelModbus_CheckResponseError Error, const QString &Description, bool AllowIgnore,
+                               TKelModbus_ErrorEventAction &Action)
+{
+    const QString message = ModbusErrorMessage(Error, Description);
+    ErrIgnore = false;
+    ErrRetry = false;
+    if (AllowIgnore || Prg_L22) {
+        ErrIgnore = true;
+    } else {
+        // Ignore is offered only when the request allows it, which never
+        // reaches this point: the button is shown disabled.
+        const TErrFormAnswerer &ask = ErrForm_Answerer();
+        switch (ask ? ask(message, AllowIgnore) : TErrAnswer::Abort) {
+        case TErrAnswer::Retry: ErrRetry = true; break;
+        case TErrAnswer::Ignore: ErrIgnore = true; break;
+        case TErrAnswer::Abort: ErrRetry = false; break;
+        }
+    }
+    Action = ErrIgnore ? meaIgnore : ErrRetry ? meaRetry : meaAbort;
+}
