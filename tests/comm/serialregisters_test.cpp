@@ -1,0 +1,243 @@
+#include "comm/commerr.h"
+#include "comm/serialsetup.h"
+#include "comm/winview.h"
+#include "model/appstate.h"
+#include "platform/registrystore.h"
+#include "support/drivesim_launcher.h"
+#include "support/scriptedprompt.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <array>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the error dialog from a script and records what it was asked.
+class ScriptedErrorDialog
+{
+public:
+    explicit ScriptedErrorDialog(std::deque<TErrAnswer> answers) : m_answers(std::move(answers))
+    {
+        m_saved = ErrForm_Answerer();
+        ErrForm_Answerer() = [this](const QString &message, bool ignoreEnabled) {
+            Messages << message;
+            IgnoreEnabled << ignoreEnabled;
+            FramesWhenAsked << (FrameCounter ? *FrameCounter : -1);
+            if (m_answers.empty())
+                return TErrAnswer::Abort;
+            const TErrAnswer answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        };
+    }
+    ~ScriptedErrorDialog() { ErrForm_Answerer() = m_saved; }
+
+    QStringList Messages;
+    QList<bool> IgnoreEnabled;
+    QList<int> FramesWhenAsked;
+    const int *FrameCounter = nullptr;
+
+private:
+    std::deque<TErrAnswer> m_answers;
+    TErrFormAnswerer m_saved;
+};
+
+// A set-up window online with a simulated drive over Modbus TCP, with short
+// time-outs; every frame the master sends is counted.
+class DriveRequests : public ::testing::Test
+{
+protected:
+    void start(const QStringList &simArguments)
+    {
+        sim = std::make_unique<qd70test::DriveSimulator>(qd70test::DriveSimulator::Medium::Tcp, simArguments);
+        ASSERT_TRUE(sim->isReady()) << qPrintable(sim->errorString());
+        Prg_L22 = false;
+        setup = std::make_unique<TSerialSetup>();
+        setup->CommunicationPage->setCurrentWidget(setup->ctsModbTcp);
+        setup->IpAddr->setText("127.0.0.1");
+        setup->FixedPort502->setText(QString::number(sim->port()));
+        setup->Transmit_Delay_Ip->setText("0");
+        setup->Response_Delay_Ip->setText("5"); // 50 ms
+        setup->open_communications();
+        ASSERT_TRUE(Online);
+        setup->Modbus().m_evtSend = [this](const TKelBuffer &) { ++frames; };
+    }
+    void TearDown() override
+    {
+        if (setup)
+            setup->Close_Communications();
+        Prg_L22 = false;
+    }
+
+    std::unique_ptr<qd70test::DriveSimulator> sim;
+    std::unique_ptr<TSerialSetup> setup;
+    qd70test::ScriptedPrompt prompt;
+    int frames = 0;
+};
+
+TEST_F(DriveRequests, SilentDriveAsksAfterTwoAttemptsAndRetrySendsTwoMore)
+{
+    start({"--silent", "1"});
+    ScriptedErrorDialog dialog({TErrAnswer::Retry, TErrAnswer::Abort});
+    dialog.FrameCounter = &frames;
+    std::array<std::uint16_t, 13> values{};
+    bool ignored = true;
+    EXPECT_FALSE(setup->ReadHoldingRegisters(1, 0x0100, values, {}, nullptr, ignored));
+    EXPECT_FALSE(ignored);
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(dialog.Messages, (QStringList{"No response received.", "No response received."}));
+    EXPECT_EQ(dialog.FramesWhenAsked, (QList<int>{2, 4}));
+    EXPECT_EQ(dialog.IgnoreEnabled, (QList<bool>{false, false}));
+}
+
+TEST_F(DriveRequests, ExceptionReplyAsksAtOnce)
+{
+    start({"--exception", "2:0x0100"});
+    ScriptedErrorDialog dialog({TErrAnswer::Abort});
+    dialog.FrameCounter = &frames;
+    std::uint16_t value = 0x1234;
+    EXPECT_FALSE(setup->ReadHoldingRegister(1, 0x0100, value));
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(dialog.Messages, QStringList{"Illegal data address."});
+    EXPECT_EQ(dialog.FramesWhenAsked, QList<int>{1});
+}
+
+TEST_F(DriveRequests, BusyDriveNamesTheDrive)
+{
+    start({"--busy", "all"});
+    ScriptedErrorDialog dialog({});
+    std::uint16_t value = 0;
+    EXPECT_FALSE(setup->WriteSingleRegister(1, 0x0100, 1));
+    EXPECT_FALSE(setup->ReadHoldingRegister(1, 0x0100, value));
+    EXPECT_EQ(dialog.Messages, (QStringList{"QD70 busy.", "QD70 busy."}));
+}
+
+TEST_F(DriveRequests, IgnoringCommunicationErrorsShowsNoDialog)
+{
+    start({"--silent", "1"});
+    ScriptedErrorDialog dialog({});
+    Prg_L22 = true;
+    std::uint16_t value = 0;
+    bool ignored = false;
+    EXPECT_FALSE(setup->ReadHoldingRegister(1, 0x0100, value, {}, nullptr, ignored));
+    EXPECT_TRUE(ignored);
+    EXPECT_EQ(frames, 2);
+    EXPECT_TRUE(dialog.Messages.isEmpty());
+}
+
+TEST_F(DriveRequests, IgnoredBlockFailureFallsBackRegisterByRegister)
+{
+    // Register 5 of the block answers with exception 2, and so does every
+    // register the drive does not have.
+    start({"--exception", "2:0x0005"});
+    ScriptedErrorDialog dialog({});
+    std::array<std::uint16_t, 13> driveValues{};
+    std::array<bool, 13> readable{};
+    for (std::size_t i = 0; i < driveValues.size(); ++i) {
+        bool ignored = false;
+        readable[i] = setup->ReadHoldingRegister(1, std::uint16_t(i), driveValues[i], {kmoAutoIgnoreError}, nullptr,
+                                                 ignored);
+    }
+    ASSERT_FALSE(readable[5]);
+    ASSERT_TRUE(readable[0]);
+    frames = 0;
+
+    std::array<std::uint16_t, 13> values;
+    values.fill(0xBEEF);
+    bool ignored = false;
+    EXPECT_TRUE(setup->ReadHoldingRegisters(1, 0x0000, values, {kmoAllowIgnoreError}, nullptr, ignored));
+    EXPECT_TRUE(ignored);
+    EXPECT_TRUE(dialog.Messages.isEmpty());
+    EXPECT_EQ(frames, 1 + 13); // an exception reply is not retried
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(values[i], readable[i] ? driveValues[i] : 0xBEEF) << "register " << i;
+
+    // Writing falls back the same way: the block fails, then every register alone.
+    frames = 0;
+    const std::array<std::uint16_t, 13> written = driveValues;
+    EXPECT_TRUE(setup->WriteMultipleRegisters(1, 0x0000, written, {kmoAllowIgnoreError}, nullptr, ignored));
+    EXPECT_TRUE(ignored);
+    EXPECT_EQ(frames, 1 + 13);
+    EXPECT_TRUE(dialog.Messages.isEmpty());
+
+    // Without the option the block failure goes to the dialog, and nothing is read.
+    frames = 0;
+    values.fill(0xBEEF);
+    EXPECT_FALSE(setup->ReadHoldingRegisters(1, 0x0000, values));
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(dialog.Messages, QStringList{"Illegal data address."});
+    EXPECT_EQ(values[0], 0xBEEF);
+}
+
+TEST_F(DriveRequests, AbortFlagEndsTheRequest)
+{
+    start({});
+    ScriptedErrorDialog dialog({});
+    const volatile bool abort = true;
+    std::uint16_t value = 0;
+    EXPECT_FALSE(setup->ReadHoldingRegister(1, 0x0100, value, {}, &abort));
+    EXPECT_EQ(frames, 0);
+    EXPECT_TRUE(dialog.Messages.isEmpty());
+}
+
+TEST(ModbusErrorMessages, FourTextsNameTheDrive)
+{
+    const std::pair<TKelModbus_CheckResponseError, const char *> cases[] = {
+        {kmeRtu_SlaveAddress_Fatal, "Incorrect QD70 address in response."},
+        {kmeSlaveDeviceFailure_Fatal, "QD70 failure."},
+        {kmeGatewayTargetDeviceFailedToRespond_Transient, "QD70 failed to respond."},
+        {kmeSlaveDeviceBusy_Transient, "QD70 busy."},
+        {kmeIllegalDataAddress_Fatal, "Illegal data address."},
+        {kmeReceiveResponse_Transient, "No response received."},
+    };
+    for (const auto &[error, text] : cases)
+        EXPECT_EQ(TSerialSetup::ModbusErrorMessage(error, KelModbus_ErrorText(error)), text) << text;
+}
+
+TEST(ErrorDialog, ButtonsSetTheFlags)
+{
+    TErrForm form;
+    form.Prepare(QStringLiteral("No response received."), false);
+    EXPECT_EQ(form.windowTitle(), "Error Detected");
+    EXPECT_EQ(form.ErrMes2->text(), "No response received.");
+    EXPECT_FALSE(form.Ignore->isEnabled());
+    EXPECT_EQ(form.RetryB->toolTip(), "Send command again");
+
+    ErrRetry = ErrIgnore = false;
+    form.RetryB->click();
+    EXPECT_TRUE(ErrRetry);
+    form.AbortB->click();
+    EXPECT_FALSE(ErrRetry);
+
+    // Esc closes it as Abort.
+    ErrRetry = ErrIgnore = false;
+    form.show();
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(ErrRetry);
+    EXPECT_FALSE(ErrIgnore);
+}
+
+TEST(ScanResults, CloseStoresTheShowOption)
+{
+    const QString key = QStringLiteral("SOFTWARE\\KOVA\\QD70\\SETUP\\PRG");
+    TWinV window;
+    EXPECT_EQ(window.windowTitle(), "Scan Results");
+    window.ShowDialog->setChecked(true);
+    window.CloseB->click();
+    EXPECT_EQ(TRegistryStore::Instance().ReadString(TRegistryRoot::CurrentUser, key, "L12").value_or(""), "0");
+    EXPECT_FALSE(Prg_L12);
+    window.ShowDialog->setChecked(false);
+    window.CloseBClick();
+    EXPECT_EQ(TRegistryStore::Instance().ReadString(TRegistryRoot::CurrentUser, key, "L12").value_or(""), "1");
+    EXPECT_TRUE(Prg_L12);
+}
+
+} // namespace
