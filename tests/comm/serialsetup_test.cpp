@@ -3,12 +3,14 @@
 #include "model/reg.h"
 #include "platform/kelserialport.h"
 #include "platform/registrystore.h"
+#include "platform/widgets/ledbar.h"
 #include "support/drivesim_launcher.h"
 #include "support/scriptedprompt.h"
 
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -365,6 +367,38 @@ TEST_F(CommSetup, BusyWhileShownOnly)
     EXPECT_EQ(BusyCounter, before + 1);
     setup->hide();
     EXPECT_EQ(BusyCounter, before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommSetup, TestReadsTenTimesAndCancelClosesWhatItOpened)
+{
+    qd70test::DriveSimulator sim;
+    ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+    setup->FormShow(); // offline when shown
+    setup->CommunicationPage->setCurrentWidget(setup->ctsModbTcp);
+    setup->IpAddr->setText("127.0.0.1");
+    setup->FixedPort502->setText(QString::number(sim.port()));
+    setup->Transmit_Delay_Ip->setText("0");
+    int reads = 0;
+    setup->TestRead = [&](std::uint8_t address, const volatile bool *cancel) {
+        ++reads;
+        std::uint16_t version = 0;
+        return setup->ReadHoldingRegister(address, 0x0D01, version, {}, cancel);
+    };
+
+    setup->TestComClick();
+    EXPECT_EQ(reads, 10);
+    EXPECT_EQ(setup->PBar1->Position(), 100);
+    EXPECT_TRUE(Online);
+    EXPECT_TRUE(setup->OkBtn->isEnabled());
+
+    setup->CancelClick();
+    EXPECT_FALSE(Online);
+    EXPECT_FALSE(setup->IsConnected());
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('\n'));
 }
 
 } // namespace
