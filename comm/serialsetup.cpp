@@ -1,5 +1,6 @@
 #include "comm/serialsetup.h"
 
+#include "comm/serialprobes.h"
 #include "model/appstate.h"
 #include "model/reg.h"
 #include "platform/prompt.h"
@@ -278,6 +279,7 @@ TSerialSetup::TSerialSetup(QWidget *parent) : QDialog(parent), m_regist(std::mak
 {
     BuildLayout();
     FormCreate();
+    TestRead = Serial_TestRead;
     if (!SerialSetup)
         SerialSetup = this;
 }

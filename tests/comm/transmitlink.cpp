@@ -1,0 +1,93 @@
+#include "transmitlink.h"
+
+#include "model/appstate.h"
+#include "platform/kelserialport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <ostream>
+
+namespace qd70test {
+
+void DriveLinkTest::SetUp()
+{
+    Online = false;
+    ChannelOpen = false;
+    DriveAddress = 1;
+    Prg_L22 = false;
+    m_savedAnswerer = ErrForm_Answerer();
+    ErrForm_Answerer() = [this](const QString &message, bool) {
+        errorMessages << message;
+        if (m_answers.empty())
+            return TErrAnswer::Abort;
+        const TErrAnswer answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    };
+    setup = std::make_unique<TSerialSetup>();
+}
+
+void DriveLinkTest::TearDown()
+{
+    if (setup)
+        setup->Close_Communications();
+    setup.reset();
+    TKelSerialPortTable::Instance().ClearOverrides();
+    ErrForm_Answerer() = m_savedAnswerer;
+    Online = false;
+}
+
+void DriveLinkTest::OpenTcp(quint16 port)
+{
+    m_tcp = true;
+    setup->CommunicationPage->setCurrentWidget(setup->ctsModbTcp);
+    setup->IpAddr->setText(QStringLiteral("127.0.0.1"));
+    setup->FixedPort502->setText(QString::number(port));
+    setup->Transmit_Delay_Ip->setText(QStringLiteral("0"));
+    setup->Response_Delay_Ip->setText(QStringLiteral("10")); // 100 ms
+    setup->open_communications();
+    ASSERT_TRUE(Online);
+    TrackRequests();
+}
+
+void DriveLinkTest::OpenSerial(const QString &device)
+{
+    m_tcp = false;
+    TKelSerialPortTable::Instance().SetOverride(1, device);
+    setup->CommunicationPage->setCurrentWidget(setup->ctsModb);
+    setup->ComPort->setCurrentIndex(0);
+    setup->BaudR->setCurrentIndex(setup->BaudR->findText(QStringLiteral("9600")));
+    setup->Transmit_Delay->setText(QStringLiteral("0"));
+    setup->Response->setText(QStringLiteral("30")); // 300 ms
+    setup->open_communications();
+    ASSERT_TRUE(Online);
+    TrackRequests();
+}
+
+void DriveLinkTest::AnswerErrors(std::initializer_list<TErrAnswer> answers)
+{
+    m_answers.assign(answers.begin(), answers.end());
+}
+
+void DriveLinkTest::TrackRequests()
+{
+    setup->Modbus().m_evtSend = [this](const TKelBuffer &frame) {
+        // Modbus TCP: 7 bytes of header before the function; RTU: the address.
+        const int at = m_tcp ? 7 : 1;
+        SentRequest request;
+        if (frame.size() >= at + 5) {
+            const auto byte = [&](int i) { return static_cast<int>(static_cast<std::uint8_t>(frame[at + i])); };
+            request = {byte(0), byte(1) * 256 + byte(2), byte(3) * 256 + byte(4)};
+        }
+        sent << request;
+    };
+}
+
+void PrintTo(const SentRequest &request, std::ostream *os)
+{
+    *os << "{function " << request.Function << ", first " << request.First << ", count " << request.Count << "}";
+}
+
+} // namespace qd70test

@@ -1,0 +1,57 @@
+// Fixture of the drive-value tests: a communication set-up window online with
+// a Modbus peer (the drive simulator or a libmodbus server), the requests the
+// master puts on the wire, and a scripted error dialog.
+#pragma once
+
+#include "comm/commerr.h"
+#include "comm/serialsetup.h"
+#include "support/scriptedprompt.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qd70test {
+
+// Function, first register and register count of a request as it went out.
+struct SentRequest
+{
+    int Function = 0;
+    int First = 0;
+    int Count = 0;
+    bool operator==(const SentRequest &) const = default;
+};
+
+class DriveLinkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Online over Modbus TCP to 127.0.0.1:port (Ethernet tab).
+    void OpenTcp(quint16 port);
+    // Online over RTU on the serial device at 9600 baud (Serial tab, Com1).
+    void OpenSerial(const QString &device);
+    // What the error dialog answers next (Abort when nothing is queued).
+    void AnswerErrors(std::initializer_list<TErrAnswer> answers);
+
+    std::unique_ptr<TSerialSetup> setup;
+    QList<SentRequest> sent;
+    QStringList errorMessages;
+    ScriptedPrompt prompt;
+
+private:
+    void TrackRequests();
+
+    bool m_tcp = true;
+    std::deque<TErrAnswer> m_answers;
+    TErrFormAnswerer m_savedAnswerer;
+};
+
+// Prints a request in test failures.
+void PrintTo(const SentRequest &request, std::ostream *os);
+
+} // namespace qd70test
