@@ -228,6 +228,18 @@ TEST_F(SimulatedDrive, GroupMaskReadsOnlyItsGroups)
     EXPECT_EQ(sent, (QList<SentRequest>{{Read, 0x0D00, 2}, {Read, 0x0D08, 1}}));
     EXPECT_EQ(Osc_Item(SignalList, modelSignal)->Value_Index[COL_DRIVE], 1205 * CURRENCY_ONE);
 
+    // The status group: several signals share a register, one read covers them all.
+    sent.clear();
+    EXPECT_TRUE(Transmit_ReadSignalGroups(1, 0x0010, nullptr));
+    EXPECT_EQ(sent, (QList<SentRequest>{{Read, 0x2520, 3}}));
+    const auto signalValue = [](TDependencyIndex role) {
+        return Osc_Item(SignalList, DependencyIndexToItem[role])->Value_Index[COL_DRIVE];
+    };
+    EXPECT_EQ(signalValue(deiTerminalS3), CURRENCY_ONE) << "S3 and S5 are closed";
+    EXPECT_EQ(signalValue(deiTerminalS5), CURRENCY_ONE);
+    EXPECT_EQ(signalValue(deiTerminalS1), 0);
+    EXPECT_EQ(signalValue(deiReadyState), CURRENCY_ONE);
+
     // The node check: base values and the values the signals refer to.
     sent.clear();
     EXPECT_TRUE(Transmit_CheckNode(1, SignalList, ParameterList, nullptr));
