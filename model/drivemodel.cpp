@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QStandardPaths>
 
-#include <unistd.h>
 
 void DESC_REC::clearSlot(int i)
 {
@@ -40,13 +39,17 @@ QString programFolder()
     return QDir::currentPath();
 }
 
-// The program's private temporary folder: one per user, readable by that user only.
+// The program's private temporary folder: inside the user's own cache folder,
+// so no other user can create or read it.
 QString privateTempFolder()
 {
-    const QString path = QDir::tempPath() + QStringLiteral("/qd70link-%1").arg(::getuid());
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.cache");
+    const QString path = QDir::cleanPath(base + QStringLiteral("/qd70link/tmp"));
     QDir().mkpath(path);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return QDir::cleanPath(path);
+    return path;
 }
 } // namespace
 
