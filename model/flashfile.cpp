@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -506,7 +507,7 @@ private:
             item.Visible_M1[mode] = r.Visible_M1[mode];
         }
         item.Visible_M1[4] = false;
-        item.Value_Index[COL_DEFAULT] = r.Value_Index[static_cast<std::size_t>(Prm_ResolveColumn(ControlMode))];
+        item.Value_Index[COL_DEFAULT] = r.Value_Index[static_cast<std::size_t>(std::clamp<int>(ControlMode, 0, 3))];
         item.EDIT_TYPE = r.EDIT_TYPE;
         item.RUNNING = r.RUNNING;
         item.HELP_TYPE = r.HELP_TYPE;

@@ -53,12 +53,12 @@ QString listItemText(const TDriveItemList &list, int n, Currency value)
 {
     const PRM_REC &item = *list[static_cast<std::size_t>(n)];
     const std::int64_t wanted = listValue(value);
-    const int mode = Prm_ResolveColumn(ControlMode);
+    const auto mode = static_cast<std::size_t>(std::clamp<int>(ControlMode, 0, CONTROL_MODES - 1));
     const int total = std::clamp(item.ValueSTR.TOTAL, 0, DESC_SLOTS);
     for (int i = 0; i < total; ++i) {
         if (item.ValueSTR.TRVALUE[static_cast<std::size_t>(i)] != wanted)
             continue;
-        if (item.ValueSTR.ENABLE_A[static_cast<std::size_t>(i)][static_cast<std::size_t>(mode)])
+        if (item.ValueSTR.ENABLE_A[static_cast<std::size_t>(i)][mode])
             return item.ValueSTR.STRARRAY[static_cast<std::size_t>(i)];
         Prompt_Beep();
         Prompt_Warning(QStringLiteral("Parameter Setting Disabled: ") + item.PARAMETER_ID + QStringLiteral(", #")
@@ -113,20 +113,6 @@ TParameterLineKind classifyValueLine(const QString &text, QString &key, Currency
         number += c;
     }
     return plkMalformedParameter;
-}
-
-// The model code of a designation. Two rows may share one designation: when
-// the current model is one of them, the file stays with the current model.
-std::int32_t modelCodeOfDesignation(const QString &text)
-{
-    const std::int32_t code = Default_FindModelCode(text);
-    if (code == -1 || Default_GetModelIndex(DriveModelCode, 0) == 0)
-        return code;
-    QString current;
-    Default_GetModelShortName(DriveModelCode, current);
-    if (QString::compare(current, text, Qt::CaseInsensitive) == 0)
-        return DriveModelCode;
-    return code;
 }
 
 // Closes the shared file when the reader or writer returns.
@@ -282,7 +268,7 @@ TParameterLineKind FileDrive_ClassifyParameterLine(const QString &line, QString 
     if (InDriveTypeSection) {
         if (text.isEmpty())
             return plkIgnored;
-        const std::int32_t code = modelCodeOfDesignation(text);
+        const std::int32_t code = FileShared_FindModelCode(text);
         if (code == -1)
             return plkDriveTypeError;
         FileModelCode = code;

@@ -1,6 +1,7 @@
 #include "model/sharedfile.h"
 
 #include "model/appstate.h"
+#include "model/modellookup.h"
 
 QString FileShared_UpperAscii(const QString &text)
 {
@@ -20,6 +21,18 @@ std::uint16_t FileShared_VersionNumber(const QString &text)
         number = number * 10 + static_cast<std::uint32_t>(c.unicode() - u'0');
     }
     return static_cast<std::uint16_t>(number);
+}
+
+std::int32_t FileShared_FindModelCode(const QString &designation)
+{
+    const std::int32_t code = Default_FindModelCode(designation);
+    if (code == -1 || Default_GetModelIndex(DriveModelCode, 0) == 0)
+        return code;
+    QString current;
+    Default_GetModelShortName(DriveModelCode, current);
+    if (QString::compare(current, designation, Qt::CaseInsensitive) == 0)
+        return DriveModelCode;
+    return code;
 }
 
 void FileShared_ClearSections()

@@ -58,6 +58,12 @@ QString FileShared_UpperAscii(const QString &text);
 // leading decimal digits as a number, 0 when there are none.
 std::uint16_t FileShared_VersionNumber(const QString &text);
 
+// The model code of a designation read from a "[DRIVE TYPE]" line (-1 when no
+// model has it). Two models may share one designation: when the current model
+// (DriveModelCode) is one of them, the file stays with the current model
+// rather than the first of them.
+std::int32_t FileShared_FindModelCode(const QString &designation);
+
 // Clears every section flag (the seen flags stay).
 void FileShared_ClearSections();
 // Start of a read: FileSoftwareVersion 0, FileVectorControl 99, FileLoadAborted,
