@@ -42,6 +42,7 @@ Faults:
   --exception CODE:FIRST[-LAST]  answer requests touching these registers with this
                            exception code (repeatable; registers in decimal or 0x hex)
   --silent ADDR            this address never answers (repeatable)
+  --report-model CODE      the model register shows this code (one no model has, say)
   --delay MS               delay every reply
   --bad-crc N              corrupt the CRC of every Nth reply (RTU framing)
   --split MS               send every reply in two parts, MS apart
@@ -241,6 +242,8 @@ int main(int argc, char **argv)
                 fail("bad --exception " + value);
             driveFaults.exceptionRanges.push_back({static_cast<int>(code), static_cast<std::uint16_t>(first),
                                                    static_cast<std::uint16_t>(last)});
+        } else if (arg == "--report-model") {
+            driveFaults.reportedModelCode = static_cast<int>(number(value, "--report-model"));
         } else if (arg == "--silent") {
             server.faults.silentAddresses.insert(static_cast<int>(number(value, "--silent")));
         } else if (arg == "--delay") {

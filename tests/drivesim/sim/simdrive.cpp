@@ -67,7 +67,8 @@ Drive::Drive(int modelCode, int versionNumber, ParameterSet parameters, DriveFau
         r.maximum = max;
         m_signals[reg] = r;
     };
-    fixed(RegModelCode, static_cast<std::uint16_t>(modelCode));
+    fixed(RegModelCode, static_cast<std::uint16_t>(m_faults.reportedModelCode >= 0 ? m_faults.reportedModelCode
+                                                                                  : modelCode));
     fixed(RegSoftwareVersion, static_cast<std::uint16_t>(versionNumber));
     writable(RegResetParameter, 0, 0xFFFF);
     writable(RegCommandWord, 0, 0xFFFF);
