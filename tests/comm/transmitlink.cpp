@@ -39,14 +39,14 @@ void DriveLinkTest::TearDown()
     Online = false;
 }
 
-void DriveLinkTest::OpenTcp(quint16 port)
+void DriveLinkTest::OpenTcp(quint16 port, int responseTimeout)
 {
     m_tcp = true;
     setup->CommunicationPage->setCurrentWidget(setup->ctsModbTcp);
     setup->IpAddr->setText(QStringLiteral("127.0.0.1"));
     setup->FixedPort502->setText(QString::number(port));
     setup->Transmit_Delay_Ip->setText(QStringLiteral("0"));
-    setup->Response_Delay_Ip->setText(QStringLiteral("10")); // 100 ms
+    setup->Response_Delay_Ip->setText(QString::number(responseTimeout));
     setup->open_communications();
     ASSERT_TRUE(Online);
     TrackRequests();
@@ -82,6 +82,8 @@ void DriveLinkTest::TrackRequests()
             request = {byte(0), byte(1) * 256 + byte(2), byte(3) * 256 + byte(4)};
         }
         sent << request;
+        if (frame.size() > at - 1)
+            sentUnits << static_cast<int>(static_cast<std::uint8_t>(frame[at - 1]));
     };
 }
 

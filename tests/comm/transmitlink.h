@@ -31,8 +31,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Online over Modbus TCP to 127.0.0.1:port (Ethernet tab).
-    void OpenTcp(quint16 port);
+    // Online over Modbus TCP to 127.0.0.1:port (Ethernet tab), with the reply
+    // time-out in the set-up's steps of 10 ms.
+    void OpenTcp(quint16 port, int responseTimeout = 10);
     // Online over RTU on the serial device at 9600 baud (Serial tab, Com1).
     void OpenSerial(const QString &device);
     // What the error dialog answers next (Abort when nothing is queued).
@@ -40,6 +41,7 @@ protected:
 
     std::unique_ptr<TSerialSetup> setup;
     QList<SentRequest> sent;
+    QList<int> sentUnits; // node address of each request
     QStringList errorMessages;
     ScriptedPrompt prompt;
 
