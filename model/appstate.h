@@ -51,6 +51,10 @@ inline std::uint16_t TrendSampleRate = 10;
 // Model code read from the connected drive by the model and software selection.
 inline std::int32_t ConnectedModelCode = 0;
 
+// Set when the single-parameter send refused the parameter (not active, or
+// not changeable while the drive runs); the group editor's Write clears it.
+inline bool ParamWriteFailed = false;
+
 // ---- Folders (no trailing separator) ---------------------------------------------------
 // Folder of the program: read-only files beside the executable.
 inline QString ProgramFolder;

@@ -62,6 +62,7 @@ TPromptAnswer Prompt_FirstButton(TPromptButtons buttons)
     switch (buttons) {
     case TPromptButtons::YesNo:
     case TPromptButtons::YesNoCancel:
+    case TPromptButtons::YesCancel:
         return TPromptAnswer::Yes;
     case TPromptButtons::Ok:
     case TPromptButtons::OkCancel:

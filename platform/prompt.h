@@ -8,7 +8,7 @@
 #include <QString>
 
 enum class TPromptKind { Plain, Information, Warning, Error, Confirmation };
-enum class TPromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class TPromptButtons { Ok, OkCancel, YesNo, YesNoCancel, YesCancel };
 enum class TPromptAnswer { Ok, Cancel, Yes, No };
 
 struct TPromptRequest

@@ -33,6 +33,8 @@ QMessageBox::StandardButtons buttonsOf(TPromptButtons buttons)
         return QMessageBox::Yes | QMessageBox::No;
     case TPromptButtons::YesNoCancel:
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case TPromptButtons::YesCancel:
+        return QMessageBox::Yes | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }

@@ -50,7 +50,8 @@ Faults:
   --busy N|all             answer the first N requests of each drive, or all of them,
                            with exception 6 (device busy)
 
-  --verbose                log requests on standard error
+  --verbose                log requests on standard error (register requests with
+                           "registers FIRST+COUNT")
   --exit-with-parent       end when the process that started it ends (for test launchers)
 Prints "READY <medium> <where>" on standard output once it answers; SIGTERM ends it.
 )";

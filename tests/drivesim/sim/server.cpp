@@ -245,9 +245,16 @@ private:
     bool answer(Connection &c, int address, const std::uint8_t *pdu, std::size_t length,
                 const Bytes &mbapHeader)
     {
-        if (m_options.verbose)
-            std::fprintf(stderr, "qd70drivesim: request to %d, function %d, %zu bytes\n",
-                         address, length ? pdu[0] : 0, length);
+        if (m_options.verbose) {
+            // Register requests also name their registers, so that a test can check the requests
+            // a master made: "registers FIRST+COUNT" (FIRST in hex, COUNT in decimal).
+            const int function = length ? pdu[0] : 0;
+            const bool registers = length >= 5 && (function == 0x03 || function == 0x04 || function == 0x10);
+            std::fprintf(stderr, "qd70drivesim: request to %d, function %d, %zu bytes", address, function, length);
+            if (registers)
+                std::fprintf(stderr, ", registers 0x%04X+%u", pdu[1] << 8 | pdu[2], unsigned(pdu[3] << 8 | pdu[4]));
+            std::fputc('\n', stderr);
+        }
         if (address == 0) { // broadcast: every drive acts, none answers
             for (auto &[a, drive] : m_drives)
                 drive.handle(pdu, length);

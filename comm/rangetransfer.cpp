@@ -1,0 +1,401 @@
+#include "comm/rangetransfer.h"
+
+#include "comm/gaugetr.h"
+#include "comm/serialprobes.h"
+#include "comm/serialsetup.h"
+#include "comm/transferstate.h"
+#include "comm/transmit.h"
+#include "model/appstate.h"
+#include "model/prmrules.h"
+#include "model/valueaccess.h"
+#include "platform/prompt.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+const QString SendText = QStringLiteral("Transferring data to the QD70");
+const QString ReceiveText = QStringLiteral("Receiving data from the QD70");
+const QString LostText = QStringLiteral("Communication has been lost.");
+
+constexpr std::uint16_t EndWaitMs = 250;
+
+void letMessagesRun()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+// A message of the transfer itself, in front of the progress window.
+TPromptAnswer ownMessage(TPromptKind kind, const QString &text, TPromptButtons buttons)
+{
+    TGaugeTrOwnMessage own;
+    return Prompt_Ask(kind, text, buttons);
+}
+
+void reportLostConnection()
+{
+    GaugeTr_HideTransferWindow();
+    letMessagesRun();
+    ownMessage(TPromptKind::Information, LostText, TPromptButtons::Ok);
+}
+
+// Keeps the program-wide list of the transfer in progress in step with the selection.
+void publishSelection(const std::vector<std::uint16_t> &items)
+{
+    TransferList.fill(0);
+    const std::size_t n = std::min(items.size(), TransferList.size() - 1);
+    std::copy_n(items.begin(), n, TransferList.begin() + 1);
+    TransferCount = static_cast<std::int32_t>(n);
+}
+
+void startProgress(std::uint16_t maximum, const QString &text)
+{
+    GaugeTr_SetBar(0);
+    GaugeTr_ShowTransferWindow();
+    GaugeTr_SetStatusMinMax(maximum);
+    GaugeTr_SetInfo(text);
+}
+
+void finishProgress()
+{
+    KelShared_WaitMs(EndWaitMs);
+    GaugeTr_HideTransferWindow();
+}
+
+bool inFilters(const PRM_REC &rec, const TTransferCharSet &groups, const TTransferCharSet &subGroups)
+{
+    return groups.Contains(rec.Menu) && subGroups.Contains(rec.Menu_Sub);
+}
+
+bool existsAndVisible(const PRM_REC &rec)
+{
+    return SoftwareVersionIndex >= 0 && SoftwareVersionIndex < static_cast<int>(rec.FLASHNO_INDEX.size())
+        && rec.FLASHNO_INDEX.test(static_cast<std::size_t>(SoftwareVersionIndex)) && rec.PRM_VISIBLE;
+}
+
+bool validRange(const TDriveItemList &table, int first, int last)
+{
+    return Prm_IsValidIndex(table, first) && Prm_IsValidIndex(table, last) && first <= last;
+}
+
+// Sends the selected items block by block.
+bool sendSelection(const TDriveItemList &table, const std::vector<std::uint16_t> &items, int column)
+{
+    publishSelection(items);
+    startProgress(static_cast<std::uint16_t>(items.size()), SendText);
+    std::array<std::uint16_t, TransferBlockLimit> words{};
+    for (const TTransferBlock &block : Transmit_PlanBlocks(table, items)) {
+        for (int k = 0; k < block.Count; ++k)
+            words[static_cast<std::size_t>(k)] = Prm_GetRegisterValue(table, items[static_cast<std::size_t>(block.First + k)], column);
+        const bool ok = Transmit_WriteRegisterBlock(static_cast<std::uint8_t>(DriveAddress), block.Register,
+                                                    block.Count - 1, words);
+        if (!Online) {
+            reportLostConnection();
+            return false;
+        }
+        if (!ok) {
+            GaugeTr_HideTransferWindow();
+            return false;
+        }
+        GaugeTr_SetBar(static_cast<std::uint16_t>(block.First + block.Count));
+    }
+    finishProgress();
+    return true;
+}
+
+} // namespace
+
+// ---- Group filters -----------------------------------------------------------------
+
+TTransferCharSet::TTransferCharSet(const QString &characters)
+{
+    for (QChar c : characters)
+        if (c.unicode() < m_bits.size())
+            m_bits.set(c.unicode());
+}
+
+TTransferCharSet TTransferCharSet::Range(char first, char last)
+{
+    TTransferCharSet set;
+    for (int c = static_cast<unsigned char>(first); c <= static_cast<unsigned char>(last); ++c)
+        if (c < static_cast<int>(set.m_bits.size()))
+            set.m_bits.set(static_cast<std::size_t>(c));
+    return set;
+}
+
+TTransferCharSet TTransferCharSet::operator+(const TTransferCharSet &other) const
+{
+    TTransferCharSet joined;
+    joined.m_bits = m_bits | other.m_bits;
+    return joined;
+}
+
+bool TTransferCharSet::Contains(QChar c) const
+{
+    return c.unicode() < m_bits.size() && m_bits.test(c.unicode());
+}
+
+const TTransferCharSet &Transmit_AllGroups()
+{
+    static const TTransferCharSet set = TTransferCharSet::Range('A', 'Z') + TTransferCharSet::Range('a', 'z');
+    return set;
+}
+
+const TTransferCharSet &Transmit_AllSubGroups()
+{
+    static const TTransferCharSet set = TTransferCharSet::Range('0', '9');
+    return set;
+}
+
+// ---- Selection and blocks ------------------------------------------------------------
+
+std::vector<TTransferBlock> Transmit_PlanBlocks(const TDriveItemList &table, std::span<const std::uint16_t> items)
+{
+    std::vector<TTransferBlock> blocks;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const PRM_REC *rec = items[i] < table.size() ? table[items[i]].get() : nullptr;
+        const std::uint16_t reg = rec ? rec->PRMADDR : 0;
+        if (!blocks.empty()) {
+            TTransferBlock &open = blocks.back();
+            if (open.Count < TransferBlockLimit && reg == open.Register + open.Count) {
+                ++open.Count;
+                continue;
+            }
+        }
+        blocks.push_back({static_cast<int>(i), 1, reg});
+    }
+    return blocks;
+}
+
+std::vector<std::uint16_t> Transmit_SelectSendItems(const TDriveItemList &table, const TTransferCharSet &groups,
+                                                    const TTransferCharSet &subGroups, int first, int last,
+                                                    int column, bool running, bool leaveOutKvaTotal,
+                                                    bool leaveOutKvaVoltage)
+{
+    std::vector<std::uint16_t> items;
+    if (!validRange(table, first, last))
+        return items;
+    for (int n = first; n <= last; ++n) {
+        const PRM_REC *rec = Prm_Item(table, n);
+        if (!rec || !Prm_IsEditable(table, n, column, 1) || !inFilters(*rec, groups, subGroups))
+            continue;
+        if ((running && !rec->RUNNING) || (leaveOutKvaTotal && rec->KVA_TOTAL)
+            || (leaveOutKvaVoltage && rec->KVA_VOLTAGE))
+            continue;
+        items.push_back(static_cast<std::uint16_t>(n));
+    }
+    return items;
+}
+
+std::vector<std::uint16_t> Transmit_SelectReceiveItems(const TDriveItemList &table, const TTransferCharSet &groups,
+                                                       const TTransferCharSet &subGroups, int first, int last)
+{
+    std::vector<std::uint16_t> items;
+    if (!validRange(table, first, last))
+        return items;
+    for (int n = first; n <= last; ++n) {
+        const PRM_REC *rec = Prm_Item(table, n);
+        if (rec && existsAndVisible(*rec) && inFilters(*rec, groups, subGroups))
+            items.push_back(static_cast<std::uint16_t>(n));
+    }
+    return items;
+}
+
+// ---- Received values -------------------------------------------------------------------
+
+QString Transmit_StoreReceivedWord(const TDriveItemList &table, int n, int column, std::uint16_t word)
+{
+    PRM_REC *rec = Prm_Item(table, n);
+    if (!rec)
+        return {};
+    Prm_SetFromRegister(table, n, COL_DRIVE, word);
+    const Currency value = Prm_GetColumnValue(table, n, COL_DRIVE, false);
+    if (Prm_IsEditBoxKind(rec->EDIT_TYPE)) {
+        if (Prg_L27 && !Prm_IsValueInRange(table, n, column, value))
+            return QStringLiteral("Parameter setting out of range");
+        return {};
+    }
+    if (rec->EDIT_TYPE != 1)
+        return {};
+    const int index = DescRec_IndexOfValue(rec->ValueSTR, value);
+    if (index < 0)
+        return QString::asprintf("Unknown parameter setting (%lld)", static_cast<long long>(value / CURRENCY_ONE));
+    const int mode = column >= 0 && column < CONTROL_MODES ? column : ControlMode;
+    if (!rec->ValueSTR.ENABLE_A[static_cast<std::size_t>(index)][static_cast<std::size_t>(mode)])
+        return QStringLiteral("Parameter setting disabled");
+    return {};
+}
+
+// ---- Transfers ---------------------------------------------------------------------------
+
+bool Transmit_TransmitParameterRange(const TDriveItemList &table, const TTransferCharSet &groups,
+                                     const TTransferCharSet &subGroups, int first, int last, int column,
+                                     bool leaveOutKvaTotal, bool leaveOutKvaVoltage, bool noQuestion)
+{
+    if (!validRange(table, first, last))
+        return false;
+    if (Prg_L2 && !noQuestion
+        && Prompt_Ask(TPromptKind::Warning, QStringLiteral("Change QD70 parameter values?"), TPromptButtons::YesCancel)
+            != TPromptAnswer::Yes)
+        return false;
+    bool running = false;
+    if (!Serial_IsDriveRunning(running))
+        return false;
+    const std::vector<std::uint16_t> items = Transmit_SelectSendItems(table, groups, subGroups, first, last, column,
+                                                                      running, leaveOutKvaTotal, leaveOutKvaVoltage);
+    if (items.empty())
+        return true;
+    return sendSelection(table, items, column);
+}
+
+bool Transmit_ReceiveParameterRange(const TDriveItemList &table, const TTransferCharSet &groups,
+                                    const TTransferCharSet &subGroups, int first, int last, int column)
+{
+    if (!validRange(table, first, last))
+        return false;
+    const std::vector<std::uint16_t> items = Transmit_SelectReceiveItems(table, groups, subGroups, first, last);
+    if (items.empty())
+        return true;
+    publishSelection(items);
+    startProgress(static_cast<std::uint16_t>(items.size()), ReceiveText);
+
+    std::array<std::uint16_t, TransferBlockLimit> words{};
+    for (const TTransferBlock &block : Transmit_PlanBlocks(table, items)) {
+        if (TransferCancel) {
+            GaugeTr_HideTransferWindow();
+            return false;
+        }
+        const auto item = [&](int k) { return items[static_cast<std::size_t>(block.First + k)]; };
+        // A register that cannot be read keeps the word of the given column.
+        for (int k = 0; k < block.Count; ++k)
+            words[static_cast<std::size_t>(k)] = Prm_GetRegisterValue(table, item(k), column);
+        bool ignored = false;
+        const bool ok = SerialSetup
+            && SerialSetup->ReadHoldingRegisters(static_cast<std::uint8_t>(DriveAddress), block.Register,
+                                                 std::span<std::uint16_t>(words.data(), static_cast<std::size_t>(block.Count)),
+                                                 {kmoAllowIgnoreError}, &TransferCancel, ignored);
+        if (!ok) {
+            if (!Online) {
+                reportLostConnection();
+                TransferCancel = true;
+                return false;
+            }
+            if (!ignored) {
+                GaugeTr_HideTransferWindow();
+                TransferCancel = true;
+                return false;
+            }
+            continue; // its items keep their drive values
+        }
+        for (int k = 0; k < block.Count; ++k) {
+            const int n = item(k);
+            const QString problem = Transmit_StoreReceivedWord(table, n, column, words[static_cast<std::size_t>(k)]);
+            if (problem.isEmpty())
+                continue;
+            const PRM_REC *rec = Prm_Item(table, n);
+            ownMessage(TPromptKind::Warning, QStringLiteral("%1 for %2\rParameter skipped.").arg(problem, rec->Title),
+                       TPromptButtons::Ok);
+            // Same value again, unmarked: clears the row's refresh mark.
+            Prm_SetColumnValue(table, n, COL_DRIVE, false, Prm_GetColumnValue(table, n, COL_DRIVE, false));
+        }
+        GaugeTr_SetBar(static_cast<std::uint16_t>(block.First + block.Count));
+    }
+    finishProgress();
+    return true;
+}
+
+namespace {
+
+// Restores the whole-set state on every way out.
+class TWholeSetScope
+{
+public:
+    TWholeSetScope()
+    {
+        TransferDone = false;
+        TransferCancel = false;
+    }
+    ~TWholeSetScope()
+    {
+        GaugeTr_HideTransferWindow();
+        TransferDone = true;
+    }
+    TWholeSetScope(const TWholeSetScope &) = delete;
+    TWholeSetScope &operator=(const TWholeSetScope &) = delete;
+};
+
+} // namespace
+
+bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int kind)
+{
+    TWholeSetScope scope;
+    bool running = false;
+    if (!Serial_IsDriveRunning(running))
+        return false;
+    if (running
+        && Prompt_Ask(TPromptKind::Confirmation,
+                      QStringLiteral("Motor is running, proceed transmitting only enabled parameters?"),
+                      TPromptButtons::YesNo)
+            != TPromptAnswer::Yes)
+        return false;
+
+    const bool leaveOutKvaTotal = kind == tkWithoutKvaTotal;
+    const bool leaveOutKvaVoltage = kind == tkWithoutKvaVoltage;
+    bool first = true;
+    const auto range = [&](int from, int to) {
+        const bool ok = Transmit_TransmitParameterRange(table, Transmit_AllGroups(), Transmit_AllSubGroups(), from, to,
+                                                        column, leaveOutKvaTotal, leaveOutKvaVoltage, !first);
+        first = false;
+        return ok;
+    };
+    // Settings that others depend on go first, each on its own.
+    for (TDependencyIndex role : {deiCtValue, deiFrameRating, deiNumberOfTurnsThroughCt, deiServiceFactor,
+                                  deiTemperatureUnits}) {
+        const int n = DependencyIndexToItem[role];
+        if (n > 0 && !range(n, n))
+            return false;
+        // Only the current-transformer setting may ask; a model without it asks nothing.
+        first = false;
+    }
+    return range(1, ParameterCount);
+}
+
+bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column)
+{
+    TWholeSetScope scope;
+    return Transmit_ReceiveParameterRange(table, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount,
+                                          column);
+}
+
+bool Transmit_TransmitSingleParameter(const TDriveItemList &table, int parameter, int column)
+{
+    if (Prg_L2
+        && Prompt_Ask(TPromptKind::Warning, QStringLiteral("Change QD70 parameter value?"), TPromptButtons::YesCancel)
+            != TPromptAnswer::Yes)
+        return false;
+    bool running = false;
+    if (!Serial_IsDriveRunning(running))
+        return false;
+    std::vector<std::uint16_t> items;
+    const int length = Prm_ChainLength(table, parameter);
+    for (int n = parameter; n < parameter + length; ++n) {
+        const PRM_REC *rec = Prm_Item(table, n);
+        if (Prm_IsEditable(table, n, column, 1) && (!running || rec->RUNNING))
+            items.push_back(static_cast<std::uint16_t>(n));
+    }
+    if (items.empty()) {
+        if (!TransferDone)
+            return true;
+        Prompt_Beep();
+        Prompt_Warning(running ? QStringLiteral("This parameter cannot be changed during running.")
+                               : QStringLiteral("This parameter is currently not active."));
+        ParamWriteFailed = true;
+        return false;
+    }
+    if (!sendSelection(table, items, column))
+        return false;
+    return true;
+}

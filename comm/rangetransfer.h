@@ -1,0 +1,77 @@
+// Transfers of many parameters at once between the drive model and the
+// connected drive: a range or the whole set in either direction and the single
+// parameter of the group editor. Runs of consecutive registers go as one
+// request of at most 13 registers; the progress shows in the "Data Transfer"
+// window when one exists.
+#pragma once
+
+#include "model/drivemodel.h"
+
+#include <QChar>
+#include <QString>
+
+#include <bitset>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// A set of characters of the group filters (group letter, sub-group character).
+class TTransferCharSet
+{
+public:
+    TTransferCharSet() = default;
+    // Every character of the text.
+    explicit TTransferCharSet(const QString &characters);
+    // Every character from first to last.
+    static TTransferCharSet Range(char first, char last);
+    TTransferCharSet operator+(const TTransferCharSet &other) const;
+    bool Contains(QChar c) const;
+
+private:
+    std::bitset<128> m_bits;
+};
+
+// The filters of the whole-set transfers: "A".."Z", "a".."z" and "0".."9".
+const TTransferCharSet &Transmit_AllGroups();
+const TTransferCharSet &Transmit_AllSubGroups();
+
+// Most registers joined into one request.
+constexpr int TransferBlockLimit = 13;
+
+// Kinds of a write-all.
+enum : int { tkAllParameters = 0, tkWithoutKvaTotal = 4, tkWithoutKvaVoltage = 5 };
+
+// One request of a transfer: Count items of the selection from index First
+// (0-based) at consecutive registers from Register.
+struct TTransferBlock
+{
+    int First = 0;
+    int Count = 0;
+    std::uint16_t Register = 0;
+    bool operator==(const TTransferBlock &) const = default;
+};
+
+// The requests for the selected items (item numbers in order).
+std::vector<TTransferBlock> Transmit_PlanBlocks(const TDriveItemList &table, std::span<const std::uint16_t> items);
+
+// The selections of a send and of a receive.
+std::vector<std::uint16_t> Transmit_SelectSendItems(const TDriveItemList &table, const TTransferCharSet &groups,
+                                                    const TTransferCharSet &subGroups, int first, int last,
+                                                    int column, bool running, bool leaveOutKvaTotal,
+                                                    bool leaveOutKvaVoltage);
+std::vector<std::uint16_t> Transmit_SelectReceiveItems(const TDriveItemList &table, const TTransferCharSet &groups,
+                                                       const TTransferCharSet &subGroups, int first, int last);
+
+// Stores a received word into the drive column of item n and checks it
+// against the item for the column; returns the problem text, empty when none
+// (the item then keeps the value; a problem is shown as a warning).
+QString Transmit_StoreReceivedWord(const TDriveItemList &table, int n, int column, std::uint16_t word);
+
+bool Transmit_TransmitParameterRange(const TDriveItemList &table, const TTransferCharSet &groups,
+                                     const TTransferCharSet &subGroups, int first, int last, int column,
+                                     bool leaveOutKvaTotal, bool leaveOutKvaVoltage, bool noQuestion);
+bool Transmit_ReceiveParameterRange(const TDriveItemList &table, const TTransferCharSet &groups,
+                                    const TTransferCharSet &subGroups, int first, int last, int column);
+bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int kind);
+bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column);
+bool Transmit_TransmitSingleParameter(const TDriveItemList &table, int parameter, int column);

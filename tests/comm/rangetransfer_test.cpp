@@ -1,0 +1,660 @@
+#include "comm/gaugetr.h"
+#include "comm/rangetransfer.h"
+#include "comm/serialsetup.h"
+#include "comm/transferstate.h"
+#include "model/appstate.h"
+#include "model/drivesize.h"
+#include "model/prmrules.h"
+#include "model/valueaccess.h"
+#include "support/drivesim_launcher.h"
+#include "support/scriptedprompt.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+#include <modbus/modbus.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---- Block plan ------------------------------------------------------------------------
+
+// A list whose item n sits at the given register.
+struct RegisterTable
+{
+    explicit RegisterTable(std::initializer_list<int> registers)
+    {
+        int n = 0;
+        for (int reg : registers) {
+            list[static_cast<std::size_t>(++n)] = std::make_unique<PRM_REC>();
+            list[static_cast<std::size_t>(n)]->PRMADDR = static_cast<std::uint16_t>(reg);
+            items.push_back(static_cast<std::uint16_t>(n));
+        }
+    }
+    TDriveItemList list;
+    std::vector<std::uint16_t> items;
+};
+
+TEST(TransferBlocks, RunsOfConsecutiveRegistersUpToThirteen)
+{
+    struct Case
+    {
+        const char *name;
+        std::initializer_list<int> registers;
+        std::vector<TTransferBlock> blocks;
+    };
+    const Case cases[] = {
+        {"fourteen in a row", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, {{0, 13, 0x0000}, {13, 1, 0x000D}}},
+        {"a gap", {0, 1, 5}, {{0, 2, 0x0000}, {2, 1, 0x0005}}},
+        {"one", {0x0102}, {{0, 1, 0x0102}}},
+        {"same register twice", {7, 7, 8}, {{0, 1, 7}, {1, 2, 7}}},
+        {"twenty-six in a row", {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
+         {{0, 13, 0}, {13, 13, 13}}},
+    };
+    for (const Case &c : cases) {
+        RegisterTable table(c.registers);
+        EXPECT_EQ(Transmit_PlanBlocks(table.list, table.items), c.blocks) << c.name;
+    }
+}
+
+TEST(TransferProgress, BarPercentRoundsTiesToEven)
+{
+    EXPECT_EQ(GaugeTr_BarPercent(1, 8), 12);  // 12.5
+    EXPECT_EQ(GaugeTr_BarPercent(3, 8), 38);  // 37.5
+    EXPECT_EQ(GaugeTr_BarPercent(1, 3), 33);
+    EXPECT_EQ(GaugeTr_BarPercent(7, 7), 100);
+    EXPECT_EQ(GaugeTr_BarPercent(1, 0), -1);
+}
+
+TEST(TransferFilters, WholeSetFiltersTakeLettersAndDigitsOnly)
+{
+    for (QChar c : QStringLiteral("AZaz"))
+        EXPECT_TRUE(Transmit_AllGroups().Contains(c)) << c.toLatin1();
+    for (QChar c : QStringLiteral("0@[`{ "))
+        EXPECT_FALSE(Transmit_AllGroups().Contains(c)) << c.toLatin1();
+    EXPECT_TRUE(Transmit_AllSubGroups().Contains(QChar('9')));
+    EXPECT_FALSE(Transmit_AllSubGroups().Contains(QChar('A')));
+    EXPECT_TRUE(TTransferCharSet(QStringLiteral("B")).Contains(QChar('B')));
+    EXPECT_FALSE(TTransferCharSet(QStringLiteral("B")).Contains(QChar(0x00C4)));
+}
+
+// ---- Against the drive simulator ---------------------------------------------------------
+
+constexpr int SimModel = 205;
+constexpr int SimVersion = 1190;
+constexpr int SimVersionIndex = 17;
+
+struct SimRequest
+{
+    int Function = 0;
+    std::uint16_t First = 0;
+    int Count = 0;
+    bool operator==(const SimRequest &) const = default;
+};
+
+// The register requests of the simulator's log, one list per connection in the order
+// the connections were opened.
+std::vector<std::vector<SimRequest>> requestsByConnection(const QString &log)
+{
+    static const QRegularExpression opened(QStringLiteral("connection \\d+ opened"));
+    static const QRegularExpression request(
+        QStringLiteral("function (\\d+), \\d+ bytes, registers 0x([0-9A-F]{4})\\+(\\d+)"));
+    std::vector<std::vector<SimRequest>> connections;
+    for (const QString &line : log.split(QLatin1Char('\n'))) {
+        if (opened.match(line).hasMatch()) {
+            connections.emplace_back();
+            continue;
+        }
+        const QRegularExpressionMatch m = request.match(line);
+        if (m.hasMatch() && !connections.empty())
+            connections.back().push_back(
+                {m.captured(1).toInt(), static_cast<std::uint16_t>(m.captured(2).toUInt(nullptr, 16)),
+                 m.captured(3).toInt()});
+    }
+    return connections;
+}
+
+std::vector<SimRequest> readsOf(const std::vector<SimRequest> &requests, int function)
+{
+    std::vector<SimRequest> out;
+    for (const SimRequest &r : requests)
+        if (r.Function == function)
+            out.push_back(r);
+    return out;
+}
+
+// An independent Modbus client on the simulator.
+class LibmodbusClient
+{
+public:
+    explicit LibmodbusClient(quint16 port)
+        : m_ctx(modbus_new_tcp("127.0.0.1", port))
+    {
+        modbus_set_slave(m_ctx, 1);
+        m_connected = modbus_connect(m_ctx) == 0;
+    }
+    ~LibmodbusClient()
+    {
+        modbus_close(m_ctx);
+        modbus_free(m_ctx);
+    }
+    bool connected() const { return m_connected; }
+    // The register's word, or -1 when the drive refuses it.
+    int read(std::uint16_t reg)
+    {
+        std::uint16_t word = 0;
+        return modbus_read_registers(m_ctx, reg, 1, &word) == 1 ? word : -1;
+    }
+    bool write(std::uint16_t reg, std::uint16_t word) { return modbus_write_register(m_ctx, reg, word) == 1; }
+
+private:
+    modbus_t *m_ctx;
+    bool m_connected = false;
+};
+
+class RangeTransfer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DriveSize_Initialize();
+        DriveModelCode = SimModel;
+        SoftwareVersionIndex = SimVersionIndex;
+        DriveSize_BuildDriveTables(1);
+        Prg_L2 = false;
+        Prg_L22 = false;
+        Prg_L27 = false;
+        TransferCancel = false;
+        TransferDone = true;
+        ParamWriteFailed = false;
+    }
+    void TearDown() override
+    {
+        if (setup)
+            setup->Close_Communications();
+        setup.reset();
+        status.reset();
+        StatusWin = nullptr;
+        Prg_L2 = true;
+        Prg_L27 = false;
+        TransferCancel = false;
+        TransferDone = true;
+    }
+
+    void startSim(QStringList arguments = {})
+    {
+        arguments << "--verbose" << "--model" << QString::number(SimModel) << "--version"
+                  << QString::number(SimVersion);
+        sim = std::make_unique<qd70test::DriveSimulator>(qd70test::DriveSimulator::Medium::Tcp, arguments);
+        ASSERT_TRUE(sim->isReady()) << qPrintable(sim->errorString());
+    }
+    void goOnline()
+    {
+        setup = std::make_unique<TSerialSetup>();
+        setup->CommunicationPage->setCurrentWidget(setup->ctsModbTcp);
+        setup->IpAddr->setText("127.0.0.1");
+        setup->FixedPort502->setText(QString::number(sim->port()));
+        setup->Transmit_Delay_Ip->setText("0");
+        setup->Response_Delay_Ip->setText("10");
+        setup->open_communications();
+        ASSERT_TRUE(Online);
+        DriveAddress = 1;
+    }
+    void showProgressWindow()
+    {
+        status = std::make_unique<TStatusWin>();
+        StatusWin = status.get();
+    }
+    // The register words of the simulator for the given items (before the master connects).
+    std::map<int, int> simWords(const std::vector<std::uint16_t> &items)
+    {
+        LibmodbusClient client(sim->port());
+        EXPECT_TRUE(client.connected());
+        std::map<int, int> words;
+        for (std::uint16_t n : items)
+            words[n] = client.read(ParameterList[n]->PRMADDR);
+        return words;
+    }
+    std::vector<Currency> column(int c)
+    {
+        std::vector<Currency> values;
+        for (int n = 1; n <= ParameterCount; ++n)
+            values.push_back(ParameterList[static_cast<std::size_t>(n)]->Value_Index[static_cast<std::size_t>(c)]);
+        return values;
+    }
+    std::vector<std::uint16_t> receiveItems()
+    {
+        return Transmit_SelectReceiveItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
+                                           ParameterCount);
+    }
+    // Stops the simulator and returns the register requests of the n-th connection.
+    std::vector<SimRequest> requestsOfConnection(std::size_t n)
+    {
+        sim->stop();
+        const auto connections = requestsByConnection(sim->log());
+        return n < connections.size() ? connections[n] : std::vector<SimRequest>{};
+    }
+    static std::vector<SimRequest> planned(int function, const std::vector<std::uint16_t> &items)
+    {
+        std::vector<SimRequest> requests;
+        for (const TTransferBlock &b : Transmit_PlanBlocks(ParameterList, items))
+            requests.push_back({function, b.Register, b.Count});
+        return requests;
+    }
+
+    std::unique_ptr<qd70test::DriveSimulator> sim;
+    std::unique_ptr<TSerialSetup> setup;
+    std::unique_ptr<TStatusWin> status;
+    qd70test::ScriptedPrompt prompt;
+};
+
+TEST_F(RangeTransfer, ReadAllFillsTheDriveColumnInPlannedBlocks)
+{
+    startSim();
+    const std::vector<std::uint16_t> items = receiveItems();
+    ASSERT_GT(items.size(), 100u);
+    const std::map<int, int> words = simWords(items);
+    goOnline();
+    const std::vector<Currency> working = column(ControlMode);
+
+    EXPECT_TRUE(Transmit_ReceiveAllParameters(ParameterList, ControlMode));
+
+    for (std::uint16_t n : items) {
+        ASSERT_GE(words.at(n), 0) << qPrintable(ParameterList[n]->Title);
+        EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE), words.at(n))
+            << "item " << n << " " << qPrintable(ParameterList[n]->Title);
+    }
+    EXPECT_EQ(column(ControlMode), working);
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join(" | "));
+    EXPECT_TRUE(TransferDone);
+    EXPECT_EQ(TransferCount, static_cast<int>(items.size()));
+    EXPECT_EQ(requestsOfConnection(1), planned(3, items));
+}
+
+TEST_F(RangeTransfer, PartlyMappedBlockIsReadRegisterByRegister)
+{
+    const std::vector<std::uint16_t> items = receiveItems();
+    const std::vector<TTransferBlock> blocks = Transmit_PlanBlocks(ParameterList, items);
+    const auto full = std::find_if(blocks.begin(), blocks.end(), [](const TTransferBlock &b) { return b.Count >= 3; });
+    ASSERT_NE(full, blocks.end());
+    const int missing = items[static_cast<std::size_t>(full->First + 1)];
+    const std::uint16_t missingRegister = ParameterList[missing]->PRMADDR;
+    startSim({"--exception", QStringLiteral("2:%1").arg(missingRegister)});
+    const std::map<int, int> words = simWords(items);
+    goOnline();
+    // A working value the drive does not hold, so that the kept word shows.
+    PRM_REC &rec = *ParameterList[missing];
+    Prm_SetColumnValue(ParameterList, missing, ControlMode, false, Prm_GetMaximum(ParameterList, missing, ControlMode));
+    const std::uint16_t workingWord = Prm_GetRegisterValue(ParameterList, missing, ControlMode);
+
+    EXPECT_TRUE(Transmit_ReceiveAllParameters(ParameterList, ControlMode));
+
+    EXPECT_EQ(Prm_GetRegisterValue(ParameterList, missing, COL_DRIVE), workingWord) << qPrintable(rec.Title);
+    for (std::uint16_t n : items) {
+        if (n != missing) {
+            EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE), words.at(n)) << "item " << n;
+        }
+    }
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join(" | "));
+
+    // The failed block once, then each of its registers on its own.
+    std::vector<SimRequest> expected;
+    for (const TTransferBlock &b : blocks) {
+        expected.push_back({3, b.Register, b.Count});
+        if (b == *full)
+            for (int k = 0; k < b.Count; ++k)
+                expected.push_back({3, static_cast<std::uint16_t>(b.Register + k), 1});
+    }
+    EXPECT_EQ(requestsOfConnection(1), expected);
+}
+
+TEST_F(RangeTransfer, WriteAllLeavesTheProjectWordsInTheDrive)
+{
+    startSim();
+    goOnline();
+    // Change a few values away from the drive's defaults.
+    const std::vector<std::uint16_t> items =
+        Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount,
+                                 ControlMode, false, false, false);
+    ASSERT_GT(items.size(), 100u);
+    int changed = 0;
+    for (std::uint16_t n : items) {
+        const PRM_REC &rec = *ParameterList[n];
+        if (!Prm_IsEditBoxKind(rec.EDIT_TYPE) || changed >= 10)
+            continue;
+        const Currency maximum = Prm_GetMaximum(ParameterList, n, ControlMode);
+        if (maximum != rec.Value_Index[ControlMode]) {
+            Prm_SetColumnValue(ParameterList, n, ControlMode, true, maximum);
+            ++changed;
+        }
+    }
+    ASSERT_EQ(changed, 10);
+    // This model has no current-transformer setting: the confirmation is not asked.
+    ASSERT_LT(DependencyIndexToItem[deiCtValue], 1);
+    Prg_L2 = true;
+    const std::vector<Currency> working = column(ControlMode);
+
+    EXPECT_TRUE(Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters));
+
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join(" | "));
+    EXPECT_EQ(column(ControlMode), working);
+    EXPECT_TRUE(TransferDone);
+    LibmodbusClient client(sim->port());
+    ASSERT_TRUE(client.connected());
+    for (std::uint16_t n : items)
+        EXPECT_EQ(client.read(ParameterList[n]->PRMADDR), Prm_GetRegisterValue(ParameterList, n, ControlMode))
+            << "item " << n << " " << qPrintable(ParameterList[n]->Title);
+}
+
+TEST_F(RangeTransfer, RunningDriveAnsweredNoWritesNothing)
+{
+    startSim();
+    {
+        LibmodbusClient client(sim->port());
+        ASSERT_TRUE(client.write(0x2501, 0x0001)); // run
+    }
+    goOnline();
+
+    prompt.Queue({TPromptAnswer::No});
+    EXPECT_FALSE(Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters));
+
+    EXPECT_EQ(prompt.Texts(), QStringList{"Motor is running, proceed transmitting only enabled parameters?"});
+    EXPECT_TRUE(TransferDone);
+    EXPECT_FALSE(TransferCancel);
+    EXPECT_TRUE(readsOf(requestsOfConnection(1), 16).empty());
+}
+
+TEST_F(RangeTransfer, RunningDriveAnsweredYesWritesOnlyRunningParameters)
+{
+    startSim();
+    {
+        LibmodbusClient client(sim->port());
+        ASSERT_TRUE(client.write(0x2501, 0x0001));
+    }
+    goOnline();
+    prompt.Queue({TPromptAnswer::Yes});
+
+    EXPECT_TRUE(Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters));
+
+    std::set<std::uint16_t> written;
+    for (const SimRequest &r : readsOf(requestsOfConnection(1), 16))
+        for (int k = 0; k < r.Count; ++k)
+            written.insert(static_cast<std::uint16_t>(r.First + k));
+    ASSERT_FALSE(written.empty());
+    for (int n = 1; n <= ParameterCount; ++n) {
+        const PRM_REC &rec = *ParameterList[static_cast<std::size_t>(n)];
+        if (written.count(rec.PRMADDR) && Prm_IsEditable(ParameterList, n, ControlMode, 1)) {
+            EXPECT_TRUE(rec.RUNNING) << qPrintable(rec.Title);
+        }
+    }
+}
+
+TEST_F(RangeTransfer, WriteAllKindsLeaveOutSizeAndVoltageSettings)
+{
+    struct Case
+    {
+        int kind;
+        bool PRM_REC::*flag;
+    };
+    // One editable parameter of each kind flagged, whatever the model flags itself.
+    const auto editable = Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
+                                                   ParameterCount, ControlMode, false, false, false);
+    ASSERT_GE(editable.size(), 2u);
+    ParameterList[editable[0]]->KVA_TOTAL = true;
+    ParameterList[editable[1]]->KVA_VOLTAGE = true;
+    for (const Case c : {Case{tkWithoutKvaTotal, &PRM_REC::KVA_TOTAL}, Case{tkWithoutKvaVoltage, &PRM_REC::KVA_VOLTAGE}}) {
+        int flagged = 0;
+        for (int n = 1; n <= ParameterCount; ++n)
+            if (Prm_IsEditable(ParameterList, n, ControlMode, 1) && (*ParameterList[static_cast<std::size_t>(n)]).*c.flag)
+                ++flagged;
+        ASSERT_GT(flagged, 0) << c.kind;
+        const auto all = Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
+                                                  ParameterCount, ControlMode, false, false, false);
+        const auto kept = Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
+                                                   ParameterCount, ControlMode, false, c.kind == tkWithoutKvaTotal,
+                                                   c.kind == tkWithoutKvaVoltage);
+        EXPECT_EQ(all.size() - kept.size(), static_cast<std::size_t>(flagged)) << c.kind;
+        for (std::uint16_t n : kept)
+            EXPECT_FALSE((*ParameterList[n]).*c.flag) << c.kind;
+    }
+}
+
+TEST_F(RangeTransfer, AbortStopsAReadBetweenBlocks)
+{
+    startSim();
+    const std::vector<std::uint16_t> items = receiveItems();
+    const std::map<int, int> words = simWords(items);
+    goOnline();
+    showProgressWindow();
+    int bars = 0;
+    QObject::connect(status.get(), &TStatusWin::barChanged, [&](int step) {
+        if (step > 0 && ++bars == 1)
+            status->Cancel->click();
+    });
+    const std::vector<Currency> working = column(ControlMode);
+
+    EXPECT_FALSE(Transmit_ReceiveAllParameters(ParameterList, ControlMode));
+
+    EXPECT_TRUE(TransferCancel);
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_EQ(column(ControlMode), working);
+    const TTransferBlock first = Transmit_PlanBlocks(ParameterList, items).front();
+    for (int k = 0; k < first.Count; ++k) {
+        const int n = items[static_cast<std::size_t>(first.First + k)];
+        EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE), words.at(n));
+    }
+    EXPECT_EQ(requestsOfConnection(1), (std::vector<SimRequest>{{3, first.Register, first.Count}}));
+}
+
+TEST_F(RangeTransfer, AbortStopsAWriteBetweenBlocks)
+{
+    startSim();
+    goOnline();
+    showProgressWindow();
+    // Stop after the first block of the last range (the whole set).
+    int bars = 0;
+    QObject::connect(status.get(), &TStatusWin::barChanged, [&](int step) {
+        if (step > 0 && status->Maximum() > 1 && ++bars == 1)
+            status->AbortClick();
+    });
+    const std::vector<Currency> working = column(ControlMode);
+
+    EXPECT_FALSE(Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters));
+
+    EXPECT_TRUE(TransferCancel);
+    EXPECT_TRUE(TransferDone);
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_EQ(column(ControlMode), working);
+    const auto items = Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
+                                                ParameterCount, ControlMode, false, false, false);
+    const TTransferBlock first = Transmit_PlanBlocks(ParameterList, items).front();
+    const auto writes = readsOf(requestsOfConnection(0), 16);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), (SimRequest{16, first.Register, first.Count}));
+}
+
+// ---- Received values and the progress window ----------------------------------------------
+
+class ReceivedValues : public RangeTransfer
+{
+protected:
+    int findItem(const std::function<bool(const PRM_REC &)> &match)
+    {
+        for (int n = 1; n <= ParameterCount; ++n)
+            if (Prm_IsApplicable(ParameterList, n, ControlMode, 0) && match(*ParameterList[static_cast<std::size_t>(n)]))
+                return n;
+        return 0;
+    }
+};
+
+TEST_F(ReceivedValues, ChecksOfReceivedWords)
+{
+    const int number = findItem([](const PRM_REC &r) {
+        return Prm_IsEditBoxKind(r.EDIT_TYPE) && !VarDrive_KindHasDisabledValue(r.EDIT_TYPE)
+            && r.Range_Step.Divisor == CURRENCY_ONE && !r.Range_Step.Ranges.empty()
+            && r.Range_Step.Ranges[0].Maximum < 1000 * CURRENCY_ONE && r.Range_Step.Ranges[0].Minimum >= 0;
+    });
+    const int list = findItem([](const PRM_REC &r) { return r.EDIT_TYPE == 1 && r.ValueSTR.TOTAL >= 2; });
+    ASSERT_GT(number, 0);
+    ASSERT_GT(list, 0);
+    PRM_REC &listRec = *ParameterList[list];
+    listRec.ValueSTR.ENABLE_A[1][ControlMode] = false;
+    const auto maxWord = static_cast<std::uint16_t>(Prm_GetMaximum(ParameterList, number, ControlMode) / CURRENCY_ONE);
+    std::uint16_t unknown = 0;
+    while (DescRec_IndexOfValue(listRec.ValueSTR, unknown * CURRENCY_ONE) >= 0)
+        ++unknown;
+
+    struct Case
+    {
+        int item;
+        std::uint16_t word;
+        bool limits;
+        QString problem;
+    };
+    const Case cases[] = {
+        {number, maxWord, true, {}},
+        {number, static_cast<std::uint16_t>(maxWord + 1), true, "Parameter setting out of range"},
+        {number, static_cast<std::uint16_t>(maxWord + 1), false, {}},
+        {list, listRec.ValueSTR.TRVALUE[0], true, {}},
+        {list, listRec.ValueSTR.TRVALUE[1], false, "Parameter setting disabled"},
+        {list, unknown, false, QStringLiteral("Unknown parameter setting (%1)").arg(unknown)},
+    };
+    for (const Case &c : cases) {
+        Prg_L27 = c.limits;
+        EXPECT_EQ(Transmit_StoreReceivedWord(ParameterList, c.item, ControlMode, c.word), c.problem)
+            << c.item << " " << c.word;
+        EXPECT_EQ(Prm_GetColumnValue(ParameterList, c.item, COL_DRIVE, false), Currency(c.word) * CURRENCY_ONE);
+    }
+}
+
+// Asks the window's deactivation question whenever a warning is shown, as a
+// real message box taking the focus would.
+class FocusTakingPrompt final : public TPrompt
+{
+public:
+    FocusTakingPrompt() { m_previous = Prompt_Install(this); }
+    ~FocusTakingPrompt() override { Prompt_Install(m_previous); }
+    TPromptAnswer Ask(const TPromptRequest &request) override
+    {
+        Texts << request.Text;
+        if (request.Kind == TPromptKind::Warning && StatusWin)
+            StatusWin->FormDeactivate();
+        return request.Buttons == TPromptButtons::YesNo ? TPromptAnswer::Yes : TPromptAnswer::Ok;
+    }
+    QStringList Texts;
+
+private:
+    TPrompt *m_previous = nullptr;
+};
+
+TEST_F(ReceivedValues, SkippedParameterWarningDoesNotAskToAbort)
+{
+    // The program's range of one parameter ends below what the drive holds.
+    const int n = findItem([](const PRM_REC &r) {
+        return Prm_IsEditBoxKind(r.EDIT_TYPE) && !VarDrive_KindHasDisabledValue(r.EDIT_TYPE) && r.PRM_VISIBLE
+            && !r.Range_Step.Ranges.empty() && r.Value_Index[COL_DEFAULT] > r.Range_Step.Ranges[0].Minimum;
+    });
+    ASSERT_GT(n, 0);
+    PRM_REC &rec = *ParameterList[n];
+    startSim();
+    goOnline();
+    showProgressWindow();
+    rec.Range_Step.Ranges[0].Maximum = rec.Range_Step.Ranges[0].Minimum;
+    Prg_L27 = true;
+    FocusTakingPrompt focus;
+
+    EXPECT_TRUE(Transmit_ReceiveAllParameters(ParameterList, ControlMode));
+
+    EXPECT_TRUE(focus.Texts.contains(QStringLiteral("Parameter setting out of range for %1\rParameter skipped.").arg(rec.Title)))
+        << qPrintable(focus.Texts.join(" | "));
+    EXPECT_FALSE(focus.Texts.contains("Abort Data Transfer?"));
+    EXPECT_FALSE(TransferCancel);
+    EXPECT_FALSE(rec.Refresh_Prm);
+    EXPECT_EQ(Prm_GetColumnValue(ParameterList, n, COL_DRIVE, false), rec.Value_Index[COL_DEFAULT]);
+}
+
+TEST_F(ReceivedValues, LeavingTheWindowAsksToAbort)
+{
+    showProgressWindow();
+    GaugeTr_ShowTransferWindow();
+    ASSERT_TRUE(status->isVisible());
+
+    prompt.Queue({TPromptAnswer::No});
+    status->FormDeactivate();
+    EXPECT_FALSE(TransferCancel);
+    EXPECT_TRUE(status->isVisible());
+
+    prompt.Queue({TPromptAnswer::Yes});
+    status->FormDeactivate();
+    EXPECT_TRUE(TransferCancel);
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_EQ(prompt.Texts(), (QStringList{"Abort Data Transfer?", "Abort Data Transfer?"}));
+
+    // Hidden by the program: no question.
+    prompt.Clear();
+    GaugeTr_ShowTransferWindow();
+    GaugeTr_HideTransferWindow();
+    status->FormDeactivate();
+    EXPECT_TRUE(prompt.Records.isEmpty());
+
+    // Closed by the user.
+    TransferCancel = false;
+    GaugeTr_ShowTransferWindow();
+    status->close();
+    EXPECT_TRUE(TransferCancel);
+    EXPECT_EQ(prompt.Texts(), QStringList{"Data Transfer Aborted"});
+    EXPECT_EQ(prompt.Beeps, 1);
+}
+
+TEST_F(ReceivedValues, SingleParameterThatIsNotActive)
+{
+    const int n = findItem([](const PRM_REC &r) { return r.MONITOR_ONLY && r.PRM_VISIBLE; });
+    ASSERT_GT(n, 0);
+    startSim();
+    goOnline();
+
+    TransferDone = false;
+    EXPECT_TRUE(Transmit_TransmitSingleParameter(ParameterList, n, ControlMode));
+    EXPECT_TRUE(prompt.Records.isEmpty());
+    EXPECT_FALSE(ParamWriteFailed);
+
+    TransferDone = true;
+    EXPECT_FALSE(Transmit_TransmitSingleParameter(ParameterList, n, ControlMode));
+    EXPECT_EQ(prompt.Texts(), QStringList{"This parameter is currently not active."});
+    EXPECT_EQ(prompt.Beeps, 1);
+    EXPECT_TRUE(ParamWriteFailed);
+    EXPECT_TRUE(readsOf(requestsOfConnection(0), 16).empty());
+}
+
+TEST_F(ReceivedValues, SingleParameterGoesAsOneRequest)
+{
+    const int n = findItem([](const PRM_REC &r) {
+        return Prm_IsEditBoxKind(r.EDIT_TYPE) && !r.MONITOR_ONLY && r.PRM_VISIBLE && r.Visible_M1[ControlMode]
+            && r.ADVANCED < 1 && !r.Range_Step.Ranges.empty() && r.Range_Step.Ranges[0].Maximum != r.Value_Index[ControlMode];
+    });
+    ASSERT_GT(n, 0);
+    startSim();
+    goOnline();
+    Prm_SetColumnValue(ParameterList, n, ControlMode, true, Prm_GetMaximum(ParameterList, n, ControlMode));
+    Prg_L2 = true;
+    prompt.Queue({TPromptAnswer::Yes});
+
+    EXPECT_TRUE(Transmit_TransmitSingleParameter(ParameterList, n, ControlMode));
+
+    EXPECT_EQ(prompt.Texts(), QStringList{"Change QD70 parameter value?"});
+    LibmodbusClient client(sim->port());
+    EXPECT_EQ(client.read(ParameterList[n]->PRMADDR), Prm_GetRegisterValue(ParameterList, n, ControlMode));
+    EXPECT_EQ(readsOf(requestsOfConnection(0), 16),
+              (std::vector<SimRequest>{{16, ParameterList[n]->PRMADDR, 1}}));
+}
+
+} // namespace
