@@ -948,6 +948,12 @@ void KelShared_WaitMs(std::uint16_t milliseconds, const volatile bool *abort)
     QElapsedTimer clock;
     clock.start();
     int steps = 0;
+    if (durationMs <= 0) {
+        // No time to wait (a delay set to 0): no sleep, only the pending messages run.
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        return;
+    }
     for (;;) {
         QThread::msleep(1);
         if (++steps >= 50) {

@@ -342,6 +342,12 @@ TEST(KelSharedTime, WaitEndsEarlyWhenAborted)
     QTimer::singleShot(0, [&fired] { fired = true; });
     KelShared_WaitMs(60, nullptr);
     EXPECT_TRUE(fired);
+
+    // A wait of no time still lets pending messages run.
+    fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    KelShared_WaitMs(0, nullptr);
+    EXPECT_TRUE(fired);
 }
 
 TEST(KelSharedFiles, Windows1252RoundTripWithCrLf)
