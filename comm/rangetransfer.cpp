@@ -20,8 +20,6 @@ const QString SendText = QStringLiteral("Transferring data to the QD70");
 const QString ReceiveText = QStringLiteral("Receiving data from the QD70");
 const QString LostText = QStringLiteral("Communication has been lost.");
 
-constexpr std::uint16_t EndWaitMs = 250;
-
 void letMessagesRun()
 {
     if (QCoreApplication::instance())
@@ -61,7 +59,7 @@ void startProgress(std::uint16_t maximum, const QString &text)
 
 void finishProgress()
 {
-    KelShared_WaitMs(EndWaitMs);
+    KelShared_WaitMs(TransferEndWaitMs);
     GaugeTr_HideTransferWindow();
 }
 

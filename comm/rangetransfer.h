@@ -38,6 +38,10 @@ const TTransferCharSet &Transmit_AllSubGroups();
 // Most registers joined into one request.
 constexpr int TransferBlockLimit = 13;
 
+// The pause (events kept running) before the progress window hides at the end
+// of a transfer, so that the full bar is seen.
+inline std::uint16_t TransferEndWaitMs = 250;
+
 // Kinds of a write-all.
 enum : int { tkAllParameters = 0, tkWithoutKvaTotal = 4, tkWithoutKvaVoltage = 5 };
 

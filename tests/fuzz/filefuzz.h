@@ -31,6 +31,8 @@ public:
             return TPromptAnswer::Ok;
         case TPromptButtons::OkCancel:
             return cancel ? TPromptAnswer::Cancel : TPromptAnswer::Ok;
+        case TPromptButtons::YesCancel:
+            return cancel ? TPromptAnswer::Cancel : TPromptAnswer::Yes;
         case TPromptButtons::YesNo:
         case TPromptButtons::YesNoCancel:
             return cancel ? TPromptAnswer::No : TPromptAnswer::Yes;
