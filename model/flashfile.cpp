@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -112,11 +113,12 @@ std::int64_t leadingInteger(const QString &text)
     bool negative = false;
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
         negative = text[i++] == u'-';
+    // Beyond the largest whole drive value the number stays at that value.
+    constexpr std::int64_t largest = std::numeric_limits<Currency>::max() / CURRENCY_ONE;
     std::int64_t value = 0;
     for (; i < text.size() && isDigit(text[i]); ++i) {
-        if (value > 100000000000000LL)
-            break; // far beyond any drive value; stop before overflowing
-        value = value * 10 + (text[i].unicode() - u'0');
+        const int digit = text[i].unicode() - u'0';
+        value = value > (largest - digit) / 10 ? largest : value * 10 + digit;
     }
     return negative ? -value : value;
 }
