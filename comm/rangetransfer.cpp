@@ -275,12 +275,15 @@ bool Transmit_ReceiveParameterRange(const TDriveItemList &table, const TTransfer
             && SerialSetup->ReadHoldingRegisters(static_cast<std::uint8_t>(DriveAddress), block.Register,
                                                  std::span<std::uint16_t>(words.data(), static_cast<std::size_t>(block.Count)),
                                                  {kmoAllowIgnoreError}, &TransferCancel, ignored);
+        // Also after a block that "succeeded": with errors ignored, a closed
+        // channel fails every single read and leaves the pre-filled words,
+        // which are no values of the drive.
+        if (!Online) {
+            reportLostConnection();
+            TransferCancel = true;
+            return false;
+        }
         if (!ok) {
-            if (!Online) {
-                reportLostConnection();
-                TransferCancel = true;
-                return false;
-            }
             if (!ignored) {
                 GaugeTr_HideTransferWindow();
                 TransferCancel = true;

@@ -166,10 +166,7 @@ class RangeTransfer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DriveSize_Initialize();
-        DriveModelCode = SimModel;
-        SoftwareVersionIndex = SimVersionIndex;
-        DriveSize_BuildDriveTables(1);
+        useDrive(SimModel, SimVersion, SimVersionIndex);
         Prg_L2 = false;
         Prg_L22 = false;
         Prg_L27 = false;
@@ -190,15 +187,26 @@ protected:
         TransferDone = true;
     }
 
+    // The drive model of the program and of the simulator started next.
+    void useDrive(int modelCode, int versionNumber, int versionIndex)
+    {
+        DriveSize_Initialize();
+        DriveModelCode = modelCode;
+        SoftwareVersionIndex = versionIndex;
+        DriveSize_BuildDriveTables(1);
+        simModel = modelCode;
+        simVersion = versionNumber;
+    }
     void startSim(QStringList arguments = {})
     {
-        arguments << "--verbose" << "--model" << QString::number(SimModel) << "--version"
-                  << QString::number(SimVersion);
+        arguments << "--verbose" << "--model" << QString::number(simModel) << "--version"
+                  << QString::number(simVersion);
         sim = std::make_unique<qd70test::DriveSimulator>(qd70test::DriveSimulator::Medium::Tcp, arguments);
         ASSERT_TRUE(sim->isReady()) << qPrintable(sim->errorString());
     }
     void goOnline()
     {
+        setup.reset(); // the program's set-up window is the first one made
         setup = std::make_unique<TSerialSetup>();
         setup->CommunicationPage->setCurrentWidget(setup->ctsModbTcp);
         setup->IpAddr->setText("127.0.0.1");
@@ -251,6 +259,8 @@ protected:
         return requests;
     }
 
+    int simModel = SimModel;
+    int simVersion = SimVersion;
     std::unique_ptr<qd70test::DriveSimulator> sim;
     std::unique_ptr<TSerialSetup> setup;
     std::unique_ptr<TStatusWin> status;
@@ -259,25 +269,36 @@ protected:
 
 TEST_F(RangeTransfer, ReadAllFillsTheDriveColumnInPlannedBlocks)
 {
-    startSim();
-    const std::vector<std::uint16_t> items = receiveItems();
-    ASSERT_GT(items.size(), 100u);
-    const std::map<int, int> words = simWords(items);
-    goOnline();
-    const std::vector<Currency> working = column(ControlMode);
+    struct Case
+    {
+        int modelCode;
+        int versionNumber;
+        int versionIndex;
+    };
+    for (const Case c : {Case{SimModel, SimVersion, SimVersionIndex}, Case{1102, 0, 0}, Case{415, 1090, 7}}) {
+        SCOPED_TRACE(testing::Message() << "model " << c.modelCode << ", version " << c.versionNumber);
+        useDrive(c.modelCode, c.versionNumber, c.versionIndex);
+        startSim();
+        const std::vector<std::uint16_t> items = receiveItems();
+        ASSERT_GT(items.size(), 100u);
+        const std::map<int, int> words = simWords(items);
+        goOnline();
+        const std::vector<Currency> working = column(ControlMode);
 
-    EXPECT_TRUE(Transmit_ReceiveAllParameters(ParameterList, ControlMode));
+        EXPECT_TRUE(Transmit_ReceiveAllParameters(ParameterList, ControlMode));
 
-    for (std::uint16_t n : items) {
-        ASSERT_GE(words.at(n), 0) << qPrintable(ParameterList[n]->Title);
-        EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE), words.at(n))
-            << "item " << n << " " << qPrintable(ParameterList[n]->Title);
+        for (std::uint16_t n : items) {
+            ASSERT_GE(words.at(n), 0) << qPrintable(ParameterList[n]->Title);
+            EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE), words.at(n))
+                << "item " << n << " " << qPrintable(ParameterList[n]->Title);
+        }
+        EXPECT_EQ(column(ControlMode), working);
+        EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join(" | "));
+        EXPECT_TRUE(TransferDone);
+        EXPECT_EQ(TransferCount, static_cast<int>(items.size()));
+        EXPECT_EQ(requestsOfConnection(1), planned(3, items));
+        setup->Close_Communications();
     }
-    EXPECT_EQ(column(ControlMode), working);
-    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join(" | "));
-    EXPECT_TRUE(TransferDone);
-    EXPECT_EQ(TransferCount, static_cast<int>(items.size()));
-    EXPECT_EQ(requestsOfConnection(1), planned(3, items));
 }
 
 TEST_F(RangeTransfer, PartlyMappedBlockIsReadRegisterByRegister)
@@ -348,11 +369,79 @@ TEST_F(RangeTransfer, WriteAllLeavesTheProjectWordsInTheDrive)
     EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join(" | "));
     EXPECT_EQ(column(ControlMode), working);
     EXPECT_TRUE(TransferDone);
-    LibmodbusClient client(sim->port());
-    ASSERT_TRUE(client.connected());
-    for (std::uint16_t n : items)
-        EXPECT_EQ(client.read(ParameterList[n]->PRMADDR), Prm_GetRegisterValue(ParameterList, n, ControlMode))
-            << "item " << n << " " << qPrintable(ParameterList[n]->Title);
+    {
+        LibmodbusClient client(sim->port());
+        ASSERT_TRUE(client.connected());
+        for (std::uint16_t n : items)
+            EXPECT_EQ(client.read(ParameterList[n]->PRMADDR), Prm_GetRegisterValue(ParameterList, n, ControlMode))
+                << "item " << n << " " << qPrintable(ParameterList[n]->Title);
+    }
+    // The settings others depend on first, each on its own, then the planned blocks,
+    // none refused; one running check for the whole set and one per range.
+    std::vector<SimRequest> expected;
+    std::size_t ranges = 1;
+    for (TDependencyIndex role : {deiCtValue, deiFrameRating, deiNumberOfTurnsThroughCt, deiServiceFactor,
+                                  deiTemperatureUnits}) {
+        const int n = DependencyIndexToItem[role];
+        if (n < 1)
+            continue;
+        ++ranges;
+        if (std::find(items.begin(), items.end(), n) != items.end())
+            expected.push_back({16, ParameterList[static_cast<std::size_t>(n)]->PRMADDR, 1});
+    }
+    for (const SimRequest &r : planned(16, items))
+        expected.push_back(r);
+    const std::vector<SimRequest> requests = requestsOfConnection(0);
+    EXPECT_EQ(readsOf(requests, 16), expected);
+    EXPECT_EQ(readsOf(requests, 3).size(), ranges + 1);
+}
+
+TEST_F(RangeTransfer, CancelledConfirmationSendsNothing)
+{
+    startSim();
+    goOnline();
+    Prg_L2 = true;
+    const int n = Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
+                                           ParameterCount, ControlMode, false, false, false)
+                      .front();
+    prompt.Queue({TPromptAnswer::Cancel, TPromptAnswer::Cancel});
+
+    EXPECT_FALSE(Transmit_TransmitParameterRange(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
+                                                 ParameterCount, ControlMode, false, false, false));
+    EXPECT_FALSE(Transmit_TransmitSingleParameter(ParameterList, n, ControlMode));
+
+    EXPECT_EQ(prompt.Texts(), (QStringList{"Change QD70 parameter values?", "Change QD70 parameter value?"}));
+    EXPECT_EQ(prompt.Records[0].Buttons, TPromptButtons::YesCancel);
+    EXPECT_TRUE(requestsOfConnection(0).empty());
+}
+
+TEST_F(RangeTransfer, ConnectionClosedDuringATransferIsReportedOnce)
+{
+    for (const bool receive : {true, false}) {
+        SCOPED_TRACE(receive ? "receive" : "send");
+        startSim();
+        goOnline();
+        showProgressWindow();
+        prompt.Clear();
+        TransferCancel = false;
+        // The user goes offline while the first block is in: the next request finds no channel.
+        QObject::connect(status.get(), &TStatusWin::barChanged, [&](int step) {
+            if (step > 0 && status->Maximum() > 1 && Online)
+                setup->Close_Communications();
+        });
+
+        const bool ok = receive ? Transmit_ReceiveAllParameters(ParameterList, ControlMode)
+                                : Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters);
+
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(status->isVisible());
+        EXPECT_EQ(prompt.Texts(), QStringList{"Communication has been lost."});
+        EXPECT_EQ(prompt.Records.value(0).Kind, TPromptKind::Information);
+        EXPECT_TRUE(TransferDone);
+        sim->stop();
+        status.reset();
+        StatusWin = nullptr;
+    }
 }
 
 TEST_F(RangeTransfer, RunningDriveAnsweredNoWritesNothing)
