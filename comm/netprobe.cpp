@@ -16,11 +16,12 @@ int Serial_ProbeNetworkNode(int address, const volatile bool *cancel)
     if (model < 0)
         return -1;
     Currency version = 0;
-    if (!Transmit_ReadDependencyValue(node, SignalList, ParameterList, cancel, {kmoAutoIgnoreError}, version,
-                                      deiSoftwareVersion))
+    if (!Transmit_ReadDependencyValue(node, SignalList, ParameterList, cancel,
+            { kmoAutoIgnoreError }, version, deiSoftwareVersion))
         return -1;
     // The integer part of the reported version.
-    ProbedSoftwareVersion = static_cast<std::uint16_t>(std::clamp<Currency>(version / CURRENCY_ONE, 0, 0xFFFF));
+    ProbedSoftwareVersion
+        = static_cast<std::uint16_t>(std::clamp<Currency>(version / CURRENCY_ONE, 0, 0xFFFF));
     Default_GetModelName(model, ProbedModelText);
     return address;
 }

@@ -12,8 +12,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
-#include <QShowEvent>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -46,15 +46,16 @@ QString NetScan_NodeLine(int address, const QString &modelText)
 
 QString NetScan_SoftwareLine(int address, int version)
 {
-    return NetScan_NodeLabel(address) + QStringLiteral(": Software: ") + NetScan_VersionText(version);
+    return NetScan_NodeLabel(address) + QStringLiteral(": Software: ")
+        + NetScan_VersionText(version);
 }
 
 QStringList NetScan_NodeChildren(int address, int version)
 {
     const QString label = NetScan_NodeLabel(address);
-    return {label + QStringLiteral(": Parameters"), label + QStringLiteral(": Monitor Panel"),
-            label + QStringLiteral(": Trend Recorder"), label + QStringLiteral(": Diagnostics"),
-            NetScan_SoftwareLine(address, version)};
+    return { label + QStringLiteral(": Parameters"), label + QStringLiteral(": Monitor Panel"),
+        label + QStringLiteral(": Trend Recorder"), label + QStringLiteral(": Diagnostics"),
+        NetScan_SoftwareLine(address, version) };
 }
 
 int NetScan_MaximumNode()
@@ -65,7 +66,7 @@ int NetScan_MaximumNode()
 void NetScan_ClearTable()
 {
     for (STAT_REC &node : NetworkScanTable)
-        node = STAT_REC{};
+        node = STAT_REC {};
 }
 
 // ---- Tree view ------------------------------------------------------------------------------
@@ -73,18 +74,18 @@ void NetScan_ClearTable()
 QTreeWidgetItem *NetworkTree_Reset(QTreeWidget *tree)
 {
     tree->clear();
-    auto *root = new QTreeWidgetItem(tree, {QString::fromLatin1(NetScan_RootText)});
+    auto *root = new QTreeWidgetItem(tree, { QString::fromLatin1(NetScan_RootText) });
     root->setData(0, NetworkTree_ImageIndexRole, NetScan_RootImageIndex);
     root->setExpanded(true);
     return root;
 }
 
-QTreeWidgetItem *NetworkTree_AddNode(QTreeWidgetItem *root, const QString &nodeLine, const QStringList &children,
-                                     int childImageIndex)
+QTreeWidgetItem *NetworkTree_AddNode(QTreeWidgetItem *root, const QString &nodeLine,
+    const QStringList &children, int childImageIndex)
 {
-    auto *node = new QTreeWidgetItem(root, {nodeLine});
+    auto *node = new QTreeWidgetItem(root, { nodeLine });
     for (const QString &text : children) {
-        auto *child = new QTreeWidgetItem(node, {text});
+        auto *child = new QTreeWidgetItem(node, { text });
         child->setData(0, NetworkTree_ImageIndexRole, childImageIndex);
     }
     return node;
@@ -280,7 +281,8 @@ void TNetwScan::AddFoundNode(int address)
     const QPointer<TNetwScan> self(this);
     const TNetScanMainWindowHooks &hooks = NetScan_MainWindowHooks();
     if (hooks.AddNetworkNode)
-        hooks.AddNetworkNode(NetScan_NodeLine(address, record.STR1), NetScan_NodeChildren(address, record.SREV));
+        hooks.AddNetworkNode(
+            NetScan_NodeLine(address, record.STR1), NetScan_NodeChildren(address, record.SREV));
     if (!self)
         return;
 

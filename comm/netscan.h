@@ -49,8 +49,8 @@ inline constexpr int NetworkTree_ImageIndexRole = Qt::UserRole + 1;
 // Clears the tree and adds the expanded root "QD70 Network"; returns the root.
 QTreeWidgetItem *NetworkTree_Reset(QTreeWidget *tree);
 // Adds a node line with its children under the root; returns the node.
-QTreeWidgetItem *NetworkTree_AddNode(QTreeWidgetItem *root, const QString &nodeLine, const QStringList &children,
-                                     int childImageIndex);
+QTreeWidgetItem *NetworkTree_AddNode(QTreeWidgetItem *root, const QString &nodeLine,
+    const QStringList &children, int childImageIndex);
 
 // ---- Main window --------------------------------------------------------------------------
 // Set by the main window: its network tree and the window the scan is centred on.

@@ -21,7 +21,8 @@ bool NetwTree_ContainsText(const QString &needle, const QString &text)
 
 int NetwTree_NodeAddressOfLine(const QString &line)
 {
-    if (!NetwTree_ContainsText(QStringLiteral(" QD70"), line) && !NetwTree_ContainsText(QStringLiteral(": Software: "), line))
+    if (!NetwTree_ContainsText(QStringLiteral(" QD70"), line)
+        && !NetwTree_ContainsText(QStringLiteral(": Software: "), line))
         return -1;
     bool ok = false;
     const int address = line.left(3).toInt(&ok);
@@ -65,7 +66,8 @@ void TNwT::showEvent(QShowEvent *event)
 void TNwT::keyPressEvent(QKeyEvent *event)
 {
     // Escape is the key of "Select node" while that button is offered.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && SelectDrive->isVisible()) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier
+        && SelectDrive->isVisible()) {
         SelectDriveClick();
         return;
     }
@@ -89,7 +91,7 @@ void TNwT::FormShow()
         const STAT_REC &record = NetworkScanTable[std::size_t(address)];
         if (record.NODE_ID)
             NetworkTree_AddNode(root, NetScan_NodeLine(address, record.STR1),
-                                {NetScan_SoftwareLine(address, record.SREV)}, -1);
+                { NetScan_SoftwareLine(address, record.SREV) }, -1);
     }
     root->setExpanded(true);
 }

@@ -7,16 +7,16 @@
 std::uint8_t SevenSegment_Pattern(QChar character)
 {
     static constexpr std::uint8_t digits[10] = {
-        ssA | ssB | ssC | ssD | ssE | ssF,       // 0
-        ssB | ssC,                               // 1
-        ssA | ssB | ssD | ssE | ssG,             // 2
-        ssA | ssB | ssC | ssD | ssG,             // 3
-        ssB | ssC | ssF | ssG,                   // 4
-        ssA | ssC | ssD | ssF | ssG,             // 5
-        ssA | ssC | ssD | ssE | ssF | ssG,       // 6
-        ssA | ssB | ssC,                         // 7
+        ssA | ssB | ssC | ssD | ssE | ssF, // 0
+        ssB | ssC, // 1
+        ssA | ssB | ssD | ssE | ssG, // 2
+        ssA | ssB | ssC | ssD | ssG, // 3
+        ssB | ssC | ssF | ssG, // 4
+        ssA | ssC | ssD | ssF | ssG, // 5
+        ssA | ssC | ssD | ssE | ssF | ssG, // 6
+        ssA | ssB | ssC, // 7
         ssA | ssB | ssC | ssD | ssE | ssF | ssG, // 8
-        ssA | ssB | ssC | ssD | ssF | ssG,       // 9
+        ssA | ssB | ssC | ssD | ssF | ssG, // 9
     };
     if (character >= QLatin1Char('0') && character <= QLatin1Char('9'))
         return digits[character.unicode() - '0'];
@@ -65,7 +65,8 @@ QString TSevenSegmentModel::Text() const
     QString text;
     if (m_leadingZeros) {
         const int places = m_digitCount - (negative ? 1 : 0);
-        text = (negative ? QStringLiteral("-") : QString()) + digits.rightJustified(places, QLatin1Char('0'));
+        text = (negative ? QStringLiteral("-") : QString())
+            + digits.rightJustified(places, QLatin1Char('0'));
     } else {
         text = (negative ? QStringLiteral("-") : QString()) + digits;
     }
@@ -105,7 +106,7 @@ void TiSevenSegment::SetOffColor(const QColor &color)
 
 QSize TiSevenSegment::sizeHint() const
 {
-    return {8 + 26 * m_model.DigitCount(), 44};
+    return { 8 + 26 * m_model.DigitCount(), 44 };
 }
 
 QRectF TiSevenSegment::SegmentRect(int place, std::uint8_t segment) const
@@ -122,19 +123,19 @@ QRectF TiSevenSegment::SegmentRect(int place, std::uint8_t segment) const
     const double t = std::max(2.0, (bottom - top) / 10);
     switch (segment) {
     case ssA:
-        return {left + t, top, right - left - 2 * t, t};
+        return { left + t, top, right - left - 2 * t, t };
     case ssB:
-        return {right - t, top + t, t, middle - top - 1.5 * t};
+        return { right - t, top + t, t, middle - top - 1.5 * t };
     case ssC:
-        return {right - t, middle + t / 2, t, bottom - middle - 1.5 * t};
+        return { right - t, middle + t / 2, t, bottom - middle - 1.5 * t };
     case ssD:
-        return {left + t, bottom - t, right - left - 2 * t, t};
+        return { left + t, bottom - t, right - left - 2 * t, t };
     case ssE:
-        return {left, middle + t / 2, t, bottom - middle - 1.5 * t};
+        return { left, middle + t / 2, t, bottom - middle - 1.5 * t };
     case ssF:
-        return {left, top + t, t, middle - top - 1.5 * t};
+        return { left, top + t, t, middle - top - 1.5 * t };
     case ssG:
-        return {left + t, middle - t / 2, right - left - 2 * t, t};
+        return { left + t, middle - t / 2, right - left - 2 * t, t };
     default:
         return {};
     }

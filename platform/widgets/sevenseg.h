@@ -90,7 +90,7 @@ protected:
 
 private:
     TSevenSegmentModel m_model;
-    QColor m_onColor{Qt::green};
-    QColor m_offColor{0, 48, 0};
-    QColor m_background{Qt::black};
+    QColor m_onColor { Qt::green };
+    QColor m_offColor { 0, 48, 0 };
+    QColor m_background { Qt::black };
 };

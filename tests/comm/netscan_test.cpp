@@ -15,9 +15,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -29,11 +29,12 @@ namespace {
 QStringList treeLines(const QTreeWidget &tree)
 {
     QStringList lines;
-    const std::function<void(const QTreeWidgetItem *, int)> walk = [&](const QTreeWidgetItem *item, int depth) {
-        lines << QString(depth * 2, QLatin1Char(' ')) + item->text(0);
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i), depth + 1);
-    };
+    const std::function<void(const QTreeWidgetItem *, int)> walk
+        = [&](const QTreeWidgetItem *item, int depth) {
+              lines << QString(depth * 2, QLatin1Char(' ')) + item->text(0);
+              for (int i = 0; i < item->childCount(); ++i)
+                  walk(item->child(i), depth + 1);
+          };
     for (int i = 0; i < tree.topLevelItemCount(); ++i)
         walk(tree.topLevelItem(i), 0);
     return lines;
@@ -139,22 +140,23 @@ TEST_F(NetworkScan, ProbesUpToTheHighestNodeAndRecordsWhatAnswers)
     for (int a = 1; a <= 16; ++a)
         oneToSixteen << a;
     const Case cases[] = {
-        {16, "3,17", oneToSixteen, {3}},
-        {1, "1,2", {1}, {1}},
+        { 16, "3,17", oneToSixteen, { 3 } },
+        { 1, "1,2", { 1 }, { 1 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.served);
-        Start({"--address", c.served});
+        Start({ "--address", c.served });
         Prg_NSC = c.maximumNode;
         QString listText;
         int listRows = 0;
         // The busy counter is raised while nodes are added.
         QList<int> busy;
         const auto addNode = NetScan_MainWindowHooks().AddNetworkNode;
-        NetScan_MainWindowHooks().AddNetworkNode = [&](const QString &line, const QStringList &children) {
-            busy << BusyCounter.load();
-            addNode(line, children);
-        };
+        NetScan_MainWindowHooks().AddNetworkNode
+            = [&](const QString &line, const QStringList &children) {
+                  busy << BusyCounter.load();
+                  addNode(line, children);
+              };
         Scan([&](TNetwScan *scan) {
             // What the window shows when it ends.
             QObject::connect(scan, &QDialog::finished, scan, [&, scan] {
@@ -174,7 +176,7 @@ TEST_F(NetworkScan, ProbesUpToTheHighestNodeAndRecordsWhatAnswers)
         EXPECT_TRUE(prompt.Records.isEmpty());
         EXPECT_TRUE(errorMessages.isEmpty());
         EXPECT_EQ(listRows, c.found.size());
-        EXPECT_EQ(busy, QList<int>({1}));
+        EXPECT_EQ(busy, QList<int>({ 1 }));
         NetScan_MainWindowHooks().AddNetworkNode = addNode;
 
         const int node = c.found.first();
@@ -184,13 +186,10 @@ TEST_F(NetworkScan, ProbesUpToTheHighestNodeAndRecordsWhatAnswers)
         EXPECT_EQ(record.STR1, "0.25HP / 0.2kW 100V");
         EXPECT_EQ(listText, "Node " + label + ": Software: 1.19");
         if (c.maximumNode == 16) {
-            EXPECT_EQ(treeLines(tree), QStringList({"QD70 Network",
-                                                    "  003 QD70: 0.25HP / 0.2kW 100V",
-                                                    "    003: Parameters",
-                                                    "    003: Monitor Panel",
-                                                    "    003: Trend Recorder",
-                                                    "    003: Diagnostics",
-                                                    "    003: Software: 1.19"}));
+            EXPECT_EQ(treeLines(tree),
+                QStringList({ "QD70 Network", "  003 QD70: 0.25HP / 0.2kW 100V",
+                    "    003: Parameters", "    003: Monitor Panel", "    003: Trend Recorder",
+                    "    003: Diagnostics", "    003: Software: 1.19" }));
             EXPECT_EQ(tree.topLevelItem(0)->data(0, NetworkTree_ImageIndexRole).toInt(), 10);
             EXPECT_TRUE(tree.topLevelItem(0)->isExpanded());
         }
@@ -200,10 +199,10 @@ TEST_F(NetworkScan, ProbesUpToTheHighestNodeAndRecordsWhatAnswers)
 
 TEST_F(NetworkScan, UnknownModelCodeIsListedAsUnknown)
 {
-    Start({"--address", "2", "--report-model", "4321", "--version", "1070"});
+    Start({ "--address", "2", "--report-model", "4321", "--version", "1070" });
     Prg_NSC = 2;
     Scan();
-    ASSERT_EQ(foundNodes(), QList<int>({2}));
+    ASSERT_EQ(foundNodes(), QList<int>({ 2 }));
     EXPECT_EQ(NetworkScanTable[2].STR1, "UNKNOWN");
     EXPECT_EQ(NetworkScanTable[2].SREV, 1070);
     EXPECT_EQ(treeLines(tree).value(1), "  002 QD70: UNKNOWN");
@@ -212,34 +211,48 @@ TEST_F(NetworkScan, UnknownModelCodeIsListedAsUnknown)
 
 TEST_F(NetworkScan, CancelDuringAProbeStopsTheScanAndKeepsWhatWasFound)
 {
-    // By the window's Cancel button, and by the main window's cancel command,
-    // which only raises the flag: each arrives while node 4 is being asked.
-    for (const bool byButton : {true, false}) {
-        SCOPED_TRACE(byButton ? "Cancel button" : "cancel command");
-        Start({"--address", "3,5"});
+    // By the window's Cancel button and by the main window's cancel command
+    // (which only raises the flag), each arriving while node 4 is being
+    // asked; and by Cancel pressed from inside the scan's own handler as node
+    // 3 enters the tree.
+    enum class Way { Button, Command, InsideHandler };
+    for (const Way way : { Way::Button, Way::Command, Way::InsideHandler }) {
+        SCOPED_TRACE(int(way));
+        Start({ "--address", "3,5" });
         Prg_NSC = 16;
         bool cancelled = false;
         const auto send = setup->Modbus().m_evtSend;
         setup->Modbus().m_evtSend = [&](const TKelBuffer &frame) {
             send(frame);
-            if (!cancelled && sentUnits.last() == 4) {
+            if (way != Way::InsideHandler && !cancelled && sentUnits.last() == 4) {
                 cancelled = true;
                 QTimer::singleShot(0, [&] {
-                    if (byButton)
+                    if (way == Way::Button)
                         window->ESCCANCEL->click();
                     else
                         NetworkScanAbort = true;
                 });
             }
         };
+        const auto addNode = NetScan_MainWindowHooks().AddNetworkNode;
+        NetScan_MainWindowHooks().AddNetworkNode
+            = [&](const QString &line, const QStringList &children) {
+                  addNode(line, children);
+                  if (way == Way::InsideHandler) {
+                      cancelled = true;
+                      window->ESCCANCELClick();
+                  }
+              };
         int result = -1;
         Scan([&](TNetwScan *scan) {
             QObject::connect(scan, &QDialog::finished, scan, [&](int code) { result = code; });
         });
+        NetScan_MainWindowHooks().AddNetworkNode = addNode;
         EXPECT_TRUE(cancelled);
         EXPECT_EQ(result, QDialog::Rejected);
-        EXPECT_EQ(distinctInOrder(sentUnits), QList<int>({1, 2, 3, 4}));
-        EXPECT_EQ(foundNodes(), QList<int>({3}));
+        EXPECT_EQ(distinctInOrder(sentUnits),
+            way == Way::InsideHandler ? QList<int>({ 1, 2, 3 }) : QList<int>({ 1, 2, 3, 4 }));
+        EXPECT_EQ(foundNodes(), QList<int>({ 3 }));
         EXPECT_TRUE(NetworkScanned);
         EXPECT_TRUE(NetworkScanAbort);
         EXPECT_EQ(BusyCounter.load(), 0);
@@ -254,21 +267,23 @@ TEST_F(NetworkScan, CancelDuringAProbeStopsTheScanAndKeepsWhatWasFound)
 TEST(NetworkScanTexts, LabelsAndVersions)
 {
     const std::tuple<int, const char *, int, const char *> cases[] = {
-        {1, "001", 1190, "1.19"},
-        {9, "009", 1000, "1.00"},
-        {10, "010", 1070, "1.07"},
-        {99, "099", 0, "0.00"},
-        {100, "100", 12345, "12.35"},
-        {254, "254", 1300, "1.30"},
+        { 1, "001", 1190, "1.19" },
+        { 9, "009", 1000, "1.00" },
+        { 10, "010", 1070, "1.07" },
+        { 99, "099", 0, "0.00" },
+        { 100, "100", 12345, "12.35" },
+        { 254, "254", 1300, "1.30" },
     };
     for (const auto &[address, label, version, versionText] : cases) {
         EXPECT_EQ(NetScan_NodeLabel(address), label);
         EXPECT_EQ(NetScan_VersionText(version), versionText);
-        EXPECT_EQ(NetScan_SoftwareLine(address, version), QString(label) + ": Software: " + versionText);
+        EXPECT_EQ(
+            NetScan_SoftwareLine(address, version), QString(label) + ": Software: " + versionText);
     }
     EXPECT_EQ(NetScan_NodeLine(3, "X"), "003 QD70: X");
     // The option outside 1..254 still names addresses of the table.
-    for (const auto &[option, highest] : {std::pair{0, 1}, {16, 16}, {254, 254}, {300, 254}, {-5, 1}}) {
+    for (const auto &[option, highest] :
+        { std::pair { 0, 1 }, { 16, 16 }, { 254, 254 }, { 300, 254 }, { -5, 1 } }) {
         Prg_NSC = option;
         EXPECT_EQ(NetScan_MaximumNode(), highest) << option;
     }
@@ -283,8 +298,8 @@ protected:
     void SetUp() override
     {
         NetScan_ClearTable();
-        NetworkScanTable[2] = {true, 1070, "A"};
-        NetworkScanTable[5] = {true, 1190, "B"};
+        NetworkScanTable[2] = { true, 1070, "A" };
+        NetworkScanTable[5] = { true, 1190, "B" };
     }
     void TearDown() override
     {
@@ -295,7 +310,8 @@ protected:
 
     static void Click(TNwT *picker, const QString &text)
     {
-        const QList<QTreeWidgetItem *> items = picker->NETWORK->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem *> items
+            = picker->NETWORK->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(items.size(), 1) << qPrintable(text);
         picker->NETWORK->scrollToItem(items.first()); // opens its node as the user would
         const QRect where = picker->NETWORK->visualItemRect(items.first());
@@ -329,10 +345,10 @@ TEST_F(NodePicker, ClickedNodeIsReturned)
         int picked;
     };
     const Case cases[] = {
-        {"005: Software: 1.19", true, 5},
-        {"002 QD70: A", true, 2},
-        {"005 QD70: B", false, 5}, // Close returns the node clicked before it
-        {"QD70 Network", false, -1},
+        { "005: Software: 1.19", true, 5 },
+        { "002 QD70: A", true, 2 },
+        { "005 QD70: B", false, 5 }, // Close returns the node clicked before it
+        { "QD70 Network", false, -1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.clicked);
@@ -377,8 +393,9 @@ TEST_F(NodePicker, ViewingTheTreeOffersNoSelection)
     picker.show();
     EXPECT_EQ(picker.windowTitle(), "Network Tree");
     EXPECT_FALSE(picker.SelectDrive->isVisible());
-    EXPECT_EQ(treeLines(*picker.NETWORK), QStringList({"QD70 Network", "  002 QD70: A", "    002: Software: 1.07",
-                                                        "  005 QD70: B", "    005: Software: 1.19"}));
+    EXPECT_EQ(treeLines(*picker.NETWORK),
+        QStringList({ "QD70 Network", "  002 QD70: A", "    002: Software: 1.07", "  005 QD70: B",
+            "    005: Software: 1.19" }));
     const QTreeWidgetItem *software = picker.NETWORK->topLevelItem(0)->child(0)->child(0);
     EXPECT_EQ(software->data(0, NetworkTree_ImageIndexRole).toInt(), -1);
     EXPECT_TRUE(picker.NETWORK->topLevelItem(0)->isExpanded());
@@ -390,8 +407,12 @@ TEST_F(NodePicker, ViewingTheTreeOffersNoSelection)
 TEST(NetworkTreeText, ContainsIgnoresCase)
 {
     const std::tuple<const char *, const char *, bool> cases[] = {
-        {" qd70", "003 QD70: X", true},   {" QD70", "QD70 Network", false}, {"abc", "ab", false},
-        {"ABC", "abc", true},             {"", "abc", true},                {": Software: ", "005: software: 1.19", true},
+        { " qd70", "003 QD70: X", true },
+        { " QD70", "QD70 Network", false },
+        { "abc", "ab", false },
+        { "ABC", "abc", true },
+        { "", "abc", true },
+        { ": Software: ", "005: software: 1.19", true },
     };
     for (const auto &[needle, text, contained] : cases)
         EXPECT_EQ(NetwTree_ContainsText(needle, text), contained) << needle << " in " << text;

@@ -18,11 +18,16 @@ TEST(SevenSegmentModel, PlacesShowTheValueWithinTheDigits)
         std::int64_t kept;
     };
     const Case cases[] = {
-        {3, false, false, 0, "  0", 0},     {3, false, false, 7, "  7", 7},
-        {3, false, true, 7, "007", 7},      {3, false, false, 254, "254", 254},
-        {3, false, false, 1000, "999", 999}, {3, false, false, -4, "  0", 0},
-        {3, true, false, -4, " -4", -4},    {3, true, true, -4, "-04", -4},
-        {3, true, false, -500, "-99", -99}, {1, true, false, -1, "0", 0},
+        { 3, false, false, 0, "  0", 0 },
+        { 3, false, false, 7, "  7", 7 },
+        { 3, false, true, 7, "007", 7 },
+        { 3, false, false, 254, "254", 254 },
+        { 3, false, false, 1000, "999", 999 },
+        { 3, false, false, -4, "  0", 0 },
+        { 3, true, false, -4, " -4", -4 },
+        { 3, true, true, -4, "-04", -4 },
+        { 3, true, false, -500, "-99", -99 },
+        { 1, true, false, -1, "0", 0 },
     };
     for (const Case &c : cases) {
         TSevenSegmentModel model;
