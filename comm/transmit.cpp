@@ -107,7 +107,7 @@ Currency &scaleEntry(int role, int set)
     return ScaleTable.Values[static_cast<std::size_t>(role)][static_cast<std::size_t>(set)];
 }
 
-constexpr Currency value(double v)
+constexpr Currency driveValue(double v)
 {
     return static_cast<Currency>(v * CURRENCY_ONE + 0.5);
 }
@@ -270,22 +270,22 @@ void Transmit_InitBaseValues(int set)
     scaleEntry(Max_AIn2, set) = 0;
     scaleEntry(Max_Ct, set) = 0;
     scaleEntry(Max_Temp, set) = 0;
-    scaleEntry(Scaling_Hz, set) = value(100.0);
+    scaleEntry(Scaling_Hz, set) = driveValue(100.0);
     // Max_Powr keeps its value.
     scaleEntry(Max_Curr, set) = Default_GetRatedCurrent(Default_GetModelIndex(DriveModelCode, 1));
     switch (VarDrive_GetModelVoltageClass(DriveModelCode)) {
     case 1:
-        scaleEntry(Max_Volt, set) = value(264.0);
+        scaleEntry(Max_Volt, set) = driveValue(264.0);
         break;
     case 2:
-        scaleEntry(Max_Volt, set) = value(528.0);
+        scaleEntry(Max_Volt, set) = driveValue(528.0);
         break;
     default:
         scaleEntry(Max_Volt, set) = 0;
         break;
     }
     scaleEntry(Max_Freq, set) =
-        VarDrive_GetModelVoltageClass(DriveModelCode) == 0 ? 0 : (Prg_L24 ? value(50.0) : value(60.0));
+        VarDrive_GetModelVoltageClass(DriveModelCode) == 0 ? 0 : (Prg_L24 ? driveValue(50.0) : driveValue(60.0));
 }
 
 void Transmit_InitOfflineBaseValues()

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
@@ -141,6 +142,30 @@ INSTANTIATE_TEST_SUITE_P(Media, ProbesByMedium,
                          [](const auto &info) {
                              return std::string(info.param == DriveSimulator::Medium::Tcp ? "ModbusTcp" : "RtuSerial");
                          });
+
+TEST_F(SimulatedDrive, ScanResultsShownWhenTheOptionAsks)
+{
+    Start(DriveSimulator::Medium::Tcp);
+    TWinV window;
+    WinV = &window;
+    Prg_L12 = true;
+    // The reads run the message loop too: close the window once it is up.
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &window, [&] {
+        if (window.isVisible()) {
+            shown = true;
+            window.CloseBClick();
+        }
+    });
+    closer.start(10);
+    int found = 0;
+    int model = 0;
+    Serial_ShowScanResults(found, model);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(model, 1205);
+    EXPECT_FALSE(window.isVisible());
+}
 
 TEST_F(SimulatedDrive, UnreadableDrive)
 {
