@@ -249,9 +249,14 @@ void VarDrive_InitFormatSettings()
     const QLocale locale = QLocale::system();
     const QString dec = locale.decimalPoint();
     const QString grp = locale.groupSeparator();
+    VarDrive_SetNumberSeparators(dec.isEmpty() ? QChar('.') : dec.at(0), grp.isEmpty() ? QChar(',') : grp.at(0));
+}
+
+void VarDrive_SetNumberSeparators(QChar decimal, QChar thousand)
+{
     KelNumberFormat &fmt = KelShared_NumberFormat();
-    fmt.DecimalSeparator = dec.isEmpty() ? QChar('.') : dec.at(0);
-    fmt.ThousandSeparator = grp.isEmpty() ? QChar(',') : grp.at(0);
+    fmt.DecimalSeparator = decimal;
+    fmt.ThousandSeparator = thousand;
     if (fmt.DecimalSeparator == fmt.ThousandSeparator) {
         fmt.DecimalSeparator = '.';
         fmt.ThousandSeparator = ',';

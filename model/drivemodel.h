@@ -485,3 +485,5 @@ void VarDrive_InitDriveVariables();
 // Copies the locale's separators into the program's number format; equal
 // separators become "." and ",".
 void VarDrive_InitFormatSettings();
+// Takes the given separators as the program's number format; equal ones become "." and ",".
+void VarDrive_SetNumberSeparators(QChar decimal, QChar thousand);

@@ -509,7 +509,7 @@ void Prm_GetPackedText(const TDriveItemList &list, int n, int column, QString &t
 {
     text.clear();
     PRM_REC *rec = Prm_Item(list, n);
-    if (!rec || rec->EDIT_TYPE != 24)
+    if (!rec || rec->EDIT_TYPE != 24 || column < 0 || column >= VALUE_COLUMNS)
         return;
     const int length = Prm_ChainLength(list, n);
     QString raw;

@@ -305,6 +305,12 @@ TEST_F(ValueAccess, PackedTextAndCodeText)
     QString text;
     Prm_GetValueDisplayText(ParameterList, 1, 0, text, false);
     EXPECT_EQ(text, "ABC");
+    // A column outside 0..9 reads nothing (and nothing beside the value columns).
+    for (int column : {-1, VALUE_COLUMNS}) {
+        text = "x";
+        Prm_GetPackedText(ParameterList, 1, column, text);
+        EXPECT_TRUE(text.isEmpty()) << column;
+    }
 
     first.Menu = 'A';
     first.Menu_Sub = '1';
@@ -432,6 +438,38 @@ TEST_F(ValueAccess, RolesReadTheirItems)
     VarDrive_GetDependencyText(SignalList, ParameterList, deiOutputCurrent, text, false, false, 0);
     EXPECT_EQ(text, "4");
     VarDrive_SignalValueAccess() = saved;
+}
+
+} // namespace
+
+namespace {
+
+struct SeparatorCase
+{
+    QChar decimal, thousand;   // what the locale gives
+    QChar usedDecimal, usedThousand;
+    const char *display;       // 1234.5 with two decimals
+};
+
+TEST_F(ValueAccess, EqualLocaleSeparatorsFallBackToPointAndComma)
+{
+    const SeparatorCase cases[] = {
+        {'.', ',', '.', ',', "1,234.50"},
+        {',', '.', ',', '.', "1.234,50"},
+        {',', ',', '.', ',', "1,234.50"},
+        {'.', '.', '.', ',', "1,234.50"},
+        {' ', ' ', '.', ',', "1,234.50"},
+    };
+    addRecord(0, 100, 0, 1e6, 1234.5);
+    for (const SeparatorCase &c : cases) {
+        VarDrive_SetNumberSeparators(c.decimal, c.thousand);
+        EXPECT_EQ(KelShared_NumberFormat().DecimalSeparator, c.usedDecimal);
+        EXPECT_EQ(KelShared_NumberFormat().ThousandSeparator, c.usedThousand);
+        QString text;
+        Prm_GetValueDisplayText(ParameterList, 1, 0, text, false);
+        EXPECT_EQ(text, c.display);
+        EXPECT_DOUBLE_EQ(static_cast<double>(VarDrive_TextToFloat(text)), 1234.5) << text.toStdString();
+    }
 }
 
 } // namespace
