@@ -260,12 +260,14 @@ TEST_F(FlashFileTest, EveryErrorEndsTheLoadWithItsMessage)
          QStringLiteral(" Software Version MISSING! flash file not loaded!")},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        prompt.Clear();
-        const QString file = writeFile(QStringLiteral("err.A53F"), c.lines);
-        EXPECT_FALSE(FileDrive_LoadFlashFile(file, ParameterList, 1));
-        EXPECT_EQ(prompt.Texts(), QStringList{file + c.message});
-        EXPECT_EQ(prompt.Records.value(0).Kind, TPromptKind::Error);
+        for (const std::uint16_t mode : {1, 0}) { // applying and checking give the same messages
+            SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+            prompt.Clear();
+            const QString file = writeFile(QStringLiteral("err.A53F"), c.lines);
+            EXPECT_FALSE(FileDrive_LoadFlashFile(file, ParameterList, mode));
+            EXPECT_EQ(prompt.Texts(), QStringList{file + c.message});
+            EXPECT_EQ(prompt.Records.value(0).Kind, TPromptKind::Error);
+        }
     }
     // Nothing was replaced on the way.
     EXPECT_EQ(frequency->Title, QStringLiteral("Maximum frequency"));
