@@ -161,8 +161,15 @@ void Prm_ExitNumberText(const TDriveItemList &list, int n, int column, const QSt
     // A time of day is shown as hh:mm and read without the colon.
     const QString typed = rec->EDIT_TYPE == 10 ? QString(text).remove(QLatin1Char(':')) : text;
     Currency value = 0;
-    if (!tryParseLocaleNumber(typed, value))
-        value = 0;
+    if (!tryParseLocaleNumber(typed, value)) {
+        // A typed text that is not a number would become 0 and then be stored:
+        // say so and show the value the column still holds instead.
+        if (Prm_IsEditable(list, n, column, 2))
+            Prompt_Warning(QStringLiteral("\"") + text
+                           + QStringLiteral("\" is not a valid number; the previous value is kept."));
+        Prm_ControlText(list, n, column, out);
+        return;
+    }
     if (rec->EDIT_TYPE == 12 || rec->EDIT_TYPE == 13)
         value = Prm_CheckStepIncrement(list, n, value);
     value = Prm_ClampValue(list, n, column, value);

@@ -70,7 +70,8 @@ Currency Prm_ClampValue(const TDriveItemList &list, int n, int column, Currency 
 Currency Prm_CheckStepIncrement(const TDriveItemList &list, int n, Currency value);
 // First 15 characters, upper case, characters outside the packed-text set as blanks.
 void Prm_NormalizePackedText(const TDriveItemList &list, int n, const QString &text, QString &out);
-// The text an edit of a number shows after the user leaves it.
+// The text an edit of a number shows after the user leaves it. A text that
+// is not a number is refused with a warning and the column's value is shown.
 void Prm_ExitNumberText(const TDriveItemList &list, int n, int column, const QString &text, QString &out);
 // The text an edit shows after the user leaves it (packed text or number).
 void Prm_ExitText(const TDriveItemList &list, int n, int column, const QString &text, QString &out);

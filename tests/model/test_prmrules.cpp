@@ -177,6 +177,50 @@ TEST_F(PrmRules, ExitTextNormalisesTypedNumbers)
     }
 }
 
+TEST_F(PrmRules, ExitTextRefusesATextThatIsNoNumber)
+{
+    PRM_REC &speed = items.AddParameter(0, V(10), V(0), V(100));   // 1
+    speed.Value_Index[0] = V(42.5);
+    PRM_REC &timed = items.AddParameter(10, V(1), V(0), V(2359));  // 2
+    timed.Value_Index[0] = V(930);
+    PRM_REC &off = items.AddParameter(11, V(1), V(0), V(60));      // 3
+    off.DisabledText = QStringLiteral("Off");
+    off.DisabledValue = V(-1);
+    off.Value_Index[0] = V(-1);
+    PRM_REC &shown = items.AddParameter(0, V(1), V(0), V(100));    // 4 read-only
+    shown.MONITOR_ONLY = true;
+    shown.Value_Index[0] = V(7);
+    const struct
+    {
+        int item;
+        const char *typed;
+        const char *kept;
+        bool warned;
+    } cases[] = {
+        {1, "abc", "42.5", true}, {1, "", "42.5", true},   {1, "1-2", "42.5", true}, {1, "1.2.3", "42.5", true},
+        {1, "-", "42.5", true},   {2, "9:3x", "09:30", true}, {3, "O", "Off", true},  {4, "x", "7", false},
+    };
+    for (const auto &c : cases) {
+        prompt.Clear();
+        QString text;
+        Prm_ExitText(ParameterList, c.item, 0, QString::fromLatin1(c.typed), text);
+        EXPECT_EQ(text, QString::fromLatin1(c.kept)) << c.typed;
+        if (!c.warned) {
+            EXPECT_TRUE(prompt.Records.isEmpty()) << c.typed;
+            continue;
+        }
+        ASSERT_EQ(prompt.Records.size(), 1) << c.typed;
+        EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+        EXPECT_EQ(prompt.Records[0].Text,
+                  "\"" + QString::fromLatin1(c.typed) + "\" is not a valid number; the previous value is kept.");
+    }
+    // Storing the kept text afterwards changes nothing.
+    QString text;
+    Prm_ExitText(ParameterList, 1, 0, QStringLiteral("1-2"), text);
+    Prm_StoreText(ParameterList, 1, 0, text);
+    EXPECT_EQ(speed.Value_Index[0], V(42.5));
+}
+
 // ---- Hint -------------------------------------------------------------------------
 
 TEST_F(PrmRules, HintText)

@@ -107,6 +107,25 @@ TEST_F(PrmEditBinding, DisabledTextByKeyAndBack)
     EXPECT_EQ(rec.Value_Index[0], V(7));
 }
 
+TEST_F(PrmEditBinding, WrongNumberTypedKeepsTheValue)
+{
+    PRM_REC &rec = items.AddParameter(0, V(10), V(0), V(100), QString(), QStringLiteral("Gain"));
+    rec.Value_Index[0] = V(12.5);
+    Prm_SetTag(edit, 1);
+    Prm_AttachEditEvents(ParameterList, 0, edit, false, nullptr, &form);
+    Prm_InitEdit(ParameterList, 0, edit, false, iemPrmToEdit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "3-4"); // every key passes the filter, the text is no number
+    EXPECT_EQ(edit->text(), "3-4");
+    other->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(prompt.Records.size(), 1);
+    EXPECT_EQ(prompt.Records[0].Text, "\"3-4\" is not a valid number; the previous value is kept.");
+    EXPECT_EQ(edit->text(), "12.5");
+    EXPECT_EQ(rec.Value_Index[0], V(12.5));
+}
+
 TEST_F(PrmEditBinding, PackedTextIsTypedInCapitals)
 {
     items.AddParameter(24);
