@@ -99,7 +99,10 @@ int VarDrive_FrequencyClassIndex()
 
 void VarDrive_GetTempPath(QString &text)
 {
-    text = QDir::toNativeSeparators(QDir::tempPath());
+    // The program's own folder, not the shared /tmp: files of fixed names
+    // (report exports, chart pictures) go there, and in a folder every user
+    // may write to another user could put a link of that name first.
+    text = QDir::toNativeSeparators(TempFolder.isEmpty() ? QDir::tempPath() : TempFolder);
     if (!text.endsWith(QDir::separator()))
         text += QDir::separator();
     text.truncate(255);

@@ -30,7 +30,8 @@ bool VarDrive_ModelsCompatible();
 // Row set of the rating tables: 1 for 60 Hz drives (Prg_L24 off), 0 for 50 Hz.
 int VarDrive_FrequencyClassIndex();
 
-// The system's temporary folder with a trailing separator, at most 255 characters.
+// The program's private temporary folder (TempFolder) with a trailing
+// separator, at most 255 characters.
 void VarDrive_GetTempPath(QString &text);
 
 // Shows the warning "FILE ERROR!" when the flag is set; returns the flag.

@@ -122,6 +122,13 @@ TEST(TempPath, EndsWithSeparatorAndStaysShort)
     VarDrive_GetTempPath(path);
     EXPECT_TRUE(path.endsWith('/'));
     EXPECT_LE(path.size(), 255);
+
+    // Not the folder every user may write to, but the program's own.
+    const QString saved = TempFolder;
+    TempFolder = QStringLiteral("/home/someone/.cache/qd70link/tmp");
+    VarDrive_GetTempPath(path);
+    EXPECT_EQ(path, "/home/someone/.cache/qd70link/tmp/");
+    TempFolder = saved;
 }
 
 } // namespace
