@@ -425,8 +425,14 @@ bool TKelModbus::IsRequestDone(TKelModbus_CheckResponseError result, int &attemp
         requestSettings->ResponseError = result;
     if (result == kmeNone || m_blnClosePending)
         return true;
-    if (KelModbus_IsFatal(result) && AskErrorAction(result, attempt, requestSettings))
-        return true;
+    // A fatal fault the user chose to retry is sent again at least once,
+    // even when a single attempt is all the request has.
+    bool retried = false;
+    if (KelModbus_IsFatal(result)) {
+        if (AskErrorAction(result, attempt, requestSettings))
+            return true;
+        retried = true;
+    }
 
     bool done = false;
     const int maxAttempts = GetMaxAttempts(requestSettings);
@@ -435,7 +441,7 @@ bool TKelModbus::IsRequestDone(TKelModbus_CheckResponseError result, int &attemp
         if (IsDebugging(requestSettings))
             KelShared_DebugFormat("*** Retry attempt %d of %d for error: %s", attempt, maxAttempts,
                                   KelModbus_CheckResponseErrorText[result]);
-        if (attempt >= maxAttempts)
+        if (attempt >= maxAttempts && !retried)
             done = AskErrorAction(result, attempt, requestSettings);
     }
     // The pause follows the last attempt too; the caller's abort flag or a

@@ -20,11 +20,21 @@ struct EventCase
     int sends;
     int events;
     bool ignored;
+    int maxAttempts = 2;
 };
 
 void PrintTo(const EventCase &c, std::ostream *out)
 {
     *out << c.name;
+}
+
+// A Modbus TCP server that receives every request and answers none.
+std::unique_ptr<LibmodbusServer> startSilentServer()
+{
+    auto server = LibmodbusServer::StartTcp();
+    if (server)
+        server->SetSilent(true);
+    return server;
 }
 
 class KelModbusErrorEvent : public testing::TestWithParam<EventCase>
@@ -36,9 +46,8 @@ class KelModbusErrorEvent : public testing::TestWithParam<EventCase>
 TEST_P(KelModbusErrorEvent, DecidesTheAttempts)
 {
     const EventCase &c = GetParam();
-    auto server = LibmodbusServer::StartTcp();
+    auto server = startSilentServer();
     ASSERT_TRUE(server);
-    server->SetSilent(true);
     ScriptedTcpPeer wrongProtocol([](const QByteArray &request) {
         QByteArray reply = request.left(2) + QByteArray::fromHex("0001000501030200");
         return QList<QByteArray>{reply};
@@ -46,6 +55,7 @@ TEST_P(KelModbusErrorEvent, DecidesTheAttempts)
     TKelModbus_Settings settings =
         TestTcpSettings(kmmModbusTcp, c.fatal ? wrongProtocol.Port() : server->Port());
     settings.Timeout.Response = 40;
+    settings.MaxAttempts = std::uint8_t(c.maxAttempts);
     TKelModbus master;
     ASSERT_TRUE(master.Open(settings));
 
@@ -91,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EventCase{"FatalIgnoreAtOnce", true, {meaIgnore}, {kmoAllowIgnoreError}, 1, 1, true},
                     EventCase{"FatalAbortAtOnce", true, {meaAbort}, {}, 1, 1, false},
                     EventCase{"FatalRetriedThenAbort", true, {meaRetry, meaAbort}, {}, 2, 2, false},
-                    EventCase{"FatalAutoIgnore", true, {meaAbort}, {kmoAutoIgnoreError}, 1, 0, true}),
+                    EventCase{"FatalAutoIgnore", true, {meaAbort}, {kmoAutoIgnoreError}, 1, 0, true},
+                    // Retry sends again even when one attempt is all there is.
+                    EventCase{"FatalRetriedWithOneAttempt", true, {meaRetry, meaAbort}, {}, 2, 2, false, 1},
+                    EventCase{"TransientRetriedWithOneAttempt", false, {meaRetry, meaAbort}, {}, 2, 2, false, 1}),
     [](const testing::TestParamInfo<EventCase> &info) { return std::string(info.param.name); });
 
 TEST(KelModbusEngine, ClosedMasterFailsAtOnceAndRefusedOperationsSendNothing)
@@ -130,9 +143,8 @@ TEST(KelModbusEngine, ClosedMasterFailsAtOnceAndRefusedOperationsSendNothing)
 
 TEST(KelModbusEngine, CloseDuringARequestIsDeferredToItsEnd)
 {
-    auto server = LibmodbusServer::StartTcp();
+    auto server = startSilentServer();
     ASSERT_TRUE(server);
-    server->SetSilent(true);
     TKelModbus_Settings settings = TestTcpSettings(kmmModbusTcp, server->Port());
     settings.MaxAttempts = 5;
     settings.Delay.BetweenCommands = 300;
@@ -173,9 +185,8 @@ TEST(KelModbusEngine, CloseDuringARequestIsDeferredToItsEnd)
 
 TEST(KelModbusEngine, AbortFlagEndsTheRequestDuringItsDelays)
 {
-    auto server = LibmodbusServer::StartTcp();
+    auto server = startSilentServer();
     ASSERT_TRUE(server);
-    server->SetSilent(true);
     TKelModbus master;
     int sends = 0;
     int events = 0;
@@ -210,6 +221,49 @@ TEST(KelModbusEngine, AbortFlagEndsTheRequestDuringItsDelays)
     EXPECT_EQ(rs.ResponseError, kmeReceiveResponse_Transient);
     EXPECT_EQ(sends, 1);
     EXPECT_EQ(events, 0);
+}
+
+TEST(KelModbusEngine, UnlimitedAttemptsEndOnlyByTheAbortFlagOrAClose)
+{
+    auto server = startSilentServer();
+    ASSERT_TRUE(server);
+    TKelModbus_Settings settings = TestTcpSettings(kmmModbusTcp, server->Port());
+    settings.MaxAttempts = 0;
+    settings.Timeout.Response = 20;
+    TKelModbus master;
+    int events = 0;
+    master.m_evtError = [&](auto, auto, auto, auto &) { ++events; };
+
+    // The abort flag, set while the fourth attempt is under way, ends the
+    // request in the pause that follows it.
+    ASSERT_TRUE(master.Open(settings));
+    int sends = 0;
+    volatile bool cancel = false;
+    master.m_evtSend = [&](const TKelBuffer &) { cancel = ++sends == 4; };
+    TKelModbus_RequestSettings rs;
+    rs.Cancel = &cancel;
+    std::uint16_t value = 0;
+    EXPECT_FALSE(master.ReadHoldingRegister(1, 0, value, &rs));
+    EXPECT_EQ(rs.ResponseError, kmeReceiveResponse_Transient);
+    EXPECT_FALSE(rs.ErrorWasIgnored);
+    EXPECT_EQ(sends, 4);
+    EXPECT_EQ(events, 0);
+    EXPECT_TRUE(master.IsOpen());
+
+    // A close during the third attempt ends the request after it, and closes.
+    sends = 0;
+    bool closed = false;
+    master.m_evtSend = [&](const TKelBuffer &) {
+        if (++sends == 3)
+            closed = master.Close();
+    };
+    rs.Clear();
+    EXPECT_FALSE(master.ReadHoldingRegister(1, 0, value, &rs));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(rs.ResponseError, kmeReceiveResponse_Transient);
+    EXPECT_EQ(sends, 3);
+    EXPECT_EQ(events, 0);
+    EXPECT_FALSE(master.IsOpen());
 }
 
 TEST(KelModbusEngine, SerialEchoIsDroppedBeforeTheChecks)

@@ -281,7 +281,7 @@ TEST_F(CommSetup, InvalidAddressOnAcceptWarnsStoresAndCloses)
     setup->OkBtnClick();
     ASSERT_EQ(prompt.Records.size(), 1);
     EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
-    EXPECT_EQ(prompt.Records[0].Text, "Address ranges from 1 - 254");
+    EXPECT_EQ(prompt.Records[0].Text, "Address ranges from 1 - MAX_INVERTER_NETWORK");
     EXPECT_EQ(prompt.Beeps, 1);
     EXPECT_EQ(setup->Address->text(), "3");
     EXPECT_FALSE(Online);
