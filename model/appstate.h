@@ -61,6 +61,13 @@ inline QString ProgramFolder;
 // The program's private temporary folder.
 inline QString TempFolder;
 
+// Files of the program folder: the program reads them from the user's data
+// folder when it wrote one there, else from beside the executable; it never
+// writes beside the executable.
+QString VarDrive_ProgramDataFolder();
+QString VarDrive_ProgramFileForRead(const QString &name);
+QString VarDrive_ProgramFileForWrite(const QString &name);
+
 // ---- Program options (registry "PRG"; the program properties load the stored ones) -----
 inline bool AdvancedMode = false;
 inline bool Prg_L1A = false;

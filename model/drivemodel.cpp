@@ -53,6 +53,29 @@ QString privateTempFolder()
 }
 } // namespace
 
+QString VarDrive_ProgramDataFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(base + QStringLiteral("/qd70link"));
+}
+
+QString VarDrive_ProgramFileForRead(const QString &name)
+{
+    const QString written = VarDrive_ProgramDataFolder() + u'/' + name;
+    if (QFile::exists(written))
+        return written;
+    return ProgramFolder + u'/' + name;
+}
+
+QString VarDrive_ProgramFileForWrite(const QString &name)
+{
+    const QString folder = VarDrive_ProgramDataFolder();
+    QDir().mkpath(folder);
+    return folder + u'/' + name;
+}
+
 bool Prm_IsValidIndex(const TDriveItemList &list, int n)
 {
     return validIn(list, n, ParameterCount);

@@ -553,7 +553,7 @@ bool FileDrive_LoadFlashFile(const QString &fileName, const TDriveItemList &list
 bool CtrlSel_CreateSpecialFlashFile(std::uint16_t number)
 {
     const QString name = FileDrive_FlashFileName(number);
-    if (!KelShared_OpenTextWrite(ProgramFolder + u'/' + name, SharedTextFile))
+    if (!KelShared_OpenTextWrite(VarDrive_ProgramFileForWrite(name), SharedTextFile))
         return false;
     SharedTextFile.WriteLine(QStringLiteral("[FLASH FILE INFORMATION]"));
     SharedTextFile.WriteLine(QStringLiteral("FILE TYPE  : QD70 FILE 1.9.0.2"));

@@ -140,9 +140,13 @@ TEST_F(FlashFileTest, SpecialFileLoadsWithoutChanges)
     EXPECT_EQ(FileDrive_FlashFileName(123), QStringLiteral("0123.A53F"));
     EXPECT_EQ(FileDrive_FlashFileName(7), QStringLiteral("0007.A53F"));
     EXPECT_EQ(FileDrive_FlashFileName(12345), QStringLiteral("12345.A53F"));
+    // The program folder is read-only: the file goes to the user's data folder.
+    const QString written = VarDrive_ProgramFileForWrite(QStringLiteral("0123.A53F"));
+    QFile::remove(written);
     ASSERT_TRUE(CtrlSel_CreateSpecialFlashFile(123));
-    const QStringList lines =
-        KelShared_FromWindows1252(readBytes(path(QStringLiteral("0123.A53F")))).split(QStringLiteral("\r\n"));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("0123.A53F"))));
+    EXPECT_EQ(VarDrive_ProgramFileForRead(QStringLiteral("0123.A53F")), written);
+    const QStringList lines = KelShared_FromWindows1252(readBytes(written)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 9);
     EXPECT_EQ(lines.mid(0, 2), (QStringList{QStringLiteral("[FLASH FILE INFORMATION]"),
                                             QStringLiteral("FILE TYPE  : QD70 FILE 1.9.0.2")}));
@@ -150,13 +154,16 @@ TEST_F(FlashFileTest, SpecialFileLoadsWithoutChanges)
     EXPECT_EQ(lines.mid(3), (QStringList{QStringLiteral("[FLASH NO.]"), QStringLiteral("0123"),
                                          QStringLiteral("[FLASH NAME]"), QString(),
                                          QStringLiteral("Special software file"), QString()}));
-    EXPECT_TRUE(FileDrive_LoadFlashFile(path(QStringLiteral("0123.A53F")), ParameterList, 1));
+    EXPECT_TRUE(FileDrive_LoadFlashFile(written, ParameterList, 1));
     EXPECT_EQ(FileSoftwareVersion, 123);
     EXPECT_EQ(frequency->Title, QStringLiteral("Maximum frequency"));
     EXPECT_TRUE(prompt.Records.isEmpty());
 
-    ProgramFolder = path(QStringLiteral("missing"));
+    // A target that cannot be written (here a folder in its place) fails.
+    QFile::remove(written);
+    ASSERT_TRUE(QDir().mkpath(written));
     EXPECT_FALSE(CtrlSel_CreateSpecialFlashFile(123));
+    QDir(written).removeRecursively();
 }
 
 TEST_F(FlashFileTest, EveryErrorEndsTheLoadWithItsMessage)
