@@ -473,3 +473,46 @@ TEST_F(ValueAccess, EqualLocaleSeparatorsFallBackToPointAndComma)
 }
 
 } // namespace
+
+namespace {
+
+// Items whose limits, units or rescale depend on a role, with every role
+// unassigned: nothing is read through a -1 entry and the plain columns hold.
+TEST_F(ValueAccess, KindsThatFollowARoleCopeWithItsAbsence)
+{
+    PRM_REC &temperature = addRecord(30, 1, -10, 50, 20);
+    temperature.Range_Step.Ranges = {TPrmRange{val(-10), val(50), "C"}, TPrmRange{val(14), val(122), "F"}};
+    PRM_REC &pressure = addRecord(31, 1, 0, 65000, 30);
+    pressure.Range_Step.Ranges[0].Ext = "PSI";
+    addRecord(32, 1, 0, 240, 3).Range_Step.Ranges[0].Ext = "Hr";
+    addRecord(33, 100, 0, 650, 4).Range_Step.Ranges[0].Ext = "PSI";
+
+    QString unit;
+    EXPECT_EQ(Prm_GetMaximum(ParameterList, 1, 0), val(50));
+    EXPECT_EQ(Prm_GetMinimum(ParameterList, 1, 0), val(-10));
+    Prm_GetUnitText(ParameterList, 1, 0, unit);
+    EXPECT_TRUE(unit.isEmpty());
+    EXPECT_EQ(Prm_GetMaximum(ParameterList, 2, 0), val(100)) << "no selection item 0: not the pressure range";
+
+    VarDrive_UpdatePumpUnits();
+    EXPECT_EQ(pressure.Value_Index[0], val(30)) << "no pump-unit selection: no rescale";
+    EXPECT_EQ(pressure.Range_Step.Divisor, CURRENCY_ONE);
+    for (int n : {2, 3, 4}) {
+        EXPECT_FALSE(ParameterList[static_cast<std::size_t>(n)]->Refresh_Prm) << n;
+        Prm_GetUnitText(ParameterList, n, 0, unit);
+        EXPECT_EQ(unit, n == 3 ? "Hr" : "PSI") << n;
+    }
+
+    // Role numbers that are unassigned or no role at all read as nothing.
+    for (int role : {int(deiNone), int(deiAutoTuning), int(deiPidGain), int(deiTemperatureUnits), int(deiWarning),
+                     int(Max_Freq), DEI_COUNT, 1000, -1}) {
+        QString text = "x";
+        EXPECT_EQ(VarDrive_GetDependencyValue(SignalList, ParameterList, role, false, false, 0), 0) << role;
+        VarDrive_GetDependencyText(SignalList, ParameterList, role, text, false, false, 0);
+        EXPECT_TRUE(text.isEmpty()) << role;
+        EXPECT_FALSE(VarDrive_ParameterDependencyAssigned(role));
+        EXPECT_FALSE(VarDrive_SignalDependencyAssigned(role));
+    }
+}
+
+} // namespace
