@@ -174,8 +174,8 @@ bool KelShared_NormalizeRange(int length, int &first, int &last)
         last = std::max(L + last, 0);
     last = std::min(last, L);
 
-    if (first <= 0)
-        first = 1 - first;
+    if (first <= 0) // 1 - first, limited to L before it can overflow
+        first = static_cast<int>(std::min<long long>(1LL - first, L));
     first = std::min(first, last);
     first = std::min(first, L);
     first = std::max(first, 1);

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 TKelBuffer bytes(std::initializer_list<int> list)
@@ -72,6 +74,7 @@ TEST(KelSharedChecksum, RangeConvention)
     const Case cases[] = {
         {8, 1, -2, true, 1, 6}, {8, 0, 0, true, 1, 8}, {8, -1, 0, true, 2, 8}, {8, 3, 20, true, 3, 8},
         {8, 1, -9, false, 1, 0}, {0, 1, 0, false, 1, 0}, {8, 7, 5, true, 5, 5},
+        {8, INT_MIN, 0, true, 8, 8}, {8, 1, INT_MIN, false, 1, 0}, {8, INT_MAX, INT_MAX, true, 8, 8},
     };
     for (const Case &c : cases) {
         int first = c.first, last = c.last;
