@@ -6,6 +6,7 @@
 #include "model/valueaccess.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 PRM_REC *item(const TDriveItemList &list, int n)
@@ -127,8 +128,16 @@ Currency Prm_CheckStepIncrement(const TDriveItemList &list, int n, Currency valu
     const PRM_REC *rec = item(list, n);
     if (!rec || rec->StepSize == 0)
         return value;
-    const long double steps = std::nearbyint(static_cast<long double>(value) / rec->StepSize);
-    const Currency multiple = static_cast<Currency>(steps) * rec->StepSize;
+    const Currency step = rec->StepSize;
+    __int128 wide = static_cast<__int128>(VarDrive_RoundDivEven(value, step)) * step;
+    // Next to the largest drive values the nearest multiple may lie outside
+    // them: take the neighbouring one inside.
+    const Currency magnitude = step < 0 ? -step : step;
+    if (wide > std::numeric_limits<Currency>::max())
+        wide -= magnitude;
+    else if (wide < std::numeric_limits<Currency>::min())
+        wide += magnitude;
+    const auto multiple = static_cast<Currency>(wide);
     if (multiple != value) {
         QString step;
         VarDrive_CurrencyToText(0, Prm_GetDecimals(list, n), false, step, rec->StepSize);

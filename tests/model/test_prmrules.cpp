@@ -100,6 +100,7 @@ TEST_F(PrmRules, StepIncrementRoundsToNearestMultipleAndWarns)
         Currency adjusted;
     } cases[] = {
         {V(1.3), V(1.5)}, {V(1.25), V(1.0)}, {V(1.75), V(2.0)}, {V(1.5), V(1.5)}, {V(-0.7), V(-0.5)}, {0, 0},
+        {V(-1.25), V(-1.0)}, {V(-1.75), V(-2.0)},
     };
     for (const auto &c : cases) {
         prompt.Clear();
@@ -113,6 +114,16 @@ TEST_F(PrmRules, StepIncrementRoundsToNearestMultipleAndWarns)
                                               "be automatically adjusted.");
         }
     }
+}
+
+TEST_F(PrmRules, StepIncrementNextToTheLargestValues)
+{
+    // Steps of 1.0: the nearest multiple of the largest drive values lies
+    // beyond them, so the neighbouring multiple inside is taken.
+    items.AddParameter(12).StepSize = V(1);
+    EXPECT_EQ(Prm_CheckStepIncrement(ParameterList, 1, INT64_MAX), INT64_MAX - 5807);
+    EXPECT_EQ(Prm_CheckStepIncrement(ParameterList, 1, INT64_MIN), INT64_MIN + 5808);
+    EXPECT_EQ(Prm_CheckStepIncrement(ParameterList, 1, INT64_MAX - 5807), INT64_MAX - 5807);
 }
 
 TEST_F(PrmRules, StepSizeZeroLeavesValue)
