@@ -232,6 +232,56 @@ TEST_F(PrmRules, ExitTextRefusesATextThatIsNoNumber)
     EXPECT_EQ(speed.Value_Index[0], V(42.5));
 }
 
+TEST_F(PrmRules, EditTextsInACommaLocale)
+{
+    KelNumberFormat &format = KelShared_NumberFormat();
+    const KelNumberFormat saved = format;
+    PRM_REC &speed = items.AddParameter(0, V(100), V(0), V(5000), QStringLiteral("Hz")); // 1
+    PRM_REC &stepped = items.AddParameter(12, V(10), V(0), V(10));                         // 2
+    stepped.StepSize = V(0.5);
+    PRM_REC &off = items.AddParameter(11, V(10), V(0), V(60), QStringLiteral("Hz"));       // 3
+    off.DisabledText = QStringLiteral("Off");
+    const struct
+    {
+        QChar decimal, thousand; // as the program holds them
+        int item;
+        const char *typed;
+        const char *shown;
+        Currency stored;
+    } cases[] = {
+        {',', '.', 1, "1.234,5", "1.234,50", V(1234.5)},
+        {',', '.', 1, "0,125", "0,13", V(0.13)},
+        {',', '.', 2, "1,3", "1,5", V(1.5)},
+        {'.', ',', 1, "1,234.5", "1,234.50", V(1234.5)},
+        // equal separators: "." is the decimal point and "," the thousand separator
+        {',', ',', 1, "1,234.5", "1,234.50", V(1234.5)},
+        {'.', '.', 2, "2.25", "2.0", V(2.0)},
+    };
+    for (const auto &c : cases) {
+        format.DecimalSeparator = c.decimal;
+        format.ThousandSeparator = c.thousand;
+        prompt.Clear();
+        QString shown;
+        Prm_ExitText(ParameterList, c.item, 0, QString::fromLatin1(c.typed), shown);
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown)) << c.typed;
+        Prm_StoreText(ParameterList, c.item, 0, shown);
+        EXPECT_EQ(Prm_GetValue(ParameterList, c.item, 0, false), c.stored) << c.typed;
+    }
+    format.DecimalSeparator = QLatin1Char(',');
+    format.ThousandSeparator = QLatin1Char('.');
+    prompt.Clear();
+    QString shown;
+    Prm_ExitText(ParameterList, 2, 0, QStringLiteral("1,3"), shown);
+    ASSERT_EQ(prompt.Records.size(), 1);
+    EXPECT_EQ(prompt.Records[0].Text, "Parameter has to be set in increments of 0,5, the value entered will be "
+                                      "automatically adjusted.");
+    QString hint;
+    Prm_HintText(ParameterList, 3, 0, hint);
+    EXPECT_EQ(hint, "0,0 to 60,0 Hz or Off");
+    (void)speed;
+    format = saved;
+}
+
 // ---- Hint -------------------------------------------------------------------------
 
 TEST_F(PrmRules, HintText)
