@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -19,6 +20,22 @@ QString uniqueName(const QString &role)
     static std::atomic<int> counter{0};
     return QStringLiteral("qd70pty-%1-%2-%3").arg(QCoreApplication::applicationPid()).arg(++counter).arg(role);
 }
+
+// Whether something listens on 127.0.0.1:port, from the kernel's socket
+// table: a probing connection would take the one connection socat serves.
+bool isListening(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields[1] == local && fields[3] == "0A")
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 SocatLink::SocatLink()
@@ -32,7 +49,7 @@ SocatLink::~SocatLink()
     Stop();
 }
 
-bool SocatLink::start(const QStringList &arguments, const QStringList &links)
+bool SocatLink::start(const QStringList &arguments, const QStringList &links, quint16 listenPort)
 {
     const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
     if (socat.isEmpty()) {
@@ -49,6 +66,9 @@ bool SocatLink::start(const QStringList &arguments, const QStringList &links)
         bool all = true;
         for (const QString &link : links)
             all = all && QFileInfo::exists(link);
+        // socat makes the terminal first and listens only after it.
+        if (all && listenPort != 0)
+            all = isListening(listenPort);
         if (all)
             return true;
         if (deadline.hasExpired() || m_process.state() != QProcess::Running) {
@@ -74,7 +94,7 @@ bool SocatLink::StartTcpBridge(quint16 port)
     m_endB = m_dir.filePath(uniqueName(QStringLiteral("b")));
     return start({QStringLiteral("PTY,raw,echo=0,link=") + m_endB,
                   QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port)},
-                 {m_endB});
+                 {m_endB}, port);
 }
 
 void SocatLink::Stop()

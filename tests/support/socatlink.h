@@ -29,7 +29,8 @@ public:
     QString Error() const { return m_error; }
 
 private:
-    bool start(const QStringList &arguments, const QStringList &links);
+    // Ready once every link exists and, for a bridge, its port listens.
+    bool start(const QStringList &arguments, const QStringList &links, quint16 listenPort = 0);
 
     QTemporaryDir m_dir;
     QProcess m_process;
