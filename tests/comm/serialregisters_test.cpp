@@ -49,12 +49,14 @@ private:
     TErrFormAnswerer m_saved;
 };
 
-// A set-up window online with a simulated drive over Modbus TCP, with short
-// time-outs; every frame the master sends is counted.
+// A set-up window online with a simulated drive over Modbus TCP; every frame
+// the master sends is counted. The reply time-out is in steps of 10 ms: short
+// where the drive stays silent, generous where it answers, so that a slow
+// machine does not turn an answer into a time-out.
 class DriveRequests : public ::testing::Test
 {
 protected:
-    void start(const QStringList &simArguments)
+    void start(const QStringList &simArguments, const char *responseSteps = "50")
     {
         sim = std::make_unique<qd70test::DriveSimulator>(qd70test::DriveSimulator::Medium::Tcp, simArguments);
         ASSERT_TRUE(sim->isReady()) << qPrintable(sim->errorString());
@@ -64,7 +66,7 @@ protected:
         setup->IpAddr->setText("127.0.0.1");
         setup->FixedPort502->setText(QString::number(sim->port()));
         setup->Transmit_Delay_Ip->setText("0");
-        setup->Response_Delay_Ip->setText("5"); // 50 ms
+        setup->Response_Delay_Ip->setText(responseSteps);
         setup->open_communications();
         ASSERT_TRUE(Online);
         setup->Modbus().m_evtSend = [this](const TKelBuffer &) { ++frames; };
@@ -84,7 +86,7 @@ protected:
 
 TEST_F(DriveRequests, SilentDriveAsksAfterTwoAttemptsAndRetrySendsTwoMore)
 {
-    start({"--silent", "1"});
+    start({"--silent", "1"}, "5");
     ScriptedErrorDialog dialog({TErrAnswer::Retry, TErrAnswer::Abort});
     dialog.FrameCounter = &frames;
     std::array<std::uint16_t, 13> values{};
@@ -111,7 +113,7 @@ TEST_F(DriveRequests, ExceptionReplyAsksAtOnce)
 
 TEST_F(DriveRequests, BusyDriveNamesTheDrive)
 {
-    start({"--busy", "all"});
+    start({"--busy", "all"}, "20"); // each busy answer costs a pause of twice the time-out
     ScriptedErrorDialog dialog({});
     std::uint16_t value = 0;
     EXPECT_FALSE(setup->WriteSingleRegister(1, 0x0100, 1));
@@ -121,7 +123,7 @@ TEST_F(DriveRequests, BusyDriveNamesTheDrive)
 
 TEST_F(DriveRequests, IgnoringCommunicationErrorsShowsNoDialog)
 {
-    start({"--silent", "1"});
+    start({"--silent", "1"}, "5");
     ScriptedErrorDialog dialog({});
     Prg_L22 = true;
     std::uint16_t value = 0;

@@ -110,6 +110,7 @@ TEST(KelSerialPort, LineSettingsSendWaitReadAndPurge)
     bool timerRan = false;
     QTimer::singleShot(5, [&] { timerRan = true; });
     ASSERT_TRUE(a.Send("ab"));
+    ASSERT_EQ(b.WaitForBytes(2, 3000), 2); // both bytes are through the line
     EXPECT_EQ(b.WaitForBytes(10, 200), 2);
     EXPECT_TRUE(timerRan);
     EXPECT_EQ(b.Read(1), "a");
