@@ -630,9 +630,11 @@ void TSerialSetup::hideEvent(QHideEvent *event)
 
 void TSerialSetup::keyPressEvent(QKeyEvent *event)
 {
-    // Esc is the Cancel button, with its reload and reopen.
+    // Esc is the Cancel button, with its reload and reopen; like the button
+    // it does nothing while disabled (during a communication test).
     if (event->key() == Qt::Key_Escape) {
-        CancelClick();
+        if (Cancel->isEnabled())
+            CancelClick();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -324,6 +325,31 @@ TEST_F(SimulatedDrive, CommunicationTestWithASilentDriveEndsAtTheFirstRead)
     EXPECT_EQ(errorMessages, QStringList{"No response received."});
     EXPECT_EQ(setup->Perc->text(), "0 %");
     EXPECT_EQ(setup->PBar1->Position(), 0);
+}
+
+TEST_F(SimulatedDrive, CommunicationTestIgnoresEscapeWhileCancelIsDisabled)
+{
+    Start(DriveSimulator::Medium::Tcp);
+    // The user presses Escape while the third read is under way: Cancel is
+    // disabled then, so its key must not close the channel under the test.
+    int reads = 0;
+    const auto read = setup->TestRead;
+    setup->TestRead = [&](std::uint8_t address, const volatile bool *cancel) {
+        if (++reads == 3)
+            QTest::keyClick(setup.get(), Qt::Key_Escape);
+        return read(address, cancel);
+    };
+    setup->TestComClick();
+    setup->TestRead = read;
+    EXPECT_EQ(reads, 10);
+    EXPECT_EQ(setup->Perc->text(), "100 %");
+    EXPECT_TRUE(Online);
+    EXPECT_TRUE(errorMessages.isEmpty()) << qPrintable(errorMessages.join('\n'));
+
+    // Once the test is over Escape is Cancel again: the channel the test
+    // opened is closed.
+    QTest::keyClick(setup.get(), Qt::Key_Escape);
+    EXPECT_FALSE(Online);
 }
 
 TEST(DriveClock, ReportsSuccessAndSendsNothing)
