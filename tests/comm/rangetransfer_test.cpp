@@ -517,6 +517,39 @@ TEST_F(RangeTransfer, WriteAllKindsLeaveOutSizeAndVoltageSettings)
     }
 }
 
+TEST_F(RangeTransfer, WriteAllOfAKindSendsNoneOfItsFlaggedParameters)
+{
+    const auto editable = Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
+                                                   ParameterCount, ControlMode, false, false, false);
+    ASSERT_GE(editable.size(), 2u);
+    PRM_REC &sizeSetting = *ParameterList[editable[0]];
+    PRM_REC &voltageSetting = *ParameterList[editable[1]];
+    sizeSetting.KVA_TOTAL = true;
+    sizeSetting.KVA_VOLTAGE = false;
+    voltageSetting.KVA_TOTAL = false;
+    voltageSetting.KVA_VOLTAGE = true;
+    struct Case
+    {
+        int kind;
+        bool sizeSent;
+        bool voltageSent;
+    };
+    for (const Case c : {Case{tkAllParameters, true, true}, Case{tkWithoutKvaTotal, false, true},
+                         Case{tkWithoutKvaVoltage, true, false}}) {
+        SCOPED_TRACE(c.kind);
+        startSim();
+        goOnline();
+        EXPECT_TRUE(Transmit_TransmitAllParameters(ParameterList, ControlMode, c.kind));
+        std::set<std::uint16_t> written;
+        for (const SimRequest &r : readsOf(requestsOfConnection(0), 16))
+            for (int k = 0; k < r.Count; ++k)
+                written.insert(static_cast<std::uint16_t>(r.First + k));
+        EXPECT_EQ(written.count(sizeSetting.PRMADDR) == 1, c.sizeSent);
+        EXPECT_EQ(written.count(voltageSetting.PRMADDR) == 1, c.voltageSent);
+        setup->Close_Communications();
+    }
+}
+
 TEST_F(RangeTransfer, AbortStopsAReadBetweenBlocks)
 {
     startSim();

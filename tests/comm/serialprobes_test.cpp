@@ -5,6 +5,7 @@
 #include "comm/winview.h"
 #include "model/appstate.h"
 #include "model/drivesize.h"
+#include "model/modellookup.h"
 #include "model/valueaccess.h"
 #include "platform/widgets/ledbar.h"
 #include "support/drivesim_launcher.h"
@@ -147,25 +148,35 @@ INSTANTIATE_TEST_SUITE_P(Media, ProbesByMedium,
 TEST_F(SimulatedDrive, ScanResultsShownWhenTheOptionAsks)
 {
     Start(DriveSimulator::Medium::Tcp);
-    TWinV window;
-    WinV = &window;
-    Prg_L12 = true;
-    // The reads run the message loop too: close the window once it is up.
-    bool shown = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, &window, [&] {
-        if (window.isVisible()) {
-            shown = true;
-            window.CloseBClick();
-        }
-    });
-    closer.start(10);
-    int found = 0;
-    int model = 0;
-    Serial_ShowScanResults(found, model);
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(model, 1205);
-    EXPECT_FALSE(window.isVisible());
+    QString modelName;
+    Default_GetModelName(1205, modelName);
+    for (const bool option : {true, false}) {
+        SCOPED_TRACE(option ? "shown" : "not shown");
+        TWinV window;
+        WinV = &window;
+        Prg_L12 = option;
+        // The reads run the message loop too: close the window once it is up.
+        bool shown = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, &window, [&] {
+            if (window.isVisible()) {
+                shown = true;
+                window.CloseBClick();
+            }
+        });
+        closer.start(10);
+        int found = 0;
+        int model = 0;
+        Serial_ShowScanResults(found, model);
+        EXPECT_EQ(shown, option);
+        EXPECT_EQ(found, 1070);
+        EXPECT_EQ(model, 1205);
+        // The labels are filled either way.
+        EXPECT_EQ(window.FVLABEL->text(), QStringLiteral("1") + QLocale().decimalPoint() + QStringLiteral("07"));
+        EXPECT_EQ(window.DTLABEL->text(), modelName);
+        EXPECT_FALSE(window.isVisible());
+        WinV = nullptr;
+    }
 }
 
 TEST_F(SimulatedDrive, UnreadableDrive)

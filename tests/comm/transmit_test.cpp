@@ -392,6 +392,22 @@ TEST_F(RoleTransfer, RegisterBlockWrite)
     TransferCancel = true;
     EXPECT_FALSE(Transmit_WriteRegisterBlock(1, 10, 0, words));
     EXPECT_TRUE(sent.isEmpty());
+
+    // Aborted while the refused block goes register by register: the
+    // registers not yet written are not reported as written.
+    TransferCancel = false;
+    server->SetRegister(198, 0);
+    const auto track = setup->Modbus().m_evtSend;
+    setup->Modbus().m_evtSend = [&](const TKelBuffer &frame) {
+        track(frame);
+        if (sent.size() == 2) // the block, then the first single write
+            TransferCancel = true;
+    };
+    sent.clear();
+    EXPECT_FALSE(Transmit_WriteRegisterBlock(1, 198, 3, words));
+    EXPECT_EQ(sent.size(), 2);
+    EXPECT_EQ(server->Register(198), 1);
+    EXPECT_TRUE(errorMessages.isEmpty());
 }
 
 TEST_F(RoleTransfer, DriveModelProbeAnswersTheRowCode)
