@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <numeric>
 #include <vector>
@@ -288,4 +290,81 @@ TEST(KelModbusTcpWire, OpenFailsOnARefusedPortAndLeavesTheMasterClosed)
     EXPECT_FALSE(master.IsOpen());
     EXPECT_FALSE(master.IsActive());
     EXPECT_TRUE(master.Close());
+}
+
+// ---- Modbus ASCII against pymodbus -------------------------------------------------
+
+namespace {
+
+// The pymodbus ASCII device of asciipeer.py, reached through a terminal.
+class PymodbusAsciiPeer
+{
+public:
+    PymodbusAsciiPeer()
+    {
+        const quint16 port = qd70test::freeTcpPort();
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments({QStringLiteral(QD70_SOURCE_DIR "/tests/comm/asciipeer.py"), QString::number(port)});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        QDeadlineTimer deadline(20000);
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(int(deadline.remainingTime()))) {
+        }
+        m_state = QString::fromLatin1(m_process.readLine()).trimmed();
+        if (m_state == QLatin1String("READY") && !m_line.StartTcpClient(port))
+            m_state = m_line.Error();
+    }
+    ~PymodbusAsciiPeer()
+    {
+        m_line.Stop();
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    bool IsReady() const { return m_state == QLatin1String("READY"); }
+    bool IsMissing() const { return m_state == QLatin1String("NOPEER"); }
+    QString State() const { return m_state; }
+    QString Terminal() const { return m_line.EndA(); }
+
+private:
+    QProcess m_process;
+    qd70test::SocatLink m_line;
+    QString m_state;
+};
+
+} // namespace
+
+TEST(KelModbusAsciiWire, ReadsWritesAndExceptionsAgainstPymodbus)
+{
+    PymodbusAsciiPeer peer;
+    if (peer.IsMissing())
+        GTEST_SKIP() << "pymodbus is not installed";
+    ASSERT_TRUE(peer.IsReady()) << peer.State().toStdString();
+
+    TKelModbus_Settings settings = TestSerialSettings(kmmModbusAscii, peer.Terminal());
+    // A normal reply ends the wait as soon as it is whole; the shorter
+    // exception reply is read when the time-out ends.
+    settings.Timeout.Response = 1000;
+    TKelModbus master;
+    std::vector<TKelModbus_CheckResponseError> errors;
+    master.m_evtError = [&](TKelModbus_CheckResponseError error, const QString &, bool,
+                            TKelModbus_ErrorEventAction &) { errors.push_back(error); };
+    ASSERT_TRUE(master.Open(settings));
+
+    std::vector<std::uint16_t> values(3);
+    ASSERT_TRUE(master.ReadHoldingRegisters(1, 5, values));
+    EXPECT_EQ(values, (std::vector<std::uint16_t>{0x1005, 0x1006, 0x1007}));
+
+    const std::vector<std::uint16_t> written{0xA1B2, 0x00FF, 0x7E00};
+    ASSERT_TRUE(master.WriteMultipleRegisters(1, 20, std::span<const std::uint16_t>(written)));
+    EXPECT_TRUE(master.WriteMultipleRegisters(1, 23, std::uint16_t(0xC3D4)));
+    std::vector<std::uint16_t> back(4);
+    ASSERT_TRUE(master.ReadHoldingRegisters(1, 20, back));
+    EXPECT_EQ(back, (std::vector<std::uint16_t>{0xA1B2, 0x00FF, 0x7E00, 0xC3D4}));
+    EXPECT_TRUE(errors.empty());
+
+    // An address the device does not have: its exception, asked at once.
+    TKelModbus_RequestSettings rs;
+    EXPECT_FALSE(master.ReadHoldingRegisters(1, 198, values, &rs));
+    EXPECT_EQ(rs.ResponseError, kmeIllegalDataAddress_Fatal);
+    EXPECT_EQ(errors, std::vector<TKelModbus_CheckResponseError>{kmeIllegalDataAddress_Fatal});
 }

@@ -97,6 +97,15 @@ bool SocatLink::StartTcpBridge(quint16 port)
                  {m_endB}, port);
 }
 
+bool SocatLink::StartTcpClient(quint16 port)
+{
+    m_endA = m_dir.filePath(uniqueName(QStringLiteral("a")));
+    m_endB.clear();
+    // What is written before the connection stands waits in the terminal.
+    return start({QStringLiteral("PTY,raw,echo=0,link=") + m_endA, QStringLiteral("TCP:127.0.0.1:%1").arg(port)},
+                 {m_endA});
+}
+
 void SocatLink::Stop()
 {
     if (m_process.state() == QProcess::NotRunning)

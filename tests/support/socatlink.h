@@ -22,6 +22,8 @@ public:
     bool StartPair();
     // A pseudo terminal (EndB()) joined to a TCP listener on 127.0.0.1:port.
     bool StartTcpBridge(quint16 port);
+    // A pseudo terminal (EndA()) joined to a TCP connection to 127.0.0.1:port.
+    bool StartTcpClient(quint16 port);
     void Stop();
 
     QString EndA() const { return m_endA; }
