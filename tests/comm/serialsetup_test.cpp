@@ -276,17 +276,22 @@ TEST_F(CommSetup, ConnectionRadiosAndMultiDrop)
 
 TEST_F(CommSetup, InvalidAddressOnAcceptWarnsStoresAndCloses)
 {
-    DriveAddress = 3;
-    setup->Address->setText("255");
-    setup->OkBtnClick();
-    ASSERT_EQ(prompt.Records.size(), 1);
-    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
-    EXPECT_EQ(prompt.Records[0].Text, "Address ranges from 1 - MAX_INVERTER_NETWORK");
-    EXPECT_EQ(prompt.Beeps, 1);
-    EXPECT_EQ(setup->Address->text(), "3");
-    EXPECT_FALSE(Online);
-    EXPECT_EQ(stored("ADDRESS"), "3");
-    EXPECT_EQ(setup->result(), QDialog::Accepted);
+    for (const char *typed : {"255", "0", ""}) {
+        prompt.Clear();
+        TRegistryStore::Instance().DeleteKey(TRegistryRoot::CurrentUser, SettingsKey);
+        DriveAddress = 3;
+        setup->setResult(QDialog::Rejected);
+        setup->Address->setText(QString::fromLatin1(typed));
+        setup->OkBtnClick();
+        ASSERT_EQ(prompt.Records.size(), 1) << typed;
+        EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+        EXPECT_EQ(prompt.Records[0].Text, "Address ranges from 1 - MAX_INVERTER_NETWORK");
+        EXPECT_EQ(prompt.Beeps, 1);
+        EXPECT_EQ(setup->Address->text(), "3") << typed;
+        EXPECT_FALSE(Online);
+        EXPECT_EQ(stored("ADDRESS"), "3") << typed;
+        EXPECT_EQ(setup->result(), QDialog::Accepted) << typed;
+    }
 }
 
 TEST_F(CommSetup, ChannelThatDoesNotOpenKeepsTheWindowAndStoresNothing)
