@@ -1,0 +1,145 @@
+// Web update transport: reads the update server's control file over HTTP(S),
+// compares the version it offers with the running program's, downloads the
+// offered files and hands them to installation.
+//
+// Control file (plain text, UTF-8):
+//
+//   [update]
+//   version=1.9.0.3
+//   [file]
+//   url=qd70link_1.9.0.3_amd64.deb      (relative to the control file, or absolute)
+//   sha256=<64 hexadecimal digits>
+//   size=123456                          (optional)
+//   [file]                               (one section per file)
+//   ...
+//   [whatsnew]
+//   every line up to the next section is the text shown to the user
+//
+// Downloaded code is never trusted unchecked: a file is kept only when its
+// SHA-256 matches the one of a control file read over HTTPS (plain HTTP only
+// from this machine's loopback address, for a local mirror), otherwise the
+// update is refused. Installing does not replace the running program: the
+// verified files are saved in a folder of the user's own, to be installed
+// with the system's package tools.
+//
+// The calls block the caller while pumping events (so the windows stay
+// alive), and each transfer ends by itself when no data arrives within the
+// receive time-out.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVersionNumber>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Status codes reported through OnStatus (0: no error).
+enum TWebUpdateStatus : int {
+    wusOk = 0,
+    wusAccessError = 1,        // server or network failure, HTTP error
+    wusUpdateNotFound = 2,     // the control file or a listed file is missing
+    wusIncorrectSource = 10,   // the control file is malformed or not from a trusted source
+    wusSignatureError = 11,    // a download does not match its checksum, or has none
+    wusFileReplaceError = 19,  // a verified file could not be saved
+    wusCancelled = 255,        // stopped by Cancel (LastStatus only, never reported)
+};
+
+struct TWebUpdateProxy
+{
+    bool Use = false;
+    QString Address;
+    int Port = 21;
+    QString UserName;
+    QString Password;
+};
+
+struct TWebUpdateFile
+{
+    QString Name;      // file-name part of the URL
+    QUrl Url;          // resolved against the control file
+    QByteArray Sha256; // raw digest (32 bytes), empty when the file gave none
+    qint64 Size = -1;
+    bool Marked = true; // unmarked files are skipped
+};
+
+struct TWebUpdateInfo
+{
+    QVersionNumber Version;
+    QString WhatsNew;
+    QList<TWebUpdateFile> Files;
+};
+
+// Reads a control file; nullopt with the reason when it is malformed (no
+// version, a file entry without a usable name or URL, a checksum that is not
+// 64 hexadecimal digits).
+std::optional<TWebUpdateInfo> WebUpdate_ParseControlFile(const QByteArray &text, const QUrl &base,
+                                                         QString *error = nullptr);
+// A source whose checksums can be trusted: HTTPS, or HTTP from the loopback address.
+bool WebUpdate_IsTrustedSource(const QUrl &url);
+
+class TWebUpdate : public QObject
+{
+public:
+    explicit TWebUpdate(QObject *parent = nullptr);
+    ~TWebUpdate() override;
+
+    // Settings.
+    QUrl InfoFileUrl;
+    QString HttpUserName;
+    QString HttpPassword;
+    TWebUpdateProxy Proxy;
+    int ReceiveTimeoutMs = 20000;
+    QVersionNumber ProgramVersion;
+    QString TargetFolder; // verified files go to TargetFolder/<version>/
+
+    // Events; each may be left empty (the default answer is "go on").
+    std::function<bool(const QString &text)> OnWhatsNew;        // false stops the update
+    std::function<bool(QList<TWebUpdateFile> &files)> OnFileList; // may unmark files; false stops
+    std::function<void(const QString &name, qint64 done, qint64 total)> OnFileProgress;
+    std::function<bool(const QStringList &savedFiles)> OnRestart; // the files are ready to install
+    std::function<void(int code, const QString &detail)> OnStatus;
+    // Asked when the proxy wants a password that is not known; empty: none.
+    std::function<QString(const QString &proxy, const QString &user)> OnProxyPassword;
+
+    // Reads the control file; true when it offers a newer version than
+    // ProgramVersion. The offer stays in Info().
+    bool NewVersionAvailable();
+    // Runs an update of the offer of the last check (checks first when there
+    // is none): what's new, file list, downloads, hand-over. True when the
+    // verified files were saved and handed over.
+    bool DoUpdate();
+    // Stops the transfer under way and the update.
+    void Cancel();
+
+    const TWebUpdateInfo &Info() const { return m_info; }
+    bool HasInfo() const { return m_hasInfo; }
+    int LastStatus() const { return m_lastStatus; }
+    QStringList SavedFiles() const { return m_saved; }
+
+private:
+    struct Transfer;
+    void status(int code, const QString &detail);
+    void applyProxy();
+    // Runs one GET to its end; body goes to sink (or is collected). Returns
+    // the status code of the outcome.
+    int get(const QUrl &url, const std::function<bool(const QByteArray &)> &sink, QByteArray *all,
+            const QString &progressName, qint64 expectedSize);
+    bool download(const TWebUpdateFile &file, const QString &folder);
+
+    QNetworkAccessManager *m_net = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    TWebUpdateInfo m_info;
+    bool m_hasInfo = false;
+    bool m_cancelled = false;
+    int m_lastStatus = wusOk;
+    QStringList m_saved;
+};

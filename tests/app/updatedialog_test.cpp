@@ -1,0 +1,397 @@
+// Update check and update dialog against a small HTTP server on 127.0.0.1
+// that the test runs itself.
+#include "app/updatedialog.h"
+
+#include "platform/registrystore.h"
+#include "model/appstate.h"
+#include "support/scriptedprompt.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers GET requests from a table of paths; unknown paths get 404. A
+// silent server accepts connections and never answers.
+class TinyHttpServer : public QObject
+{
+public:
+    TinyHttpServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            }
+        });
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+    QMap<QString, QByteArray> Files;
+    QStringList Requests;
+    bool Silent = false;
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n"))
+            return;
+        const QString path = QString::fromLatin1(buffer.split(' ').value(1));
+        Requests.append(path);
+        if (Silent)
+            return;
+        const bool found = Files.contains(path);
+        const QByteArray body = found ? Files.value(path) : QByteArray("not here");
+        socket->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") + QByteArray("Content-Length: ")
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QMap<QTcpSocket *, QByteArray> m_buffers;
+};
+
+const QString kControl = QString::fromLatin1(AutoUpdate_ControlFilePath);
+const QByteArray kPackage("package bytes of the new version\n");
+const QString kPackagePath = QStringLiteral("/update/KCMC/QD70LINKP/qd70link_99.0_amd64.deb");
+
+QByteArray controlFile(const char *version, const QByteArray &fileSha = {}, const QByteArray &whatsNew = {})
+{
+    QByteArray text = QByteArray("[update]\nversion=") + version + "\n";
+    if (!fileSha.isNull())
+        text += "[file]\nurl=qd70link_99.0_amd64.deb\nsha256=" + fileSha + "\n";
+    if (!whatsNew.isEmpty())
+        text += "[whatsnew]\n" + whatsNew + "\n";
+    return text;
+}
+
+QByteArray sha(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QString updatesFolder()
+{
+    return VarDrive_ProgramDataFolder() + QStringLiteral("/updates");
+}
+
+class UpdateDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TRegistryStore::Instance().DeleteKey(TRegistryRoot::CurrentUser,
+                                             QStringLiteral("SOFTWARE\\KOVA\\QD70\\SETUP\\AutomaticUpdate"));
+        QDir(updatesFolder()).removeRecursively();
+        AutoUpdate_WriteServerSettings({server.base(), QString(), QString()});
+        answerFirstStart(true);
+    }
+
+    // Stores the first-start page as answered, with notification on or off.
+    static void answerFirstStart(bool notify)
+    {
+        TReg reg;
+        reg.SetPath(QString::fromLatin1(AutoUpdate_RegistryPath));
+        const QString s = QString::fromLatin1(AutoUpdate_NotificationSection);
+        reg.WriteString(s, QStringLiteral("FirstTimeStartID"), QString::fromLatin1(AutoUpdate_StartKey));
+        reg.WriteBoolean(s, QStringLiteral("UpdateNotification"), notify);
+    }
+
+    std::unique_ptr<TUpdateAvailableDialog> makeDialog()
+    {
+        auto dialog = std::make_unique<TUpdateAvailableDialog>();
+        AutoUpdate_Initialize(*dialog, QStringLiteral("KOVA QD70 Link Software"));
+        dialog->WebUpdate1.ProgramVersion = QVersionNumber({1, 9, 0, 2});
+        return dialog;
+    }
+
+    // Plays the user of the wizard: Next on what's new and the file list, then
+    // Restart Now on the last page.
+    static void playUser(TUpdateAvailableDialog &dialog, QTimer &timer)
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, &dialog, [&dialog] {
+            const int page = dialog.cxUpdatePageControl->currentIndex();
+            if (page == TUpdateAvailableDialog::pgWhatsNew)
+                dialog.boolUpdateStatus = 1;
+            else if (page == TUpdateAvailableDialog::pgFiles)
+                dialog.NextFilesBtn->click();
+            else if (page == TUpdateAvailableDialog::pgDone)
+                dialog.RestartNowBtn->click();
+        });
+        timer.start();
+    }
+
+    // Offers the control file and the package, checks, and runs "Update Now"
+    // with the user pressing Next and Restart Now.
+    std::unique_ptr<TUpdateAvailableDialog> runUpdate(const QByteArray &control, const QByteArray &package)
+    {
+        server.Files[kControl] = control;
+        server.Files[kPackagePath] = package;
+        auto dialog = makeDialog();
+        EXPECT_TRUE(dialog->CheckForUpdate(false));
+        QTimer user;
+        playUser(*dialog, user);
+        dialog->UpdateNowClick();
+        return dialog;
+    }
+
+    TinyHttpServer server;
+    qd70test::ScriptedPrompt prompt;
+};
+
+TEST(UpdateControlFile, ParsesOffersAndRejectsMalformedFiles)
+{
+    const QUrl base(QStringLiteral("https://host/update/KCMC/QD70LINKP/QD70LINKP.INF"));
+    const QByteArray goodSha(64, 'a');
+    const auto info = WebUpdate_ParseControlFile(
+        "[update]\r\nversion=2.0.1\r\n[file]\r\nurl=pkg/a.deb\r\nsha256=" + goodSha + "\r\nsize=12\r\n"
+            + "[whatsnew]\r\n\r\nLine one\r\n  indented\r\n\r\n",
+        base);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->Version, QVersionNumber(2, 0, 1));
+    ASSERT_EQ(info->Files.size(), 1);
+    EXPECT_EQ(info->Files[0].Name, QStringLiteral("a.deb"));
+    EXPECT_EQ(info->Files[0].Url.toString(), QStringLiteral("https://host/update/KCMC/QD70LINKP/pkg/a.deb"));
+    EXPECT_EQ(info->Files[0].Sha256, QByteArray(32, char(0xaa)));
+    EXPECT_EQ(info->Files[0].Size, 12);
+    EXPECT_EQ(info->WhatsNew, QStringLiteral("Line one\n  indented"));
+
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+    } bad[] = {
+        {"no version", "[file]\nurl=a.deb\n"},
+        {"version with text after it", "[update]\nversion=2.0beta\n"},
+        {"short checksum", "[update]\nversion=2\n[file]\nurl=a.deb\nsha256=abcd\n"},
+        {"checksum with a non-hex digit", "[update]\nversion=2\n[file]\nurl=a.deb\nsha256=" + QByteArray(63, 'a') + "g\n"},
+        {"local file address", "[update]\nversion=2\n[file]\nurl=file:///etc/passwd\n"},
+        {"address without a file name", "[update]\nversion=2\n[file]\nurl=dir/\n"},
+        {"file listed twice", "[update]\nversion=2\n[file]\nurl=a.deb\n[file]\nurl=other/a.deb\n"},
+        {"line without a setting", "[update]\nversion=2\ngarbage\n"},
+    };
+    for (const auto &c : bad) {
+        QString why;
+        EXPECT_FALSE(WebUpdate_ParseControlFile(c.text, base, &why).has_value()) << c.name;
+        EXPECT_FALSE(why.isEmpty()) << c.name;
+    }
+}
+
+TEST(UpdateControlFile, TrustedSources)
+{
+    const struct
+    {
+        const char *url;
+        bool trusted;
+    } cases[] = {
+        {"https://update.example.com/x.INF", true},  {"http://127.0.0.1:8080/x.INF", true},
+        {"http://localhost/x.INF", true},            {"http://[::1]/x.INF", true},
+        {"http://update.example.com/x.INF", false}, {"http://127.0.0.1.example.com/x", false},
+        {"ftp://127.0.0.1/x.INF", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WebUpdate_IsTrustedSource(QUrl(QString::fromLatin1(c.url))), c.trusted) << c.url;
+}
+
+TEST_F(UpdateDialogTest, SilentCheckFindsNoUpdateWhenTheServerOffersNoNewerVersion)
+{
+    server.Files[kControl] = controlFile("1.9.0.2", sha(kPackage));
+    auto dialog = makeDialog();
+    EXPECT_FALSE(dialog->CheckForUpdateAuto());
+    EXPECT_EQ(server.Requests, QStringList{kControl});
+    EXPECT_TRUE(prompt.Records.isEmpty());
+
+    // Asked by hand, the same check says so.
+    EXPECT_FALSE(dialog->CheckForUpdate(true));
+    EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("No update available, you are currently using the most "
+                                                         "recent version of this software.")});
+}
+
+TEST_F(UpdateDialogTest, SilentCheckReportsAnUpdateForTheNotice)
+{
+    server.Files[kControl] = controlFile("99.0", sha(kPackage));
+    auto dialog = makeDialog();
+    ASSERT_TRUE(dialog->CheckForUpdateAuto());
+    EXPECT_TRUE(dialog->boolUpdateAvailable);
+    EXPECT_FALSE(dialog->boolSuppressDialogs);
+    EXPECT_FALSE(dialog->boolSuppressError);
+    EXPECT_TRUE(prompt.Records.isEmpty());
+    EXPECT_EQ(UpdateNotice_TickText(QStringLiteral("UPDATE AVAILABLE")), QStringLiteral("CLICK HERE TO UPDATE"));
+    EXPECT_EQ(UpdateNotice_TickText(QStringLiteral("CLICK HERE TO UPDATE")), QStringLiteral("UPDATE AVAILABLE"));
+
+    // A newer version without files is no update.
+    server.Files[kControl] = controlFile("99.0");
+    EXPECT_FALSE(dialog->CheckForUpdateAuto());
+}
+
+TEST_F(UpdateDialogTest, NotificationOffMeansTheServerIsNotAsked)
+{
+    answerFirstStart(false);
+    server.Files[kControl] = controlFile("99.0", sha(kPackage));
+    auto dialog = makeDialog();
+    EXPECT_FALSE(dialog->CheckForUpdateAuto());
+    EXPECT_TRUE(server.Requests.isEmpty());
+    EXPECT_TRUE(prompt.Records.isEmpty());
+}
+
+TEST_F(UpdateDialogTest, FirstStartPageAnsweredNoStoresTheChoiceAndSkipsTheCheck)
+{
+    TRegistryStore::Instance().DeleteKey(TRegistryRoot::CurrentUser,
+                                         QStringLiteral("SOFTWARE\\KOVA\\QD70\\SETUP\\AutomaticUpdate"));
+    server.Files[kControl] = controlFile("99.0", sha(kPackage));
+    auto dialog = makeDialog();
+    ASSERT_TRUE(dialog->AuFirstTimeStart);
+    int shownPage = -1;
+    QTimer::singleShot(0, dialog.get(), [&] {
+        shownPage = dialog->cxUpdatePageControl->currentIndex();
+        dialog->R2->click();
+        dialog->CloseFirstStartClick();
+    });
+    EXPECT_FALSE(dialog->CheckForUpdateAuto());
+    EXPECT_EQ(shownPage, TUpdateAvailableDialog::pgFirstStart);
+    EXPECT_TRUE(server.Requests.isEmpty());
+
+    auto next = makeDialog();
+    EXPECT_FALSE(next->AuFirstTimeStart);
+    EXPECT_FALSE(next->boolAutoUpdateNotificationEnabled);
+}
+
+TEST_F(UpdateDialogTest, ServerThatDoesNotAnswerLeavesTheSilentCheckSilent)
+{
+    server.Silent = true;
+    auto dialog = makeDialog();
+    dialog->WebUpdate1.ReceiveTimeoutMs = 200;
+    EXPECT_FALSE(dialog->CheckForUpdateAuto());
+    EXPECT_EQ(server.Requests, QStringList{kControl});
+    EXPECT_TRUE(prompt.Records.isEmpty());
+    EXPECT_EQ(dialog->WebUpdate1.LastStatus(), wusAccessError);
+}
+
+TEST_F(UpdateDialogTest, VerifiedDownloadIsSavedAndHandedOver)
+{
+    auto dialog = runUpdate(controlFile("99.0", sha(kPackage), "Faster scans."), kPackage);
+    EXPECT_EQ(dialog->UpdateInfoMemo->toPlainText(), QStringLiteral("Faster scans."));
+    EXPECT_EQ(dialog->checklist->count(), 1);
+    QFile saved(updatesFolder() + QStringLiteral("/99.0/qd70link_99.0_amd64.deb"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), kPackage);
+    ASSERT_EQ(prompt.Records.size(), 1);
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Information);
+    EXPECT_TRUE(prompt.Records[0].Text.contains(saved.fileName()));
+}
+
+TEST_F(UpdateDialogTest, CorruptedDownloadIsRefused)
+{
+    QByteArray corrupted = kPackage;
+    corrupted[3] = 'X';
+    auto dialog = runUpdate(controlFile("99.0", sha(kPackage)), corrupted);
+    EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("Update aborted : Signature Error #11\r\r"
+                                                         "Please check your connection or retry at a later time.")});
+    EXPECT_TRUE(dialog->boolAbortAutoUpdate);
+    EXPECT_TRUE(QDir(updatesFolder() + QStringLiteral("/99.0")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(UpdateDialogTest, AFileWithoutChecksumIsNeitherDownloadedNorInstalled)
+{
+    // No checksum in the control file.
+    auto dialog = runUpdate("[update]\nversion=99.0\n[file]\nurl=qd70link_99.0_amd64.deb\n", kPackage);
+    EXPECT_EQ(dialog->WebUpdate1.LastStatus(), wusSignatureError);
+    EXPECT_FALSE(server.Requests.contains(kPackagePath));
+    EXPECT_FALSE(QFile::exists(updatesFolder() + QStringLiteral("/99.0/qd70link_99.0_amd64.deb")));
+
+}
+
+TEST_F(UpdateDialogTest, ProxySettingsRoundTripWithoutStoringThePassword)
+{
+    auto dialog = makeDialog();
+    EXPECT_EQ(dialog->ProxyPort->text(), QStringLiteral("8080"));
+    EXPECT_FALSE(dialog->WebUpdate1.Proxy.Use);
+    EXPECT_EQ(dialog->WebUpdate1.Proxy.Port, 21);
+
+    dialog->UseProxy->setChecked(true);
+    dialog->ProxyAddress->setText(QStringLiteral("proxy.local"));
+    dialog->ProxyPort->setText(QStringLiteral("3128"));
+    dialog->ProxyUserName->setText(QStringLiteral("joe"));
+    dialog->ProxyPassword->setText(QStringLiteral("secret"));
+    dialog->intProxyReturnPage = TUpdateAvailableDialog::pgCheck;
+    dialog->ProxyAcceptClick();
+    EXPECT_EQ(dialog->cxUpdatePageControl->currentIndex(), TUpdateAvailableDialog::pgCheck);
+    EXPECT_EQ(dialog->WebUpdate1.Proxy.Address, QStringLiteral("proxy.local"));
+    EXPECT_EQ(dialog->WebUpdate1.Proxy.Port, 3128);
+    EXPECT_EQ(dialog->WebUpdate1.Proxy.Password, QStringLiteral("secret"));
+
+    QFile ini(TRegistryStore::DefaultFileName());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains("secret"));
+
+    auto next = makeDialog();
+    EXPECT_TRUE(next->UseProxy->isChecked());
+    EXPECT_EQ(next->ProxyAddress->text(), QStringLiteral("proxy.local"));
+    EXPECT_EQ(next->ProxyPort->text(), QStringLiteral("3128"));
+    EXPECT_EQ(next->ProxyUserName->text(), QStringLiteral("joe"));
+    EXPECT_TRUE(next->ProxyPassword->text().isEmpty());
+
+    // A port that is no whole number is refused with a message, nothing stored.
+    next->cxUpdatePageControl->setCurrentIndex(TUpdateAvailableDialog::pgProxy);
+    next->ProxyPort->setText(QStringLiteral("31x"));
+    next->ProxyAcceptClick();
+    EXPECT_EQ(prompt.Records.size(), 1);
+    EXPECT_EQ(next->cxUpdatePageControl->currentIndex(), TUpdateAvailableDialog::pgProxy);
+}
+
+TEST_F(UpdateDialogTest, PasswordWrittenInTheClearByAnOlderVersionIsUsedThenRemoved)
+{
+    TReg reg;
+    reg.SetPath(QString::fromLatin1(AutoUpdate_RegistryPath));
+    const QString s = QString::fromLatin1(AutoUpdate_ProxySection);
+    reg.WriteBoolean(s, QStringLiteral("USE"), true);
+    reg.WriteString(s, QStringLiteral("ADDR"), QStringLiteral("proxy.local"));
+    reg.WriteString(s, QStringLiteral("PW"), QStringLiteral("oldplain"));
+    auto dialog = makeDialog();
+    EXPECT_EQ(dialog->WebUpdate1.Proxy.Password, QStringLiteral("oldplain"));
+    ASSERT_TRUE(dialog->SaveProxySettings());
+    EXPECT_EQ(reg.ReadString(s, QStringLiteral("PW"), QStringLiteral("?")), QString());
+    EXPECT_EQ(dialog->WebUpdate1.Proxy.Password, QStringLiteral("oldplain"));
+}
+
+TEST_F(UpdateDialogTest, ProxyPageFromTheProgramPropertiesClosesOnAccept)
+{
+    auto dialog = makeDialog();
+    QTimer::singleShot(0, dialog.get(), [&] {
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->cxUpdatePageControl->currentIndex(), TUpdateAvailableDialog::pgProxy);
+        dialog->ProxyAddress->setText(QStringLiteral("p.local"));
+        dialog->ProxyAcceptBtn->click();
+    });
+    dialog->ShowProxySettingDialog();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(makeDialog()->ProxyAddress->text(), QStringLiteral("p.local"));
+}
+
+TEST_F(UpdateDialogTest, NotificationBoxesStoreTheChoiceAtOnce)
+{
+    auto dialog = makeDialog();
+    dialog->AutoUpdateNoteCheckBox->setChecked(true);
+    dialog->AutoUpdateNoteCheckBox->click();
+    EXPECT_FALSE(dialog->AutoUpdateNoteCheckBox2->isChecked());
+    EXPECT_TRUE(dialog->R2->isChecked());
+    EXPECT_FALSE(makeDialog()->boolAutoUpdateNotificationEnabled);
+}
+
+} // namespace
