@@ -536,7 +536,7 @@ int TUpdateAvailableDialog::process_next_step()
 {
     boolUpdateStatus = 0;
     while (boolUpdateStatus == 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return boolUpdateStatus == 1 ? 1 : 2;
 }
 

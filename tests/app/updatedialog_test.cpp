@@ -23,8 +23,10 @@
 
 namespace {
 
-// Answers GET requests from a table of paths; unknown paths get 404. A
-// silent server accepts connections and never answers.
+// Answers GET requests from a table of paths; unknown paths get 404. With a
+// login it asks for HTTP basic authentication (as a server, or as a proxy
+// when ProxyLogin is set), and a silent server accepts connections and never
+// answers. Requests through it as a proxy are recorded with their whole URL.
 class TinyHttpServer : public QObject
 {
 public:
@@ -39,27 +41,46 @@ public:
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
     }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    quint16 port() const { return m_server.serverPort(); }
 
     QMap<QString, QByteArray> Files;
     QStringList Requests;
     bool Silent = false;
+    QByteArray Login;      // "user:password" the server wants
+    QByteArray ProxyLogin; // "user:password" the proxy wants
 
 private:
+    static bool hasLogin(const QByteArray &head, const QByteArray &header, const QByteArray &login)
+    {
+        const QByteArray wanted = header + ": basic " + login.toBase64().toLower();
+        return head.toLower().contains(wanted);
+    }
+
+    void reply(QTcpSocket *socket, const QByteArray &status, const QByteArray &extra, const QByteArray &body)
+    {
+        socket->write("HTTP/1.1 " + status + "\r\n" + extra + "Content-Length: " + QByteArray::number(body.size())
+                      + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
     void serve(QTcpSocket *socket)
     {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n"))
+        QByteArray &head = m_buffers[socket];
+        head += socket->readAll();
+        if (!head.contains("\r\n\r\n"))
             return;
-        const QString path = QString::fromLatin1(buffer.split(' ').value(1));
-        Requests.append(path);
+        const QString target = QString::fromLatin1(head.split(' ').value(1));
+        Requests.append(target);
         if (Silent)
             return;
-        const bool found = Files.contains(path);
-        const QByteArray body = found ? Files.value(path) : QByteArray("not here");
-        socket->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") + QByteArray("Content-Length: ")
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
+        if (!ProxyLogin.isEmpty() && !hasLogin(head, "proxy-authorization", ProxyLogin))
+            return reply(socket, "407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"p\"\r\n", {});
+        if (!Login.isEmpty() && !hasLogin(head, "authorization", Login))
+            return reply(socket, "401 Unauthorized", "WWW-Authenticate: Basic realm=\"u\"\r\n", {});
+        const QString path = target.startsWith(u'/') ? target : QUrl(target).path();
+        if (Files.contains(path))
+            return reply(socket, "200 OK", {}, Files.value(path));
+        reply(socket, "404 Not Found", {}, "not here");
     }
 
     QTcpServer m_server;
@@ -392,6 +413,95 @@ TEST_F(UpdateDialogTest, NotificationBoxesStoreTheChoiceAtOnce)
     EXPECT_FALSE(dialog->AutoUpdateNoteCheckBox2->isChecked());
     EXPECT_TRUE(dialog->R2->isChecked());
     EXPECT_FALSE(makeDialog()->boolAutoUpdateNotificationEnabled);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UpdateDialogTest, ServerLoginFromTheSettingsIsSentWhenAskedFor)
+{
+    server.Login = "upd:pa55";
+    server.Files[kControl] = controlFile("99.0", sha(kPackage));
+    auto withoutLogin = makeDialog();
+    EXPECT_FALSE(withoutLogin->CheckForUpdate(false));
+    EXPECT_EQ(withoutLogin->WebUpdate1.LastStatus(), wusAccessError);
+
+    prompt.Clear();
+    AutoUpdate_WriteServerSettings({server.base(), QStringLiteral("upd"), QStringLiteral("pa55")});
+    EXPECT_TRUE(makeDialog()->CheckForUpdate(false));
+    EXPECT_TRUE(prompt.Records.isEmpty());
+}
+
+TEST_F(UpdateDialogTest, ProxySettingsAreUsedAndThePasswordIsAskedForWhenUnknown)
+{
+    TinyHttpServer proxy;
+    proxy.ProxyLogin = "joe:pw";
+    proxy.Files[kControl] = controlFile("99.0", sha(kPackage));
+    // The server named in the settings is not reached directly.
+    AutoUpdate_WriteServerSettings({QStringLiteral("http://127.0.0.1:9"), QString(), QString()});
+    auto dialog = makeDialog();
+    dialog->UseProxy->setChecked(true);
+    dialog->ProxyAddress->setText(QStringLiteral("127.0.0.1"));
+    dialog->ProxyPort->setText(QString::number(proxy.port()));
+    dialog->ProxyUserName->setText(QStringLiteral("joe"));
+    ASSERT_TRUE(dialog->SaveProxySettings());
+
+    // Silent: nobody is asked, and the proxy refuses.
+    EXPECT_FALSE(dialog->CheckForUpdateAuto());
+    EXPECT_TRUE(prompt.Records.isEmpty());
+    ASSERT_FALSE(proxy.Requests.isEmpty());
+    EXPECT_EQ(proxy.Requests.first(), QStringLiteral("http://127.0.0.1:9") + kControl);
+
+    // By hand: the password is asked for once and kept for the session.
+    int asked = 0;
+    dialog->WebUpdate1.OnProxyPassword = [&](const QString &, const QString &user) {
+        ++asked;
+        EXPECT_EQ(user, QStringLiteral("joe"));
+        return QStringLiteral("pw");
+    };
+    EXPECT_TRUE(dialog->CheckForUpdate(false));
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(UpdateDialogTest, StatusCodesAbortOnceAndCodesWithoutTextAreIgnored)
+{
+    auto dialog = makeDialog();
+    dialog->WebUpdate1.OnStatus(3, QString());
+    EXPECT_FALSE(dialog->boolAbortAutoUpdate);
+    EXPECT_TRUE(prompt.Records.isEmpty());
+
+    dialog->WebUpdate1.OnStatus(2, QString());
+    dialog->WebUpdate1.OnStatus(1, QString());
+    EXPECT_TRUE(dialog->boolAbortAutoUpdate);
+    EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("Update aborted : Update Not Found Error #2\r\r"
+                                                         "Please check your connection or retry at a later time.")});
+
+    prompt.Clear();
+    dialog->boolAbortAutoUpdate = false;
+    dialog->boolSuppressError = true;
+    dialog->WebUpdate1.OnStatus(1, QString());
+    EXPECT_TRUE(prompt.Records.isEmpty());
+}
+
+TEST_F(UpdateDialogTest, EveryFileUnmarkedKeepsNextDisabledAndCancelStopsTheUpdate)
+{
+    server.Files[kControl] = controlFile("99.0", sha(kPackage));
+    server.Files[kPackagePath] = kPackage;
+    auto dialog = makeDialog();
+    ASSERT_TRUE(dialog->CheckForUpdate(false));
+    bool nextEnabled = true;
+    QTimer::singleShot(0, dialog.get(), [&] {
+        EXPECT_EQ(dialog->cxUpdatePageControl->currentIndex(), TUpdateAvailableDialog::pgFiles);
+        dialog->checklist->item(0)->setCheckState(Qt::Unchecked);
+        nextEnabled = dialog->NextFilesBtn->isEnabled();
+        dialog->boolUpdateStatus = 2;
+    });
+    dialog->UpdateNowClick();
+    EXPECT_FALSE(nextEnabled);
+    EXPECT_TRUE(dialog->boolAbortAutoUpdate);
+    EXPECT_FALSE(server.Requests.contains(kPackagePath));
+    EXPECT_TRUE(prompt.Records.isEmpty());
 }
 
 } // namespace
