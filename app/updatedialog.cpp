@@ -83,10 +83,10 @@ QString UpdateNotice_TickText(const QString &current)
                                                        : QString::fromLatin1(UpdateNotice_Text);
 }
 
-TAutoUpdateServer AutoUpdate_ReadServerSettings()
+TAutoUpdateServer AutoUpdate_ReadServerSettings(const QString &registryPath)
 {
     TReg reg;
-    reg.SetPath(QString::fromLatin1(AutoUpdate_RegistryPath));
+    reg.SetPath(registryPath);
     const QString s = QString::fromLatin1(AutoUpdate_ServerSection);
     TAutoUpdateServer server;
     server.Address = reg.ReadString(s, QStringLiteral("ADDR"), QString::fromLatin1(AutoUpdate_DefaultServer));
@@ -95,30 +95,30 @@ TAutoUpdateServer AutoUpdate_ReadServerSettings()
     return server;
 }
 
-void AutoUpdate_WriteServerSettings(const TAutoUpdateServer &server)
+void AutoUpdate_WriteServerSettings(const TAutoUpdateServer &server, const QString &registryPath)
 {
     TReg reg;
-    reg.SetPath(QString::fromLatin1(AutoUpdate_RegistryPath));
+    reg.SetPath(registryPath);
     const QString s = QString::fromLatin1(AutoUpdate_ServerSection);
     reg.WriteString(s, QStringLiteral("ADDR"), server.Address);
     reg.WriteString(s, QStringLiteral("UN"), server.UserName);
     reg.WriteString(s, QStringLiteral("PW"), server.Password);
 }
 
-QString AutoUpdate_ControlFileUrl(const QString &server)
+QString AutoUpdate_ControlFileUrl(const QString &server, const QString &path)
 {
     QString base = server.trimmed();
     while (base.endsWith(u'/'))
         base.chop(1);
-    return base.isEmpty() ? QString() : base + QLatin1String(AutoUpdate_ControlFilePath);
+    return base.isEmpty() ? QString() : base + (path.startsWith(u'/') ? path : u'/' + path);
 }
 
-void AutoUpdate_Initialize(TUpdateAvailableDialog &dialog, const QString &programName)
+void AutoUpdate_Initialize(TUpdateAvailableDialog &dialog, const QString &registryPath, const QString &programName,
+                           const QString &firstStartKey, const QString &controlFilePath)
 {
-    const TAutoUpdateServer server = AutoUpdate_ReadServerSettings();
-    dialog.initializeAU(QString::fromLatin1(AutoUpdate_RegistryPath), programName,
-                        QString::fromLatin1(AutoUpdate_StartKey), AutoUpdate_ControlFileUrl(server.Address),
-                        server.Password, server.UserName);
+    const TAutoUpdateServer server = AutoUpdate_ReadServerSettings(registryPath);
+    dialog.initializeAU(registryPath, programName, firstStartKey,
+                        AutoUpdate_ControlFileUrl(server.Address, controlFilePath), server.Password, server.UserName);
 }
 
 TUpdateAvailableDialog::TUpdateAvailableDialog(QWidget *parent)
@@ -316,7 +316,9 @@ void TUpdateAvailableDialog::SetAUU_CheckForUpdateFlag(bool Value)
 {
     boolAutoUpdateNotificationEnabled = Value;
     (Value ? R1 : R2)->setChecked(true);
-    REGIST.WriteBoolean(QString::fromLatin1(AutoUpdate_NotificationSection), QStringLiteral("UpdateNotification"),
+    // Before initializeAU the store has no path to write under.
+    if (!REGIST.Path().isEmpty())
+        REGIST.WriteBoolean(QString::fromLatin1(AutoUpdate_NotificationSection), QStringLiteral("UpdateNotification"),
                         Value);
 }
 

@@ -3,7 +3,7 @@
 // made once by the main window and lives until the program ends.
 //
 // Main-window hooks:
-//   AutoUpdate_Initialize(dialog, title)  once, when the main window first shows
+//   AutoUpdate_Initialize(dialog, ...)    once, when the main window first shows
 //   dialog.CheckForUpdateAuto()           the silent check; true: show UpdateNotice_Text
 //   UpdateNotice_TickText(text)           the notice's next text on each timer tick
 //   dialog.ShowUpdateDialog(QString())    "Check for updates" and the notice
@@ -48,10 +48,12 @@ struct TAutoUpdateServer
     QString UserName;
     QString Password;
 };
-TAutoUpdateServer AutoUpdate_ReadServerSettings();
-void AutoUpdate_WriteServerSettings(const TAutoUpdateServer &server);
-// The control file's address on a server ("https://host[:port]").
-QString AutoUpdate_ControlFileUrl(const QString &server);
+TAutoUpdateServer AutoUpdate_ReadServerSettings(const QString &registryPath = QString::fromLatin1(AutoUpdate_RegistryPath));
+void AutoUpdate_WriteServerSettings(const TAutoUpdateServer &server,
+                                    const QString &registryPath = QString::fromLatin1(AutoUpdate_RegistryPath));
+// The address of a file on a server ("https://host[:port]"); empty without a server.
+QString AutoUpdate_ControlFileUrl(const QString &server,
+                                  const QString &path = QString::fromLatin1(AutoUpdate_ControlFilePath));
 
 class TUpdateAvailableDialog : public QDialog
 {
@@ -153,6 +155,8 @@ private:
 // The program's one update dialog (made by the main window).
 inline TUpdateAvailableDialog *UpdateAvailableDialog = nullptr;
 
-// initializeAU with the program's registry path, start key and the server
-// settings.
-void AutoUpdate_Initialize(TUpdateAvailableDialog &dialog, const QString &programName);
+// initializeAU with the update server's address and HTTP login from the
+// settings under registryPath ("AutomaticUpdate\Server") and the control file
+// at controlFilePath on that server (the main window's start-up step).
+void AutoUpdate_Initialize(TUpdateAvailableDialog &dialog, const QString &registryPath, const QString &programName,
+                           const QString &firstStartKey, const QString &controlFilePath);

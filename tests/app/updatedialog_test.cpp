@@ -136,7 +136,9 @@ protected:
     std::unique_ptr<TUpdateAvailableDialog> makeDialog()
     {
         auto dialog = std::make_unique<TUpdateAvailableDialog>();
-        AutoUpdate_Initialize(*dialog, QStringLiteral("KOVA QD70 Link Software"));
+        AutoUpdate_Initialize(*dialog, QString::fromLatin1(AutoUpdate_RegistryPath),
+                              QStringLiteral("KOVA QD70 Link Software"), QString::fromLatin1(AutoUpdate_StartKey),
+                              kControl);
         dialog->WebUpdate1.ProgramVersion = QVersionNumber({1, 9, 0, 2});
         return dialog;
     }
@@ -502,6 +504,23 @@ TEST_F(UpdateDialogTest, EveryFileUnmarkedKeepsNextDisabledAndCancelStopsTheUpda
     EXPECT_TRUE(dialog->boolAbortAutoUpdate);
     EXPECT_FALSE(server.Requests.contains(kPackagePath));
     EXPECT_TRUE(prompt.Records.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UpdateDialogTest, WithoutAServerTheDialogIsNotInitialized)
+{
+    EXPECT_EQ(AutoUpdate_ControlFileUrl(QStringLiteral("https://host:8443//")),
+              QStringLiteral("https://host:8443/update/KCMC/QD70LINKP/QD70LINKP.INF"));
+    AutoUpdate_WriteServerSettings({QStringLiteral("  "), QString(), QString()});
+    auto dialog = makeDialog();
+    EXPECT_FALSE(dialog->AuInitialized);
+    EXPECT_FALSE(dialog->CheckForUpdateAuto());
+    EXPECT_FALSE(dialog->CheckForUpdate(true));
+    EXPECT_EQ(prompt.Texts(), QStringList(2, QStringLiteral("Automatic Update Not Initialized!")));
+    EXPECT_TRUE(server.Requests.isEmpty());
 }
 
 } // namespace
