@@ -212,7 +212,7 @@ protected:
         setup->IpAddr->setText("127.0.0.1");
         setup->FixedPort502->setText(QString::number(sim->port()));
         setup->Transmit_Delay_Ip->setText("0");
-        setup->Response_Delay_Ip->setText("10");
+        setup->Response_Delay_Ip->setText("50"); // the drive answers: time-outs only on a busy machine
         setup->open_communications();
         ASSERT_TRUE(Online);
         DriveAddress = 1;

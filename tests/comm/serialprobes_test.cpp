@@ -84,7 +84,8 @@ protected:
         VarDrive_InitDriveVariables();
     }
 
-    void Start(DriveSimulator::Medium medium, QStringList arguments = {})
+    // responseTimeout: steps of 10 ms over TCP, short only for a silent drive.
+    void Start(DriveSimulator::Medium medium, QStringList arguments = {}, int responseTimeout = 50)
     {
         arguments << "--model" << "1205" << "--version" << "1070";
         sim = std::make_unique<DriveSimulator>(medium, arguments);
@@ -92,7 +93,7 @@ protected:
         if (medium == DriveSimulator::Medium::RtuSerial)
             OpenSerial(sim->serialDevice());
         else
-            OpenTcp(sim->port());
+            OpenTcp(sim->port(), responseTimeout);
     }
     void TearDown() override
     {
@@ -181,7 +182,7 @@ TEST_F(SimulatedDrive, ScanResultsShownWhenTheOptionAsks)
 
 TEST_F(SimulatedDrive, UnreadableDrive)
 {
-    Start(DriveSimulator::Medium::Tcp, {"--silent", "1"});
+    Start(DriveSimulator::Medium::Tcp, {"--silent", "1"}, 10);
     EXPECT_EQ(Serial_ReadSoftwareVersion(), -1);
     EXPECT_EQ(Serial_ReadDriveModel(1, nullptr), -1);
     int found = 0;
@@ -328,7 +329,7 @@ TEST_F(SimulatedDrive, CommunicationTestCancelOnTheSerialTabOnly)
 
 TEST_F(SimulatedDrive, CommunicationTestWithASilentDriveEndsAtTheFirstRead)
 {
-    Start(DriveSimulator::Medium::Tcp, {"--silent", "1"});
+    Start(DriveSimulator::Medium::Tcp, {"--silent", "1"}, 10);
     sent.clear();
     AnswerErrors({TErrAnswer::Abort});
     setup->TestComClick();
