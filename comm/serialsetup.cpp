@@ -672,7 +672,7 @@ TSerialSetup::TReopen TSerialSetup::ReopenWithAddress()
     const qint64 address = Address->text().trimmed().toLongLong(&isNumber);
     if (!isNumber || address < 1 || address > MAX_INVERTER_NETWORK) {
         Prompt_Beep();
-        Prompt_Warning(QStringLiteral("Address ranges from 1 - MAX_INVERTER_NETWORK"));
+        Prompt_Warning(QStringLiteral("Address ranges from 1 - %1").arg(MAX_INVERTER_NETWORK));
         ShowAddress();
         return TReopen::InvalidAddress;
     }

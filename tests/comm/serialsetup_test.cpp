@@ -285,7 +285,8 @@ TEST_F(CommSetup, InvalidAddressOnAcceptWarnsStoresAndCloses)
         setup->OkBtnClick();
         ASSERT_EQ(prompt.Records.size(), 1) << typed;
         EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
-        EXPECT_EQ(prompt.Records[0].Text, "Address ranges from 1 - MAX_INVERTER_NETWORK");
+        // The number, not the name of the constant.
+        EXPECT_EQ(prompt.Records[0].Text, "Address ranges from 1 - 254");
         EXPECT_EQ(prompt.Beeps, 1);
         EXPECT_EQ(setup->Address->text(), "3") << typed;
         EXPECT_FALSE(Online);
