@@ -1,0 +1,63 @@
+// Shared fixture of the application tests: an empty settings store, and the
+// program options put back after each test.
+#pragma once
+
+#include "model/appstate.h"
+#include "platform/registrystore.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace qd70test {
+
+class AppOptionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clearStore();
+        const auto now = flags();
+        for (std::size_t i = 0; i < now.size(); ++i)
+            m_values[i] = *now[i];
+        m_nsc = Prg_NSC;
+    }
+    void TearDown() override
+    {
+        const auto now = flags();
+        for (std::size_t i = 0; i < now.size(); ++i)
+            *now[i] = m_values[i];
+        Prg_NSC = m_nsc;
+        clearStore();
+    }
+
+    static void clearStore()
+    {
+        for (TRegistryRoot root : {TRegistryRoot::CurrentUser, TRegistryRoot::LocalMachine})
+            TRegistryStore::Instance().DeleteKey(root, QStringLiteral("SOFTWARE\\KOVA"));
+    }
+    static QString prgKey() { return QStringLiteral("SOFTWARE\\KOVA\\QD70\\SETUP\\PRG"); }
+    static void writePrg(const QString &name, const QString &value)
+    {
+        TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, prgKey(), name, value);
+    }
+    static std::optional<QString> readPrg(const QString &name)
+    {
+        return TRegistryStore::Instance().ReadString(TRegistryRoot::CurrentUser, prgKey(), name);
+    }
+
+private:
+    static std::array<bool *, 26> flags()
+    {
+        return {&AdvancedMode, &Prg_L1A, &Prg_L2,  &Prg_L3,  &Prg_L4,  &Prg_L5,  &Prg_L6,  &Prg_L7,  &Prg_L8,
+                &Prg_L9,       &Prg_L12, &Prg_L13, &Prg_L14, &Prg_L15, &Prg_L16, &Prg_L17, &Prg_L18, &Prg_L19,
+                &Prg_L20,      &Prg_L21, &Prg_L22, &Prg_L23, &Prg_L24, &Prg_L26, &Prg_L27, &Prg_L28};
+    }
+
+    std::array<bool, 26> m_values{};
+    std::int32_t m_nsc = 16;
+};
+
+} // namespace qd70test
