@@ -284,7 +284,9 @@ bool Transmit_ReceiveParameterRange(const TDriveItemList &table, const TTransfer
             return false;
         }
         if (!ok) {
-            if (!ignored) {
+            // An abort that cut the register-by-register retry short ends the
+            // read here, also after the last block.
+            if (!ignored || TransferCancel) {
                 GaugeTr_HideTransferWindow();
                 TransferCancel = true;
                 return false;

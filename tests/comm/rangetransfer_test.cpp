@@ -577,6 +577,42 @@ TEST_F(RangeTransfer, AbortStopsAReadBetweenBlocks)
     EXPECT_EQ(requestsOfConnection(1), (std::vector<SimRequest>{{3, first.Register, first.Count}}));
 }
 
+TEST_F(RangeTransfer, AbortDuringTheLastBlocksRetryFailsTheRead)
+{
+    // A block of the read that the drive refuses as a whole, read last: it is
+    // retried register by register, and Abort comes during that retry.
+    const std::vector<std::uint16_t> all = receiveItems();
+    const std::vector<TTransferBlock> blocks = Transmit_PlanBlocks(ParameterList, all);
+    const auto refused = std::find_if(blocks.begin(), blocks.end(), [](const TTransferBlock &b) { return b.Count >= 3; });
+    ASSERT_NE(refused, blocks.end());
+    const int last = all[static_cast<std::size_t>(refused->First + refused->Count - 1)];
+    startSim({"--exception", QStringLiteral("2:%1").arg(refused->Register + refused->Count - 1)});
+    goOnline();
+    showProgressWindow();
+    const auto send = setup->Modbus().m_evtSend;
+    setup->Modbus().m_evtSend = [&](const TKelBuffer &frame) {
+        if (send)
+            send(frame);
+        // Modbus TCP: function at byte 7, first register at 8 and 9, count at 10 and 11.
+        const auto byte = [&](int i) { return static_cast<int>(static_cast<std::uint8_t>(frame[i])); };
+        if (frame.size() >= 12 && byte(7) == 3 && byte(8) * 256 + byte(9) == refused->Register
+            && byte(10) * 256 + byte(11) == 1)
+            status->AbortClick();
+    };
+
+    EXPECT_FALSE(Transmit_ReceiveParameterRange(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, last,
+                                                ControlMode));
+
+    EXPECT_TRUE(TransferCancel);
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join(" | "));
+    // The refused block once, then its first register on its own; the rest was not asked.
+    const std::vector<SimRequest> requests = requestsOfConnection(0);
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[requests.size() - 2], (SimRequest{3, refused->Register, refused->Count}));
+    EXPECT_EQ(requests.back(), (SimRequest{3, refused->Register, 1}));
+}
+
 TEST_F(RangeTransfer, AbortStopsAWriteBetweenBlocks)
 {
     startSim();
