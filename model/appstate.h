@@ -48,8 +48,17 @@ inline bool ReportExporting = false;
 inline std::uint16_t TrendSampleRate = 10;
 
 // ---- Drive selection results ---------------------------------------------------------
-// Model code read from the connected drive by the model and software selection.
-inline std::int32_t ConnectedModelCode = 0;
+// What the last drive scan of the model and software selection read: the
+// software version number and the model code, -1 before the first scan and
+// after a failed one.
+inline std::int32_t ConnectedSoftwareVersion = -1;
+inline std::int32_t ConnectedModelCode = -1;
+// Rows (0-based) of the software-version and drive-model tables that the last
+// lookup found: a scan for another caller, or a project file's header.
+inline std::int32_t FileVersionIndex = 0;
+inline std::uint16_t FileModelIndex = 0;
+// True while the selection window is shown and after it was left without Accept.
+inline bool DriveSelectionCancelled = false;
 
 // Set when the single-parameter send refused the parameter (not active, or
 // not changeable while the drive runs); the group editor's Write clears it.

@@ -63,6 +63,7 @@ TPromptAnswer Prompt_FirstButton(TPromptButtons buttons)
     case TPromptButtons::YesNo:
     case TPromptButtons::YesNoCancel:
     case TPromptButtons::YesCancel:
+    case TPromptButtons::YesAbort:
         return TPromptAnswer::Yes;
     case TPromptButtons::Ok:
     case TPromptButtons::OkCancel:

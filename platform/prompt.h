@@ -8,8 +8,8 @@
 #include <QString>
 
 enum class TPromptKind { Plain, Information, Warning, Error, Confirmation };
-enum class TPromptButtons { Ok, OkCancel, YesNo, YesNoCancel, YesCancel };
-enum class TPromptAnswer { Ok, Cancel, Yes, No };
+enum class TPromptButtons { Ok, OkCancel, YesNo, YesNoCancel, YesCancel, YesAbort };
+enum class TPromptAnswer { Ok, Cancel, Yes, No, Abort };
 
 struct TPromptRequest
 {

@@ -35,6 +35,8 @@ QMessageBox::StandardButtons buttonsOf(TPromptButtons buttons)
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case TPromptButtons::YesCancel:
         return QMessageBox::Yes | QMessageBox::Cancel;
+    case TPromptButtons::YesAbort:
+        return QMessageBox::Yes | QMessageBox::Abort;
     }
     return QMessageBox::Ok;
 }
@@ -50,6 +52,8 @@ QMessageBox::StandardButton buttonOf(TPromptAnswer answer)
         return QMessageBox::Yes;
     case TPromptAnswer::No:
         return QMessageBox::No;
+    case TPromptAnswer::Abort:
+        return QMessageBox::Abort;
     }
     return QMessageBox::Ok;
 }
@@ -65,9 +69,11 @@ TPromptAnswer TMessageBoxPrompt::Ask(const TPromptRequest &request)
     if (box.button(preferred))
         box.setDefaultButton(preferred);
     // Closing the box without a button counts as Cancel where there is one,
-    // else as No, else OK.
+    // else as Abort, else as No, else OK.
     if (box.button(QMessageBox::Cancel))
         box.setEscapeButton(QMessageBox::Cancel);
+    else if (box.button(QMessageBox::Abort))
+        box.setEscapeButton(QMessageBox::Abort);
     else if (box.button(QMessageBox::No))
         box.setEscapeButton(QMessageBox::No);
     box.exec();
@@ -80,11 +86,15 @@ TPromptAnswer TMessageBoxPrompt::Ask(const TPromptRequest &request)
         return TPromptAnswer::Cancel;
     case QMessageBox::Ok:
         return TPromptAnswer::Ok;
+    case QMessageBox::Abort:
+        return TPromptAnswer::Abort;
     default:
         break;
     }
     if (request.Buttons == TPromptButtons::YesNo)
         return TPromptAnswer::No;
+    if (request.Buttons == TPromptButtons::YesAbort)
+        return TPromptAnswer::Abort;
     return request.Buttons == TPromptButtons::Ok ? TPromptAnswer::Ok : TPromptAnswer::Cancel;
 }
 

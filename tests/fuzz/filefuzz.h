@@ -33,6 +33,8 @@ public:
             return cancel ? TPromptAnswer::Cancel : TPromptAnswer::Ok;
         case TPromptButtons::YesCancel:
             return cancel ? TPromptAnswer::Cancel : TPromptAnswer::Yes;
+        case TPromptButtons::YesAbort:
+            return cancel ? TPromptAnswer::Abort : TPromptAnswer::Yes;
         case TPromptButtons::YesNo:
         case TPromptButtons::YesNoCancel:
             return cancel ? TPromptAnswer::No : TPromptAnswer::Yes;

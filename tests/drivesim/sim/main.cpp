@@ -43,6 +43,7 @@ Faults:
                            exception code (repeatable; registers in decimal or 0x hex)
   --silent ADDR            this address never answers (repeatable)
   --report-model CODE      the model register shows this code (one no model has, say)
+  --report-version NUMBER  the version register shows this number (one no table row has, say)
   --delay MS               delay every reply
   --bad-crc N              corrupt the CRC of every Nth reply (RTU framing)
   --split MS               send every reply in two parts, MS apart
@@ -245,6 +246,8 @@ int main(int argc, char **argv)
                                                    static_cast<std::uint16_t>(last)});
         } else if (arg == "--report-model") {
             driveFaults.reportedModelCode = static_cast<int>(number(value, "--report-model"));
+        } else if (arg == "--report-version") {
+            driveFaults.reportedVersion = static_cast<int>(number(value, "--report-version"));
         } else if (arg == "--silent") {
             server.faults.silentAddresses.insert(static_cast<int>(number(value, "--silent")));
         } else if (arg == "--delay") {

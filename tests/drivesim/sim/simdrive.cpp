@@ -69,7 +69,8 @@ Drive::Drive(int modelCode, int versionNumber, ParameterSet parameters, DriveFau
     };
     fixed(RegModelCode, static_cast<std::uint16_t>(m_faults.reportedModelCode >= 0 ? m_faults.reportedModelCode
                                                                                   : modelCode));
-    fixed(RegSoftwareVersion, static_cast<std::uint16_t>(versionNumber));
+    fixed(RegSoftwareVersion, static_cast<std::uint16_t>(m_faults.reportedVersion >= 0 ? m_faults.reportedVersion
+                                                                                      : versionNumber));
     writable(RegResetParameter, 0, 0xFFFF);
     writable(RegCommandWord, 0, 0xFFFF);
     writable(RegFrequencyCommand, 6000, 65000);

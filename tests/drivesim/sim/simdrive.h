@@ -83,6 +83,7 @@ struct DriveFaults
     std::vector<ExceptionRange> exceptionRanges;
     int busyCount = 0; // requests answered with "busy" (exception 6); -1 = every request
     int reportedModelCode = -1; // what the model register shows instead of the drive's code (-1: its code)
+    int reportedVersion = -1;   // what the version register shows instead of the drive's version (-1: its own)
 };
 
 class Drive
