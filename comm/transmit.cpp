@@ -64,6 +64,12 @@ int roleItem(const TDriveItemList &list, int role)
     return 0;
 }
 
+// The register word of item k of a chain as the model holds it now.
+std::uint16_t currentWord(const TDriveItemList &list, int k, TChainKind kind)
+{
+    return kind == TChainKind::Signal ? Osc_GetRegisterValue(list, k) : Prm_GetRegisterValue(list, k, COL_DRIVE);
+}
+
 // Reads the chain of item n and stores its words; nothing is stored unless the whole read succeeded.
 bool readChain(std::uint8_t address, const TDriveItemList &list, int n, TChainKind kind,
                const volatile bool *cancel, TKelModbus_Options options)
@@ -71,7 +77,12 @@ bool readChain(std::uint8_t address, const TDriveItemList &list, int n, TChainKi
     const int length = chainRegisters(list, n, kind);
     if (length == 0)
         return false;
+    // With errors allowed to be ignored, a register that still cannot be read
+    // after the register-by-register retry keeps its word: the item keeps its
+    // value instead of taking 0.
     std::vector<std::uint16_t> words(static_cast<std::size_t>(length), 0);
+    for (int k = 0; k < length; ++k)
+        words[static_cast<std::size_t>(k)] = currentWord(list, n + k, kind);
     if (!readRegisters(address, chainItem(list, n, kind)->PRMADDR, words, options, cancel))
         return false;
     for (int k = 0; k < length; ++k) {
@@ -92,8 +103,7 @@ bool writeChain(std::uint8_t address, const TDriveItemList &list, int n, TChainK
         return false;
     std::vector<std::uint16_t> words(static_cast<std::size_t>(length), 0);
     for (int k = 0; k < length; ++k)
-        words[static_cast<std::size_t>(k)] =
-            kind == TChainKind::Signal ? Osc_GetRegisterValue(list, n + k) : Prm_GetRegisterValue(list, n + k, COL_DRIVE);
+        words[static_cast<std::size_t>(k)] = currentWord(list, n + k, kind);
     return writeRegisters(address, chainItem(list, n, kind)->PRMADDR, words, options, cancel);
 }
 
