@@ -229,3 +229,30 @@ TEST_F(SelectionWindow, ScanShowsTheDriveAndCancelForgetsIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SelectionWindowTables, EmptyTableEndsTheProgram)
+{
+    struct Case
+    {
+        std::int32_t Versions;
+        std::int32_t Models;
+        const char *Text;
+    };
+    const std::int32_t savedVersions = FlashCount;
+    const std::int32_t savedModels = DriveModelCount;
+    for (const Case &c : {Case{0, 1, "No Software Version Available!"}, Case{1, 0, "No QD70 Models Available!"}}) {
+        qd70test::FatalCatcher fatal;
+        FlashCount = c.Versions;
+        DriveModelCount = c.Models;
+        EXPECT_THROW(TCtrlMeth window, FatalError);
+        ASSERT_EQ(fatal.Requests.size(), 1);
+        EXPECT_EQ(fatal.Requests[0].Text, QString::fromLatin1(c.Text));
+        EXPECT_EQ(fatal.Requests[0].Kind, TPromptKind::Warning);
+    }
+    FlashCount = savedVersions;
+    DriveModelCount = savedModels;
+}
+
+} // namespace
