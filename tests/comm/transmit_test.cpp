@@ -1,6 +1,7 @@
 // Drive values by role on small hand-made drive models, against a libmodbus
 // server as the drive: chains, unassigned roles, bit writes, register lists,
 // signal groups, base values, the node check, PID values and block writes.
+#include "comm/rangetransfer.h"
 #include "comm/serialprobes.h"
 #include "comm/transferstate.h"
 #include "comm/transmit.h"
@@ -413,6 +414,35 @@ TEST_F(RoleTransfer, RegisterBlockWrite)
     EXPECT_FALSE(Transmit_WriteRegisterBlock(1, 198, 3, words));
     EXPECT_EQ(sent.size(), 2);
     EXPECT_EQ(server->Register(198), 1);
+    EXPECT_TRUE(errorMessages.isEmpty());
+}
+
+TEST_F(RoleTransfer, SingleParameterSendsEachSelectedRegisterToItsOwnAddress)
+{
+    // A value over three registers whose middle one is read-only: the two
+    // others go to their own registers, not side by side from the first.
+    signalAt(*items, 60, deiOperationState); // the drive is stopped
+    PRM_REC &first = items->AddParameter(0);
+    first.PRMADDR = 20;
+    PRM_REC &middle = items->AddContinuation();
+    middle.PRMADDR = 21;
+    middle.MONITOR_ONLY = true;
+    PRM_REC &last = items->AddContinuation();
+    last.PRMADDR = 22;
+    first.Value_Index[ControlMode] = V(5);
+    middle.Value_Index[ControlMode] = V(6);
+    last.Value_Index[ControlMode] = V(7);
+    const bool savedL2 = Prg_L2;
+    Prg_L2 = false;
+    DriveAddress = 1;
+
+    EXPECT_TRUE(Transmit_TransmitSingleParameter(ParameterList, 1, ControlMode));
+    Prg_L2 = savedL2;
+
+    EXPECT_EQ(sent, (QList<SentRequest>{{Read, 60, 1}, {Write, 20, 1}, {Write, 22, 1}}));
+    EXPECT_EQ(server->Register(20), 5);
+    EXPECT_EQ(server->Register(21), 0);
+    EXPECT_EQ(server->Register(22), 7);
     EXPECT_TRUE(errorMessages.isEmpty());
 }
 
