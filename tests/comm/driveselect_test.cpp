@@ -6,10 +6,13 @@
 #include "comm/driveselect.h"
 #include "model/appstate.h"
 #include "model/drivesize.h"
+#include "model/flashfile.h"
 #include "model/modellookup.h"
 #include "model/valueaccess.h"
 #include "support/drivesim_launcher.h"
 #include "transmitlink.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -326,6 +329,83 @@ TEST_F(DriveSelection, MatchCheckFailsWhenTheDriveDoesNotAnswer)
     Start({1102, 1190}, {"--silent", "1"});
     EXPECT_FALSE(Transmit_CheckDriveMatchesProject(1));
     EXPECT_TRUE(prompt.Texts().isEmpty());
+}
+
+
+// The adoption of the drive commands, from what the last scan found.
+struct AdoptCase
+{
+    const char *Name;
+    bool StandardSoftware;
+    int Version;
+    int Model;
+    QStringList Texts;
+    Selection After; // the project's selection afterwards
+};
+
+void PrintTo(const AdoptCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class AdoptScanned : public DriveSelection, public ::testing::WithParamInterface<AdoptCase>
+{
+};
+
+TEST_P(AdoptScanned, TakesWhatTheTablesHold)
+{
+    const AdoptCase &c = GetParam();
+    Prg_L1A = c.StandardSoftware;
+    ConnectedSoftwareVersion = c.Version;
+    ConnectedModelCode = canonicalCode(c.Model) > 0 ? canonicalCode(c.Model) : c.Model;
+    const bool adopted = c.Texts.isEmpty();
+    EXPECT_EQ(CtrlSel_AdoptConnectedDrive(), adopted);
+    EXPECT_EQ(prompt.Texts(), c.Texts);
+    EXPECT_EQ(Project(), (Selection{canonicalCode(c.After.Model), c.After.Version}));
+    EXPECT_EQ(SoftwareVersionIndex, versionRowOf(c.After.Version));
+    EXPECT_EQ(rebuilds, adopted ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , AdoptScanned,
+    ::testing::Values(AdoptCase{"Known", false, 1070, 1205, {}, {1205, 1070}},
+                      AdoptCase{"StandardSoftware", true, 1070, 1205, {}, {1205, 0}},
+                      AdoptCase{"UnknownVersion", false, 1075, 1205, {"Software Version not supported by program."},
+                                {1102, 1190}},
+                      AdoptCase{"UnknownModel", false, 1070, 9999, {"QD70 model not supported by program."},
+                                {1102, 1190}}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+// A software version beyond the built-in definitions is completed from its
+// definition file; without one the program falls back to the first numbered
+// version.
+TEST_F(DriveSelection, VersionWithoutBuiltInDefinitionsNeedsItsFile)
+{
+    const std::int32_t savedLast = LastFlashIndex;
+    const int beyond = FlashCount - 1;
+    const int number = SoftwareVersionTable[static_cast<std::size_t>(beyond)]->FlashNum;
+    LastFlashIndex = beyond - 1;
+    QFile::remove(VarDrive_ProgramFileForWrite(FileDrive_FlashFileName(static_cast<std::uint16_t>(number))));
+
+    DriveSelectionItems = {beyond, DriveModelIndex, 5, DriveModelIndex};
+    CtrlSel_UpdateControlTableAndDefaults();
+    EXPECT_TRUE(prompt.Texts().contains("NOT POSSIBLE TO ACTIVATE SELECTED FLASH FILE!"));
+    EXPECT_EQ(SoftwareVersionIndex, 1);
+    EXPECT_EQ(DriveSelectionItems.VersionItem, 1);
+    EXPECT_EQ(FlashFileNumber, SoftwareVersionTable[1]->FlashNum);
+    EXPECT_EQ(rebuilds, 2);
+
+    prompt.Clear();
+    rebuilds = 0;
+    ASSERT_TRUE(CtrlSel_CreateSpecialFlashFile(static_cast<std::uint16_t>(number)));
+    DriveSelectionItems = {beyond, DriveModelIndex, 5, DriveModelIndex};
+    CtrlSel_UpdateControlTableAndDefaults();
+    LastFlashIndex = savedLast;
+    QFile::remove(VarDrive_ProgramFileForWrite(FileDrive_FlashFileName(static_cast<std::uint16_t>(number))));
+    EXPECT_TRUE(prompt.Texts().isEmpty()) << qPrintable(prompt.Texts().join('|'));
+    EXPECT_EQ(SoftwareVersionIndex, beyond);
+    EXPECT_EQ(FlashFileNumber, number);
+    EXPECT_EQ(rebuilds, 1);
 }
 
 } // namespace
