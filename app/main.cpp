@@ -1,14 +1,22 @@
+#include "app/application.h"
+#include "app/loadscr.h"
+#include "app/mainform.h"
+#include "comm/gaugetr.h"
+#include "comm/netwtree.h"
+#include "comm/serialprobes.h"
+#include "comm/serialsetup.h"
+#include "comm/winview.h"
 #include "model/appstate.h"
 #include "model/drivemodel.h"
 #include "model/drivesize.h"
 #include "platform/widgets/messageboxprompt.h"
 
-#include <QApplication>
-#include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TQD70Application app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.9.0.2"));
     TMessageBoxPrompt messageBoxes;
     Prompt_Install(&messageBoxes);
 
@@ -17,8 +25,36 @@ int main(int argc, char **argv)
     VarDrive_InitFormatSettings();
     DriveSize_Initialize();
 
-    std::printf("QD70 Link: drive model built (%d parameters, %d signals); the main window is not built yet.\n",
-                ParameterCount, SignalCount);
-    DriveSize_DisposeDriveTables();
-    return 0;
+    // The splash first, with the command line's project and the skin.
+    TLoading splash;
+    splash.FormCreate(QCoreApplication::arguments());
+    splash.show();
+    splash.repaint();
+
+    // The windows, once each, in their order; they live until the program ends.
+    auto mainForm = std::make_unique<TMainForm>();
+    mainForm->Splash = &splash;
+    auto statusWin = std::make_unique<TStatusWin>();
+    StatusWin = statusWin.get();
+    auto winV = std::make_unique<TWinV>();
+    WinV = winV.get();
+    auto serialSetup = std::make_unique<TSerialSetup>();
+    auto nwT = std::make_unique<TNwT>();
+    NwT = nwT.get();
+
+    ApplicationReady = true;
+    mainForm->show();
+    const int result = app.exec();
+
+    // A window closed by the session rather than by the user still frees the tables.
+    mainForm->FormClose();
+    NwT = nullptr;
+    nwT.reset();
+    serialSetup.reset();
+    WinV = nullptr;
+    winV.reset();
+    StatusWin = nullptr;
+    statusWin.reset();
+    mainForm.reset();
+    return result;
 }

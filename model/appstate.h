@@ -44,6 +44,8 @@ inline QString CommandLineFile;
 inline bool CommandLineFileExists = false;
 inline bool WelcomePending = false;
 inline std::int16_t ViewMode = 0;
+// The last text searched for in the parameters (kept between runs).
+inline QString LastSearchText;
 inline bool ReportExporting = false;
 inline std::uint16_t TrendSampleRate = 10;
 

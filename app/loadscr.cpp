@@ -1,0 +1,126 @@
+#include "app/loadscr.h"
+
+#include "app/mainform.h"
+#include "model/appstate.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPalette>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+
+QString LoadScr_CommandLineText(const QString &programPath, const QStringList &arguments)
+{
+    QString text = u'"' + programPath + u'"';
+    for (int i = 1; i < arguments.size(); ++i)
+        text += u' ' + arguments.at(i);
+    return text;
+}
+
+QString LoadScr_CommandLineFile(const QString &commandLine, const QString &programPath,
+                                const QStringList &arguments,
+                                const std::function<bool(const QString &)> &fileExists)
+{
+    if (arguments.size() < 2)
+        return QString();
+    QString name = commandLine;
+    const QString quotedProgram = u'"' + programPath + QStringLiteral("\" ");
+    if (name.startsWith(quotedProgram))
+        name.remove(0, quotedProgram.size());
+    if (!name.isEmpty() && !fileExists(name))
+        name = arguments.mid(1).join(u' ');
+    return !name.isEmpty() && fileExists(name) ? name : QString();
+}
+
+namespace {
+
+void applyPalette(bool white)
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette = QApplication::style()->standardPalette();
+    if (white) {
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::Button, QColor(0xf6, 0xf6, 0xf6));
+        palette.setColor(QPalette::Highlight, QColor(0x60, 0x60, 0x60));
+    } else {
+        palette.setColor(QPalette::Window, QColor(0xf3, 0xf3, 0xf3));
+        palette.setColor(QPalette::Highlight, QColor(0x2b, 0x57, 0x9a));
+    }
+    QApplication::setPalette(palette);
+}
+
+} // namespace
+
+QString Skin_Apply(const QString &programFolder)
+{
+    const QString path = programFolder + QStringLiteral("/KCMC.bsk");
+    if (!QFile::exists(path)) {
+        applyPalette(false);
+        return QStringLiteral("Office2019Colorful");
+    }
+    QFile file(path);
+    QString sheet;
+    if (file.open(QIODevice::ReadOnly))
+        sheet = QString::fromUtf8(file.readAll()).trimmed();
+    if (sheet.isEmpty()) {
+        qApp->setStyleSheet(QString());
+        applyPalette(true);
+        return QStringLiteral("Office2019White");
+    }
+    applyPalette(false);
+    qApp->setStyleSheet(sheet);
+    return QStringLiteral("UserSkin");
+}
+
+TLoading::TLoading(QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("Loading"));
+    setFixedSize(588, 275);
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+    lblUpdateSplash = new QLabel(QStringLiteral("Checking for updates, please wait..."), this);
+    lblUpdateSplash->setObjectName(QStringLiteral("lblUpdateSplash"));
+    lblUpdateSplash->setStyleSheet(QStringLiteral("color: white;"));
+    lblUpdateSplash->hide();
+    layout->addWidget(lblUpdateSplash);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TLoading::FormCreate(const QStringList &arguments)
+{
+    CommandLineFileExists = false;
+    const QString programPath = QCoreApplication::applicationFilePath();
+    const QString name = LoadScr_CommandLineFile(LoadScr_CommandLineText(programPath, arguments), programPath,
+                                                 arguments, [](const QString &f) { return QFile::exists(f); });
+    if (!name.isEmpty()) {
+        CommandLineFile = name;
+        CommandLineFileExists = true;
+    }
+    Skin_Apply(ProgramFolder);
+}
+
+void TLoading::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QLinearGradient background(0, 0, width(), height());
+    background.setColorAt(0, QColor(0x1f, 0x3f, 0x6e));
+    background.setColorAt(1, QColor(0x0d, 0x1b, 0x2e));
+    p.fillRect(rect(), background);
+    p.setPen(Qt::white);
+    QFont title = font();
+    title.setPointSize(28);
+    title.setBold(true);
+    p.setFont(title);
+    p.drawText(QRect(30, 60, width() - 60, 60), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("QD70 Link"));
+    QFont sub = font();
+    sub.setPointSize(12);
+    p.setFont(sub);
+    p.drawText(QRect(30, 120, width() - 60, 30), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Drive configuration software - loading..."));
+}

@@ -1,0 +1,236 @@
+#include "platform/widgets/ribbon.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const char *const KeyTipProperty = "keyTip";
+}
+
+// ---- Group --------------------------------------------------------------------------------
+TRibbonGroup::TRibbonGroup(const QString &caption, QWidget *parent)
+    : QWidget(parent)
+    , m_caption(caption)
+{
+    setObjectName(caption);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 2, 4, 2);
+    outer->setSpacing(2);
+    m_columns = new QHBoxLayout;
+    m_columns->setSpacing(2);
+    outer->addLayout(m_columns, 1);
+    auto *label = new QLabel(caption, this);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    outer->addWidget(label);
+}
+
+QToolButton *TRibbonGroup::makeButton(const QString &caption, const QString &keyTip)
+{
+    auto *button = new QToolButton(this);
+    button->setText(caption);
+    button->setObjectName(TRibbon::PlainCaption(caption));
+    button->setProperty(KeyTipProperty, keyTip);
+    button->setAutoRaise(true);
+    m_buttons.append(button);
+    return button;
+}
+
+QToolButton *TRibbonGroup::AddLargeButton(const QString &caption, const QString &keyTip)
+{
+    QToolButton *button = makeButton(caption, keyTip);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(32, 32));
+    button->setMinimumWidth(64);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_columns->addWidget(button);
+    m_smallColumn = nullptr;
+    return button;
+}
+
+QToolButton *TRibbonGroup::AddSmallButton(const QString &caption, const QString &keyTip)
+{
+    if (m_smallColumn == nullptr || m_smallInColumn == 3) {
+        m_smallColumn = new QWidget(this);
+        auto *column = new QVBoxLayout(m_smallColumn);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addStretch(1);
+        m_columns->addWidget(m_smallColumn);
+        m_smallInColumn = 0;
+    }
+    QToolButton *button = makeButton(caption, keyTip);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(QSize(16, 16));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *column = static_cast<QVBoxLayout *>(m_smallColumn->layout());
+    column->insertWidget(column->count() - 1, button);
+    ++m_smallInColumn;
+    return button;
+}
+
+// ---- Tab ------------------------------------------------------------------------------------
+TRibbonTab::TRibbonTab(const QString &caption, const QString &keyTip, QWidget *parent)
+    : QWidget(parent)
+    , m_caption(caption)
+    , m_keyTip(keyTip)
+{
+    setObjectName(caption);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(2, 2, 2, 2);
+    m_layout->setSpacing(0);
+    m_layout->addStretch(1);
+}
+
+TRibbonGroup *TRibbonTab::AddGroup(const QString &caption)
+{
+    auto *group = new TRibbonGroup(caption, this);
+    if (!m_groups.isEmpty()) {
+        auto *separator = new QFrame(this);
+        separator->setFrameShape(QFrame::VLine);
+        separator->setFrameShadow(QFrame::Sunken);
+        m_layout->insertWidget(m_layout->count() - 1, separator);
+    }
+    m_layout->insertWidget(m_layout->count() - 1, group);
+    m_groups.append(group);
+    return group;
+}
+
+TRibbonGroup *TRibbonTab::Group(const QString &caption) const
+{
+    for (TRibbonGroup *group : m_groups)
+        if (group->Caption() == caption)
+            return group;
+    return nullptr;
+}
+
+// ---- Ribbon --------------------------------------------------------------------------------
+TRibbon::TRibbon(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_quickAccess = new QToolBar(this);
+    m_quickAccess->setIconSize(QSize(16, 16));
+    m_quickAccess->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(m_quickAccess);
+
+    m_tabWidget = new QTabWidget(this);
+    m_tabWidget->setDocumentMode(false);
+    m_tabWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_tabWidget->setFixedHeight(120);
+
+    m_applicationButton = new QToolButton(this);
+    m_applicationButton->setText(QStringLiteral("FILE"));
+    m_applicationButton->setObjectName(QStringLiteral("FILE"));
+    m_applicationButton->setProperty(KeyTipProperty, QStringLiteral("F"));
+    m_applicationButton->setAutoFillBackground(true);
+    QPalette palette = m_applicationButton->palette();
+    palette.setColor(QPalette::Button, QColor(0x2b, 0x57, 0x9a));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    m_applicationButton->setPalette(palette);
+    m_applicationButton->setMinimumWidth(56);
+    m_tabWidget->setCornerWidget(m_applicationButton, Qt::TopLeftCorner);
+    m_tabWidget->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { left: 60px; }"));
+    layout->addWidget(m_tabWidget);
+}
+
+QString TRibbon::PlainCaption(const QString &caption)
+{
+    QString plain = caption;
+    plain.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    plain.remove(u'&');
+    plain.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return plain;
+}
+
+QToolButton *TRibbon::AddQuickAccessButton(const QString &caption)
+{
+    auto *button = new QToolButton(m_quickAccess);
+    button->setText(caption);
+    button->setObjectName(PlainCaption(caption));
+    button->setAutoRaise(true);
+    m_quickAccess->addWidget(button);
+    m_quickButtons.append(button);
+    return button;
+}
+
+TRibbonTab *TRibbon::AddTab(const QString &caption, const QString &keyTip, bool visible)
+{
+    auto *tab = new TRibbonTab(caption, keyTip, this);
+    m_tabs.append(tab);
+    if (visible) {
+        m_tabWidget->addTab(tab, caption);
+        if (!keyTip.isEmpty()) {
+            auto *shortcut = new QShortcut(QKeySequence(QStringLiteral("Alt+") + keyTip), this);
+            connect(shortcut, &QShortcut::activated, this, [this, tab] { SetActiveTab(tab); });
+            m_tabWidget->setTabToolTip(m_tabWidget->indexOf(tab), QStringLiteral("Key tip: ") + keyTip);
+        }
+    } else {
+        tab->hide();
+        m_hiddenTabs.append(tab);
+    }
+    return tab;
+}
+
+TRibbonTab *TRibbon::Tab(const QString &caption) const
+{
+    for (TRibbonTab *tab : m_tabs)
+        if (tab->Caption() == caption)
+            return tab;
+    return nullptr;
+}
+
+bool TRibbon::IsTabVisible(const TRibbonTab *tab) const
+{
+    return m_tabWidget->indexOf(const_cast<TRibbonTab *>(tab)) >= 0;
+}
+
+TRibbonTab *TRibbon::ActiveTab() const
+{
+    return qobject_cast<TRibbonTab *>(m_tabWidget->currentWidget());
+}
+
+void TRibbon::SetActiveTab(TRibbonTab *tab)
+{
+    if (tab != nullptr && IsTabVisible(tab))
+        m_tabWidget->setCurrentWidget(tab);
+}
+
+QList<QToolButton *> TRibbon::FindCommands(const QString &caption) const
+{
+    QList<QToolButton *> found;
+    for (QToolButton *button : m_quickButtons)
+        if (PlainCaption(button->text()) == caption)
+            found.append(button);
+    for (TRibbonTab *tab : m_tabs)
+        for (TRibbonGroup *group : tab->Groups())
+            for (QToolButton *button : group->Buttons())
+                if (PlainCaption(button->text()) == caption)
+                    found.append(button);
+    return found;
+}
+
+QToolButton *TRibbon::FindCommand(const QString &caption) const
+{
+    const QList<QToolButton *> found = FindCommands(caption);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+TRibbonTab *TRibbon::TabByKeyTip(const QString &keyTip) const
+{
+    for (TRibbonTab *tab : m_tabs)
+        if (!keyTip.isEmpty() && tab->KeyTip() == keyTip)
+            return tab;
+    return nullptr;
+}

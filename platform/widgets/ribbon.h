@@ -1,0 +1,97 @@
+// A plain ribbon: an application button, a quick-access toolbar and tabs of
+// captioned groups holding large and small buttons. Every button is a
+// QToolButton that carries its caption and key tip, so commands can be found
+// by caption (tests, key tips) without knowing the layout.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+
+class TRibbonGroup : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TRibbonGroup(const QString &caption, QWidget *parent = nullptr);
+
+    QString Caption() const { return m_caption; }
+    // A large button (icon above its caption) in a column of its own.
+    QToolButton *AddLargeButton(const QString &caption, const QString &keyTip = QString());
+    // A small button (icon beside its caption); three stack in one column.
+    QToolButton *AddSmallButton(const QString &caption, const QString &keyTip = QString());
+    QList<QToolButton *> Buttons() const { return m_buttons; }
+
+private:
+    QToolButton *makeButton(const QString &caption, const QString &keyTip);
+
+    QString m_caption;
+    QHBoxLayout *m_columns = nullptr;
+    QWidget *m_smallColumn = nullptr;
+    int m_smallInColumn = 0;
+    QList<QToolButton *> m_buttons;
+};
+
+class TRibbonTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TRibbonTab(const QString &caption, const QString &keyTip, QWidget *parent = nullptr);
+
+    QString Caption() const { return m_caption; }
+    QString KeyTip() const { return m_keyTip; }
+    TRibbonGroup *AddGroup(const QString &caption);
+    QList<TRibbonGroup *> Groups() const { return m_groups; }
+    TRibbonGroup *Group(const QString &caption) const;
+
+private:
+    QString m_caption;
+    QString m_keyTip;
+    QHBoxLayout *m_layout = nullptr;
+    QList<TRibbonGroup *> m_groups;
+};
+
+class TRibbon : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TRibbon(QWidget *parent = nullptr);
+
+    // The application button ("FILE") left of the tabs.
+    QToolButton *ApplicationButton() const { return m_applicationButton; }
+    QToolBar *QuickAccessToolbar() const { return m_quickAccess; }
+    QToolButton *AddQuickAccessButton(const QString &caption);
+
+    // A tab; a hidden tab keeps its groups but shows no page.
+    TRibbonTab *AddTab(const QString &caption, const QString &keyTip = QString(), bool visible = true);
+    QList<TRibbonTab *> Tabs() const { return m_tabs; }
+    TRibbonTab *Tab(const QString &caption) const;
+    bool IsTabVisible(const TRibbonTab *tab) const;
+
+    TRibbonTab *ActiveTab() const;
+    void SetActiveTab(TRibbonTab *tab);
+
+    // Every button of the visible and hidden tabs and of the quick-access
+    // toolbar whose caption (without "&") equals the text; the first, or null.
+    QList<QToolButton *> FindCommands(const QString &caption) const;
+    QToolButton *FindCommand(const QString &caption) const;
+    // The tab whose key tip is the text, or null.
+    TRibbonTab *TabByKeyTip(const QString &keyTip) const;
+
+    static QString PlainCaption(const QString &caption);
+
+private:
+    QTabWidget *m_tabWidget = nullptr;
+    QToolButton *m_applicationButton = nullptr;
+    QToolBar *m_quickAccess = nullptr;
+    QList<TRibbonTab *> m_tabs;
+    QList<TRibbonTab *> m_hiddenTabs;
+    QList<QToolButton *> m_quickButtons;
+};
