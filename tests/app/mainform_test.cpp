@@ -1,0 +1,307 @@
+#include "app/loadscr.h"
+#include "app/mainform.h"
+#include "appfixture.h"
+#include "comm/serialsetup.h"
+#include "model/appstate.h"
+#include "model/drivemodel.h"
+#include "model/drivesize.h"
+#include "model/modellookup.h"
+#include "platform/registrystore.h"
+#include "platform/widgets/ribbon.h"
+#include "support/drivesim_launcher.h"
+#include "support/scriptedprompt.h"
+
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+QString stored(const QString &key, const QString &name)
+{
+    return TRegistryStore::Instance()
+        .ReadString(TRegistryRoot::CurrentUser, QStringLiteral("SOFTWARE\\KOVA\\QD70\\SETUP\\") + key, name)
+        .value_or("<none>");
+}
+
+void store(const QString &key, const QString &name, const QString &value)
+{
+    TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, key, name, value);
+}
+
+// The main window over a fresh profile, with the communication set-up beside it.
+class MainWindow : public qd70test::AppOptionsTest
+{
+protected:
+    void SetUp() override
+    {
+        AppOptionsTest::SetUp();
+        if (ParameterCount == 0)
+            DriveSize_Initialize();
+        Online = false;
+        ChannelOpen = false;
+        CommandLineFile.clear();
+        WelcomePending = false;
+        MainForm_Hooks() = {};
+        MainForm_Commands().clear();
+        setup = std::make_unique<TSerialSetup>();
+        form = std::make_unique<TMainForm>();
+        ApplicationReady = true;
+    }
+    void TearDown() override
+    {
+        form.reset();
+        setup.reset();
+        ApplicationReady = false;
+        MainForm_Hooks() = {};
+        MainForm_Commands().clear();
+        if (ParameterCount == 0)
+            DriveSize_Initialize();
+        AppOptionsTest::TearDown();
+    }
+
+    QString softwareText(int row) const
+    {
+        return QStringLiteral(" Software: ") + SoftwareVersionTable[std::size_t(row)]->FlashVersionDisplay;
+    }
+
+    qd70test::ScriptedPrompt prompt;
+    std::unique_ptr<TSerialSetup> setup;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(MainWindow, FirstShowingOffline)
+{
+    Prg_L4 = true; // welcome screen: no start-up questions
+    int heartbeats = 0;
+    MainForm_Hooks().Heartbeat = [&] { ++heartbeats; };
+    form->show();
+
+    EXPECT_EQ(form->windowTitle(), "QD70 Link Software");
+    ASSERT_NE(form->RibbonMenu->ActiveTab(), nullptr);
+    EXPECT_EQ(form->RibbonMenu->ActiveTab()->Caption(), "HOME");
+    EXPECT_FALSE(form->RibbonMenu->IsTabVisible(form->RibbonMenu->Tab("Preferences")));
+    EXPECT_FALSE(form->RibbonMenu->IsTabVisible(form->RibbonMenu->Tab("PLC")));
+    EXPECT_EQ(form->RibbonMenu->TabByKeyTip("S")->Caption(), "STARTUP AND DIAGNOSTICS");
+
+    EXPECT_EQ(form->StatusPanel1->text(), " OFFLINE, SINGLE");
+    EXPECT_EQ(form->StatusPanel3->text(), softwareText(17)); // the newest built-in version
+    EXPECT_EQ(FlashFileNumber, 119);
+    QString model;
+    Default_GetModelName(DriveModelCode, model);
+    EXPECT_EQ(form->StatusPanel2->text(), " " + model);
+    EXPECT_EQ(form->StatusPanel2->toolTip(), model + " (Click to change)");
+    EXPECT_FALSE(form->STATUSPANEL4->isVisibleTo(form.get()));
+    for (TiLedRectangle *led : {form->HEARTBEAT, form->ilrAlrm, form->ilrTrip})
+        EXPECT_FALSE(led->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->NetworkBar->isVisibleTo(form.get()));
+
+    // Welcome page, with the view buttons following it.
+    EXPECT_EQ(form->MainPageControl->currentIndex(), 0);
+    for (QToolButton *b : form->RibbonMenu->FindCommands("Welcome"))
+        EXPECT_FALSE(b->isEnabled());
+    form->ShowHelpScreen();
+    for (QToolButton *b : form->RibbonMenu->FindCommands("Welcome"))
+        EXPECT_TRUE(b->isEnabled());
+    for (QToolButton *b : form->RibbonMenu->FindCommands("Help"))
+        EXPECT_FALSE(b->isEnabled());
+
+    // Captions and hints from the series name; commands not built are disabled.
+    ASSERT_NE(form->RibbonMenu->FindCommand("Compare to QD70"), nullptr);
+    EXPECT_EQ(form->RibbonMenu->FindCommand("QD70 Model")->toolTip(), "Select QD70 Model and Software Version");
+    EXPECT_EQ(form->RibbonMenu->FindCommand("Read from Drive")->toolTip(), "Read all parameters from the QD70");
+    EXPECT_FALSE(form->RibbonMenu->FindCommand("Read from Drive")->isEnabled());
+    EXPECT_TRUE(form->RibbonMenu->FindCommand("Submit Warranty")->isHidden());
+
+    // The registry entries of the program; timers.
+    EXPECT_EQ(stored("PROGRAM", "VERSION"), "1.9.0.2");
+    EXPECT_EQ(stored("PROGRAM", "INSTALLPATH"), ProgramFolder);
+    EXPECT_FALSE(ValuesChanged);
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_TRUE(WelcomePending);
+    EXPECT_TRUE(form->Timer2->isActive());
+    EXPECT_EQ(form->Timer2->interval(), 2500);
+}
+
+TEST_F(MainWindow, StandardSoftwareOptionSelectsTheFirstVersion)
+{
+    store("SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L1A", "1");
+    form->show();
+    EXPECT_TRUE(Prg_L1A);
+    EXPECT_EQ(SoftwareVersionIndex, 0);
+    EXPECT_EQ(form->StatusPanel3->text(), softwareText(0));
+}
+
+TEST_F(MainWindow, StartupQuestionsRunOnceWithoutTheWelcomeScreen)
+{
+    Prg_L4 = false;
+    int asked = 0;
+    MainForm_Hooks().StartupQuestions = [&] { ++asked; };
+    form->show();
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(form->Timer1->isSingleShot());
+    EXPECT_EQ(form->Timer1->interval(), 500);
+    QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 5000);
+    EXPECT_FALSE(form->Timer1->isActive());
+}
+
+TEST_F(MainWindow, CommandLineProjectIsOpenedInsteadOfTheQuestions)
+{
+    Prg_L4 = false;
+    CommandLineFile = QStringLiteral(QD70_SOURCE_DIR "/CMakeLists.txt");
+    QString opened;
+    MainForm_Hooks().OpenProjectFile = [&](const QString &f) { opened = f; };
+    form->show();
+    EXPECT_EQ(opened, CommandLineFile);
+    EXPECT_TRUE(CommandLineFileExists);
+    EXPECT_FALSE(form->Timer1->isActive());
+}
+
+TEST_F(MainWindow, StatusBarFollowsTheConnection)
+{
+    qd70test::DriveSimulator sim;
+    ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+    const QString key = QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP");
+    store(key, "MEDIUM", "1");
+    store(key, "ModbusTcp_Host", "127.0.0.1");
+    store(key, "ModbusTcp_Port", QString::number(sim.port()));
+    store(key, "ADDRESS", "1");
+    form->show();
+    form->HEARTBEAT->show();
+    form->HEARTBEAT->SetActive(true);
+    form->ilrTrip->show();
+    form->ilrTrip->SetActive(true);
+
+    setup->FormShow();
+    setup->open_communications();
+    ASSERT_TRUE(Online);
+    EXPECT_EQ(form->StatusPanel1->text(), " ONLINE, SINGLE");
+    EXPECT_TRUE(form->HEARTBEAT->isVisibleTo(form.get()));
+
+    // Offline: the LEDs are hidden; the trip LED keeps its state.
+    setup->Close_Communications();
+    EXPECT_EQ(form->StatusPanel1->text(), " OFFLINE, SINGLE");
+    EXPECT_FALSE(form->HEARTBEAT->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->HEARTBEAT->Active());
+    EXPECT_FALSE(form->ilrTrip->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->ilrTrip->Active());
+}
+
+TEST_F(MainWindow, UpdateNoticeBlinksUntilClicked)
+{
+    int dialogs = 0;
+    QString initialised;
+    MainForm_Hooks().InitializeUpdate = [&](const QString &path, const QString &name, const QString &key,
+                                            const QString &file) { initialised = path + '|' + name + '|' + key + '|' + file; };
+    MainForm_Hooks().CheckForUpdateAuto = [] { return true; };
+    MainForm_Hooks().ShowUpdateDialog = [&] { ++dialogs; };
+    form->show();
+    EXPECT_EQ(initialised, "SOFTWARE\\KOVA\\QD70\\SETUP|KOVA QD70 Link Software|CO49UQSX|"
+                           "/update/KCMC/QD70LINKP/QD70LINKP.INF");
+    EXPECT_TRUE(form->STATUSPANEL4->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->UpdateTimer->isActive());
+    EXPECT_EQ(form->STATUSPANEL4->text(), "UPDATE AVAILABLE");
+    form->UpdateTimerTimer();
+    EXPECT_EQ(form->STATUSPANEL4->text(), "CLICK HERE TO UPDATE");
+    form->UpdateTimerTimer();
+    EXPECT_EQ(form->STATUSPANEL4->text(), "UPDATE AVAILABLE");
+    form->UpdateTimerTimer();
+    QTest::mouseClick(form->STATUSPANEL4, Qt::LeftButton);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(form->UpdateTimer->isActive());
+    EXPECT_EQ(form->STATUSPANEL4->text(), "UPDATE AVAILABLE");
+}
+
+TEST_F(MainWindow, ClosingAsksAndFreesTheTables)
+{
+    form->show();
+    prompt.Queue({TPromptAnswer::Cancel});
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(prompt.Texts(), QStringList{"End Software?"});
+    EXPECT_GT(ParameterCount, 0);
+
+    // Changed values: the save question; Yes runs Save As, and the window closes.
+    prompt.Clear();
+    ValuesChanged = true;
+    int saves = 0;
+    MainForm_Hooks().SaveAs = [&] { ++saves; };
+    prompt.Queue({TPromptAnswer::Ok, TPromptAnswer::Yes});
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(prompt.Texts(), (QStringList{"End Software?", "Save QD70 active parameter settings?"}));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(ParameterCount, 0);
+    ValuesChanged = false;
+}
+
+TEST(MainWindowHelpers, UnexpectedExceptionEndsTheProgramWithItsMessage)
+{
+    qd70test::FatalCatcher fatal;
+    ApplicationReady = true;
+    EXPECT_THROW(MainForm_RunGuarded([]() -> bool { throw std::runtime_error("List index out of bounds (7)"); }),
+                 FatalError);
+    ASSERT_EQ(fatal.Requests.size(), 1);
+    EXPECT_EQ(fatal.Requests[0].Text, "EXCEPTION ERROR : List index out of bounds (7) Program Aborted!");
+    EXPECT_EQ(fatal.Requests[0].Kind, TPromptKind::Error);
+    EXPECT_FALSE(ApplicationReady);
+    // A handler that returns normally passes its result through.
+    EXPECT_TRUE(MainForm_RunGuarded([] { return true; }));
+    EXPECT_EQ(fatal.Requests.size(), 1);
+}
+
+TEST(MainWindowHelpers, CommandLineProjectName)
+{
+    const QString program = QStringLiteral("/opt/qd70/qd70link");
+    const QStringList existing{"/home/u/My Project.QD70Proj", "/home/u/a.QD70Proj"};
+    auto exists = [&](const QString &f) { return existing.contains(f); };
+    struct Case
+    {
+        QString CommandLine;
+        QStringList Arguments;
+        QString Expected;
+    };
+    const Case cases[] = {
+        // Quoted program path, one blank, a name with a blank: the name whole.
+        {"\"/opt/qd70/qd70link\" /home/u/My Project.QD70Proj", {program, "/home/u/My", "Project.QD70Proj"},
+         "/home/u/My Project.QD70Proj"},
+        {"\"/opt/qd70/qd70link\" /home/u/a.QD70Proj", {program, "/home/u/a.QD70Proj"}, "/home/u/a.QD70Proj"},
+        // The program path unquoted: the arguments joined again.
+        {"/opt/qd70/qd70link /home/u/a.QD70Proj", {program, "/home/u/a.QD70Proj"}, "/home/u/a.QD70Proj"},
+        // A name that does not exist is dropped.
+        {"\"/opt/qd70/qd70link\" /home/u/missing.QD70Proj", {program, "/home/u/missing.QD70Proj"}, ""},
+        // No arguments.
+        {"\"/opt/qd70/qd70link\"", {program}, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LoadScr_CommandLineFile(c.CommandLine, program, c.Arguments, exists), c.Expected)
+            << qPrintable(c.CommandLine);
+}
+
+TEST(MainWindowHelpers, HotSpotPlacesAndCaptionTemplates)
+{
+    struct Case
+    {
+        int W, H, Y;
+        QPoint Expected;
+    };
+    const Case cases[] = {
+        {1000, 590, 177, {669, 177}},
+        {1280, 720, 177, {809, 242}},
+        {1001, 591, 177, {670, 178}}, // 669.5 and 177.5 go to the even neighbour
+        {1003, 593, 346, {670, 348}}, // 670.5 -> 670, 347.5 -> 348
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MainForm_HotSpotPosition(c.W, c.H, c.Y), c.Expected) << c.W << 'x' << c.H;
+
+    EXPECT_EQ(Menu2_SetButtonTextWithParams("%P1% system clear / %p1%", {"QD70"}), "QD70 system clear / QD70");
+    EXPECT_EQ(Menu2_SetButtonTextWithParams("Compare %p2%", {"QD70"}), "Compare %p2%");
+}
+
+} // namespace
