@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
@@ -299,8 +300,21 @@ void TMainForm::BuildRibbon()
     RibbonMenu->setObjectName(QStringLiteral("RibbonMenu"));
     setMenuWidget(RibbonMenu);
 
-    connect(RibbonMenu->ApplicationButton(), &QToolButton::clicked, this, [this] { RunCommand(QStringLiteral("ShowBackstage")); });
-    m_commandButtons.insert(RibbonMenu->ApplicationButton(), QStringLiteral("ShowBackstage"));
+    // "FILE" opens the backstage view; until it exists, a menu of the
+    // backstage commands this window already has.
+    auto *fileMenu = new QMenu(this);
+    fileMenu->addAction(QStringLiteral("Properties"), this, &TMainForm::PropertiesClick);
+    fileMenu->addAction(QStringLiteral("Program Help"), this, [this] { GetHelp(QStringLiteral("contents")); });
+    fileMenu->addAction(QStringLiteral("Check for updates"), this, &TMainForm::CheckForUpdatesClick);
+    fileMenu->addSeparator();
+    fileMenu->addAction(QStringLiteral("Exit"), this, &QWidget::close);
+    connect(RibbonMenu->ApplicationButton(), &QToolButton::clicked, this, [this, fileMenu] {
+        if (MainForm_Commands().contains(QStringLiteral("ShowBackstage")))
+            RunCommand(QStringLiteral("ShowBackstage"));
+        else
+            fileMenu->popup(RibbonMenu->ApplicationButton()->mapToGlobal(
+                QPoint(0, RibbonMenu->ApplicationButton()->height())));
+    });
     Later(RibbonMenu->AddQuickAccessButton(QStringLiteral("Open")), cmd::Open);
     RibbonMenu->AddQuickAccessButton(QStringLiteral("Save"))->setEnabled(false);
     Later(RibbonMenu->AddQuickAccessButton(QStringLiteral("Project Info")), cmd::ProjectInfo);
