@@ -11,7 +11,9 @@
 #include "support/drivesim_launcher.h"
 #include "support/scriptedprompt.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -302,6 +304,51 @@ TEST(MainWindowHelpers, HotSpotPlacesAndCaptionTemplates)
 
     EXPECT_EQ(Menu2_SetButtonTextWithParams("%P1% system clear / %p1%", {"QD70"}), "QD70 system clear / QD70");
     EXPECT_EQ(Menu2_SetButtonTextWithParams("Compare %p2%", {"QD70"}), "Compare %p2%");
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainWindowHelpers, SkinFromTheProgramFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString skin = dir.path() + "/KCMC.bsk";
+    EXPECT_EQ(Skin_Apply(dir.path()), "Office2019Colorful");
+
+    QFile empty(skin);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    EXPECT_EQ(Skin_Apply(dir.path()), "Office2019White"); // a skin file that gives nothing
+
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write("QToolButton { color: #202020; }");
+    empty.close();
+    EXPECT_EQ(Skin_Apply(dir.path()), "UserSkin");
+    EXPECT_EQ(qApp->styleSheet(), "QToolButton { color: #202020; }");
+    qApp->setStyleSheet(QString());
+}
+
+TEST_F(MainWindow, ManualLinksNeedAViewerAndTheFile)
+{
+    const auto savedViewer = Menu2_PdfViewerInstalled();
+    const QString savedFolder = ProgramFolder;
+    QTemporaryDir dir;
+    ProgramFolder = dir.path();
+    form->show();
+
+    Menu2_PdfViewerInstalled() = [] { return false; };
+    form->OpenPdfDocument("QD70IM.PDF");
+    Menu2_PdfViewerInstalled() = [] { return true; };
+    form->OpenPdfDocument("QD70IM.PDF");
+    EXPECT_EQ(prompt.Texts(), (QStringList{"This option requires a PDF viewer to be installed on your PC.",
+                                           "PDF File not found!"}));
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Information);
+    EXPECT_EQ(prompt.Records[1].Kind, TPromptKind::Error);
+
+    Menu2_PdfViewerInstalled() = savedViewer;
+    ProgramFolder = savedFolder;
 }
 
 } // namespace
