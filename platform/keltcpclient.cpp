@@ -47,6 +47,9 @@ bool TKelTcpClient::Write(const QByteArray &bytes)
         return false;
     if (m_socket->write(bytes) != bytes.size())
         return false;
+    // A frame is small: try to hand it to the kernel at once and wait only
+    // when the socket cannot take it all.
+    m_socket->flush();
     while (m_socket->bytesToWrite() > 0) {
         if (!m_socket->waitForBytesWritten(m_connectTimeout > 0 ? m_connectTimeout : 30000))
             return false;
