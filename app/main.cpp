@@ -2,6 +2,7 @@
 #include "app/loadscr.h"
 #include "app/ctrlsel.h"
 #include "app/mainform.h"
+#include "app/project.h"
 #include "app/setup.h"
 #include "app/updatedialog.h"
 #include "comm/gaugetr.h"
@@ -59,7 +60,9 @@ int main(int argc, char **argv)
     splash.repaint();
 
     // The windows, once each, in their order; they live until the program ends.
+    Project_InstallCommands();
     auto mainForm = std::make_unique<TMainForm>();
+    Project_AttachWindow(*mainForm);
     mainForm->Splash = &splash;
     auto updateDialog = std::make_unique<TUpdateAvailableDialog>();
     UpdateAvailableDialog = updateDialog.get();

@@ -1,0 +1,266 @@
+#include "app/backstage.h"
+
+#include "app/mainform.h"
+#include "app/project.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kRecentProjects = QStringLiteral("Recent Projects");
+const QString kComputer = QStringLiteral("Computer");
+const QString kBackup = QStringLiteral("Backup");
+
+QListWidgetItem *galleryItem(const TRecentItem &item)
+{
+    auto *entry = new QListWidgetItem(item.Caption + QStringLiteral("\n") + item.Description);
+    entry->setToolTip(item.Hint);
+    entry->setData(Qt::UserRole, item.Hint);
+    entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+    // The check box is the pin.
+    entry->setCheckState(item.Pinned ? Qt::Checked : Qt::Unchecked);
+    return entry;
+}
+
+} // namespace
+
+TBackstageView::TBackstageView(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("BackstageView"));
+    setWindowTitle(QStringLiteral("FILE"));
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    auto *newButton = new QPushButton(QStringLiteral("New"), this);
+    auto *printButton = new QPushButton(QStringLiteral("Print"), this);
+    auto *propertiesButton = new QPushButton(QStringLiteral("Properties"), this);
+    top->addWidget(newButton);
+    top->addStretch();
+    top->addWidget(printButton);
+    top->addWidget(propertiesButton);
+    layout->addLayout(top);
+    connect(newButton, &QPushButton::clicked, this, [this] {
+        hide();
+        Project_NewClick();
+    });
+    connect(printButton, &QPushButton::clicked, this, [this] {
+        hide();
+        if (MainForm != nullptr)
+            MainForm->RunCommand(QStringLiteral("PrintClick"));
+    });
+    connect(propertiesButton, &QPushButton::clicked, this, [this] {
+        hide();
+        if (MainForm != nullptr)
+            MainForm->PropertiesClick();
+    });
+
+    Tabs = new QTabWidget(this);
+    layout->addWidget(Tabs);
+    OpenTab = new QWidget;
+    SaveTab = new QWidget;
+    SaveAsTab = new QWidget;
+    new QVBoxLayout(OpenTab);
+    new QVBoxLayout(SaveAsTab);
+    Tabs->addTab(OpenTab, QStringLiteral("Open"));
+    Tabs->addTab(SaveTab, QStringLiteral("Save"));
+    Tabs->addTab(SaveAsTab, QStringLiteral("Save As"));
+
+    // The locations pane, shared by "Open" and "Save As".
+    LocationsPane = new QWidget(OpenTab);
+    auto *panes = new QHBoxLayout(LocationsPane);
+    bvgcLocations = new QListWidget(LocationsPane);
+    for (const QString &name : {kRecentProjects, kComputer, kBackup})
+        bvgcLocations->addItem(name);
+    panes->addWidget(bvgcLocations);
+    RecentLabel = new QLabel(kRecentProjects, LocationsPane);
+    auto *right = new QVBoxLayout;
+    right->addWidget(RecentLabel);
+    RecentProjectsPane = bvgcRecentDocuments = new QListWidget(LocationsPane);
+    bvgcRecentDocuments->setContextMenuPolicy(Qt::CustomContextMenu);
+    right->addWidget(bvgcRecentDocuments);
+    RecentFoldersPane = new QWidget(LocationsPane);
+    auto *folders = new QVBoxLayout(RecentFoldersPane);
+    folders->addWidget(new QLabel(QStringLiteral("Recent Folders"), RecentFoldersPane));
+    bvgcRecentPaths = new QListWidget(RecentFoldersPane);
+    folders->addWidget(bvgcRecentPaths);
+    btnBrowsePath = new QPushButton(QStringLiteral("Browse"), RecentFoldersPane);
+    folders->addWidget(btnBrowsePath);
+    right->addWidget(RecentFoldersPane);
+    panes->addLayout(right, 1);
+    OpenTab->layout()->addWidget(LocationsPane);
+
+    auto *help = new QWidget;
+    auto *helpLayout = new QVBoxLayout(help);
+    for (const QString &caption : {QStringLiteral("Program Help"), QStringLiteral("Check for Update"),
+                                   QStringLiteral("Documentation")}) {
+        auto *button = new QPushButton(caption, help);
+        helpLayout->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, caption] {
+            hide();
+            if (MainForm == nullptr)
+                return;
+            if (caption == QStringLiteral("Check for Update"))
+                MainForm->CheckForUpdatesClick();
+            else if (caption == QStringLiteral("Program Help"))
+                MainForm->GetHelp(QStringLiteral("contents"));
+            else
+                MainForm->ShowHelpScreen();
+        });
+    }
+    Tabs->addTab(help, QStringLiteral("Help"));
+    auto *about = new QWidget;
+    auto *aboutLayout = new QVBoxLayout(about);
+    aboutLayout->addWidget(new QLabel(QStringLiteral("QD70 Link Software"), about));
+    aboutLayout->addWidget(new QLabel(QStringLiteral("Version: 1.9.0.2"), about));
+    aboutLayout->addStretch();
+    Tabs->addTab(about, QStringLiteral("About"));
+
+    connect(Tabs, &QTabWidget::currentChanged, this, [this] { BackstageViewTabChanged(); });
+    connect(bvgcLocations, &QListWidget::itemClicked, this, [this] { bvgcLocationsItemClick(); });
+    connect(bvgcRecentDocuments, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { bvgcRecentDocumentsItemClick(bvgcRecentDocuments->row(item)); });
+    connect(bvgcRecentDocuments, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        const int row = bvgcRecentDocuments->row(item);
+        auto &items = Project_RecentDocuments().RecentDocuments.Items;
+        if (row >= 0 && row < items.size())
+            items[row].Pinned = item->checkState() == Qt::Checked;
+    });
+    connect(bvgcRecentDocuments, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QListWidgetItem *item = bvgcRecentDocuments->itemAt(pos);
+        RecentFileIndexSelected = item ? bvgcRecentDocuments->row(item) : -1;
+        QMenu menu(this);
+        QAction *remove = menu.addAction(QStringLiteral("Remove project from list"));
+        menu.addAction(QStringLiteral("Cancel"));
+        if (menu.exec(bvgcRecentDocuments->viewport()->mapToGlobal(pos)) == remove)
+            btnDocumentDeleteFromListClick();
+    });
+    connect(bvgcRecentPaths, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { bvgcRecentPathsItemClick(bvgcRecentPaths->row(item)); });
+    connect(btnBrowsePath, &QPushButton::clicked, this, &TBackstageView::btnBrowsePathClick);
+    resize(800, 500);
+}
+
+void TBackstageView::fillLists()
+{
+    const QSignalBlocker blocker(bvgcRecentDocuments);
+    bvgcRecentDocuments->clear();
+    for (const TRecentItem &item : Project_RecentDocuments().RecentDocuments.Items)
+        bvgcRecentDocuments->addItem(galleryItem(item));
+    bvgcRecentPaths->clear();
+    for (const TRecentItem &item : Project_RecentDocuments().RecentPaths.Items)
+        bvgcRecentPaths->addItem(galleryItem(item));
+}
+
+void TBackstageView::BackstageViewPopup()
+{
+    fillLists();
+    BackstageViewTabChanged();
+}
+
+void TBackstageView::BackstageViewTabChanged()
+{
+    QWidget *tab = Tabs->currentWidget();
+    if (tab == SaveTab) {
+        if (m_inSave)
+            return;
+        m_inSave = true;
+        Project_Saveproject(false);
+        hide();
+        Tabs->setCurrentWidget(SaveAsTab);
+        m_inSave = false;
+        return;
+    }
+    if (tab != OpenTab && tab != SaveAsTab)
+        return;
+    const bool open = tab == OpenTab;
+    bvgcLocations->item(0)->setHidden(!open);
+    bvgcLocations->item(2)->setHidden(!open);
+    if (open && bvgcLocations->currentRow() != 1)
+        bvgcLocations->setCurrentRow(0);
+    else
+        bvgcLocations->setCurrentRow(1);
+    LocationsPane->setParent(tab);
+    tab->layout()->addWidget(LocationsPane);
+    LocationsPane->show();
+    bvgcLocationsItemClick();
+}
+
+void TBackstageView::bvgcLocationsItemClick()
+{
+    const int row = bvgcLocations->currentRow();
+    RecentLabel->setText(row == 1 ? kComputer : kRecentProjects);
+    RecentFoldersPane->setVisible(row == 1);
+    RecentProjectsPane->setVisible(row == 0);
+    if (row == 2 && Project_LoadBackupfile1Click())
+        hide();
+}
+
+void TBackstageView::bvgcRecentDocumentsItemClick(int index)
+{
+    const auto &items = Project_RecentDocuments().RecentDocuments.Items;
+    if (index < 0 || index >= items.size())
+        return;
+    const QString fileName = items[index].Hint;
+    Project_OpenFile(fileName);
+    hide();
+}
+
+void TBackstageView::btnDocumentDeleteFromListClick()
+{
+    TRecentDocumentsController::RemoveItem(Project_RecentDocuments().RecentDocuments, RecentFileIndexSelected);
+    RecentFileIndexSelected = -1;
+    fillLists();
+}
+
+void TBackstageView::runWithFolder(const QString &folder, bool changeFolder)
+{
+    const bool saveAs = Tabs->currentWidget() == SaveAsTab;
+    QString &initial = saveAs ? SaveDriveFileInitialDir : LoadDriveFileInitialDir;
+    const QString remembered = initial;
+    if (changeFolder)
+        initial = folder;
+    bool done = false;
+    try {
+        done = saveAs ? Project_Saveproject(true) : Project_OpenProject();
+    } catch (...) {
+        initial = remembered;
+        throw;
+    }
+    initial = remembered;
+    if (done)
+        hide();
+}
+
+void TBackstageView::bvgcRecentPathsItemClick(int index)
+{
+    const auto &items = Project_RecentDocuments().RecentPaths.Items;
+    if (index >= 0 && index < items.size())
+        runWithFolder(items[index].Hint, true);
+}
+
+void TBackstageView::btnBrowsePathClick()
+{
+    runWithFolder(QString(), false);
+}
+
+void Backstage_Show()
+{
+    if (!BackstageView)
+        BackstageView = new TBackstageView(MainForm);
+    BackstageView->BackstageViewPopup();
+    BackstageView->show();
+    BackstageView->raise();
+}
+
+void Backstage_Hide()
+{
+    if (BackstageView)
+        BackstageView->hide();
+}

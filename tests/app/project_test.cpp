@@ -1,0 +1,412 @@
+#include "app/mainform.h"
+#include "app/project.h"
+#include "app/recentdocs.h"
+#include "appfixture.h"
+#include "comm/serialsetup.h"
+#include "model/appstate.h"
+#include "model/drivemodel.h"
+#include "model/drivesize.h"
+#include "model/projectfile.h"
+#include "model/valueaccess.h"
+#include "support/scriptedprompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString readAll(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void writeAll(const QString &name, const QByteArray &data)
+{
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+QStringList hints(const TRecentGroup &group)
+{
+    QStringList list;
+    for (const TRecentItem &item : group.Items)
+        list.append(item.Hint);
+    return list;
+}
+
+// ---- Recent documents -----------------------------------------------------------------
+TEST(RecentDocuments, ListsKeepTenMostRecentAndFoldCase)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList adds;
+        QStringList expected;
+    };
+    QStringList eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven.append(QStringLiteral("/p/f%1.QD70Proj").arg(i));
+    QStringList lastTen;
+    for (int i = 10; i >= 1; --i)
+        lastTen.append(eleven[i]);
+    const std::vector<Case> cases = {
+        {"eleventh drops the bottom", eleven, lastTen},
+        {"same path other case moves the old entry up",
+         {"/p/A.QD70Proj", "/p/b.QD70Proj", "/P/a.qd70proj"},
+         {"/p/A.QD70Proj", "/p/b.QD70Proj"}},
+        {"non-ASCII letters are not folded", {"/p/\u00C4.x", "/p/\u00E4.x"}, {"/p/\u00E4.x", "/p/\u00C4.x"}},
+    };
+    for (const Case &c : cases) {
+        TRecentGroup group;
+        for (const QString &path : c.adds)
+            TRecentDocumentsController::AddItem(group, path);
+        EXPECT_EQ(hints(group), c.expected) << c.name;
+    }
+
+    TRecentDocumentsController controller;
+    controller.Add(QStringLiteral("/data/plant/pump.QD70Proj"));
+    ASSERT_EQ(controller.RecentDocuments.Items.size(), 1);
+    const TRecentItem &doc = controller.RecentDocuments.Items.first();
+    EXPECT_EQ(doc.Caption, QStringLiteral("pump.QD70Proj"));
+    EXPECT_EQ(doc.Description, QStringLiteral("data \u00BB plant \u00BB pump.QD70Proj"));
+    EXPECT_EQ(doc.ImageIndex, 0);
+    EXPECT_EQ(hints(controller.RecentPaths), QStringList{QStringLiteral("/data/plant")});
+    EXPECT_EQ(controller.RecentPaths.Items.first().ImageIndex, 1);
+    EXPECT_EQ(Menu2_RecentFolderOf(QStringLiteral("/x.QD70Proj")), QStringLiteral("/"));
+}
+
+TEST(RecentDocuments, FileFormatKeepsOrderPinsAndOtherSections)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("QD70LINK_RecentDocuments.ini"));
+    writeAll(name, "[Other]\r\nKeep=me\r\n");
+    TRecentDocumentsController controller;
+    controller.Add(QStringLiteral("/a/one.QD70Proj"));
+    controller.Add(QStringLiteral("/b/two.QD70Proj"));
+    controller.RecentDocuments.Items[1].Pinned = true;
+    ASSERT_TRUE(controller.SaveToIniFile(name));
+
+    const QString text = readAll(name);
+    EXPECT_TRUE(text.contains(QStringLiteral("[Other]\r\nKeep=me\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[RecentDocuments]\r\nCount=2\r\n0=/b/two.QD70Proj\r\n0Pinned=0\r\n"
+                                             "1=/a/one.QD70Proj\r\n1Pinned=1\r\n")))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("[RecentPaths]\r\nCount=2\r\n0=/b\r\n0Pinned=0\r\n1=/a\r\n1Pinned=0\r\n")));
+
+    TRecentDocumentsController loaded;
+    loaded.LoadFromIniFile(name);
+    EXPECT_EQ(hints(loaded.RecentDocuments), hints(controller.RecentDocuments));
+    EXPECT_FALSE(loaded.RecentDocuments.Items[0].Pinned);
+    EXPECT_TRUE(loaded.RecentDocuments.Items[1].Pinned);
+    EXPECT_EQ(hints(loaded.RecentPaths), hints(controller.RecentPaths));
+}
+
+TEST(RecentDocuments, ReadingDamagedFiles)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+        QStringList expected;
+        QList<bool> pins;
+    };
+    QByteArray twelve = "[RecentDocuments]\nCount=12\n";
+    for (int i = 0; i < 12; ++i)
+        twelve += QByteArray::number(i) + "=/f" + QByteArray::number(i) + "\n";
+    QStringList firstTen;
+    for (int i = 0; i < 10; ++i)
+        firstTen.append(QStringLiteral("/f%1").arg(i));
+    const std::vector<Case> cases = {
+        {"count 12 keeps keys 0 to 9", twelve, firstTen, {}},
+        {"missing file", QByteArray(), {}, {}},
+        {"count not a number", "[RecentDocuments]\nCount=x\n0=/a\n", {}, {}},
+        {"missing key reads empty, pin by number",
+         "[RecentDocuments]\nCount=2\n1=/b\n1Pinned=7\n0Pinned=yes\n",
+         {"", "/b"},
+         {false, true}},
+        {"huge count, garbage lines and binary",
+         QByteArray("\xff\xfe garbage\n[RecentDocuments\n[recentdocuments]\nCOUNT=2147483647\n0=/a\n=x\nnoequals\n", 90),
+         {"/a", ""},
+         {false, false}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("r.ini"));
+        if (!c.content.isEmpty())
+            writeAll(name, c.content);
+        TRecentDocumentsController controller;
+        controller.LoadFromIniFile(name);
+        EXPECT_EQ(hints(controller.RecentDocuments), c.expected) << c.name;
+        for (int i = 0; i < c.pins.size() && i < controller.RecentDocuments.Items.size(); ++i)
+            EXPECT_EQ(controller.RecentDocuments.Items[i].Pinned, c.pins[i]) << c.name << " pin " << i;
+        EXPECT_TRUE(controller.RecentPaths.Items.isEmpty()) << c.name;
+    }
+}
+
+TEST(RecentDocuments, CorruptFileLosesNothingElseOnSave)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("r.ini"));
+    writeAll(name, "[Window]\nLeft=10\n[RecentDocuments]\nCount=oops\n0=\n[RecentPaths]\nCount=-5\n");
+    TRecentDocumentsController controller;
+    controller.LoadFromIniFile(name);
+    controller.Add(QStringLiteral("/n/new.QD70Proj"));
+    ASSERT_TRUE(controller.SaveToIniFile(name));
+    TIniFile ini;
+    ASSERT_TRUE(ini.Load(name));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Window"), QStringLiteral("Left"), QString()), QStringLiteral("10"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("RecentDocuments"), QStringLiteral("0"), QString()),
+              QStringLiteral("/n/new.QD70Proj"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("RecentPaths"), QStringLiteral("Count"), 0), 1);
+}
+
+// ---- Project commands through the window ----------------------------------------------------
+class ProjectCommands : public qd70test::AppOptionsTest
+{
+protected:
+    void SetUp() override
+    {
+        AppOptionsTest::SetUp();
+        if (ParameterCount == 0)
+            DriveSize_Initialize();
+        Online = false;
+        CommandLineFile.clear();
+        ProjectFileName.clear();
+        ProjectName.clear();
+        ValuesChanged = false;
+        Prg_L7 = Prg_L8 = Prg_L13 = false;
+        MainForm_Hooks() = {};
+        MainForm_Commands().clear();
+        Project_InstallCommands();
+        Project_OpenDialog() = [this](const TFileDialogRequest &r) {
+            requests.append(r);
+            return openNames.isEmpty() ? QString() : openNames.takeFirst();
+        };
+        Project_SaveDialog() = [this](const TFileDialogRequest &r) {
+            requests.append(r);
+            return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
+        };
+        UserInfo_Runner() = [this](TUserInformation &dialog) {
+            dialog.FormShow();
+            infoShown.append(dialog.CloseB->isVisibleTo(&dialog) ? QStringLiteral("close") : QStringLiteral("accept"));
+            dialog.AcceptClick();
+        };
+        setup = std::make_unique<TSerialSetup>();
+        form = std::make_unique<TMainForm>();
+        Project_RecentDocuments() = TRecentDocumentsController();
+        ApplicationReady = true;
+        parameter = editableParameter();
+        ASSERT_GT(parameter, 0);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        setup.reset();
+        ApplicationReady = false;
+        MainForm_Hooks() = {};
+        MainForm_Commands().clear();
+        FileDrive_ProjectInfoEditor() = nullptr;
+        Project_OpenDialog() = nullptr;
+        Project_SaveDialog() = nullptr;
+        UserInfo_Runner() = nullptr;
+        DriveSize_Initialize();
+        AppOptionsTest::TearDown();
+    }
+
+    // A parameter saved in project files whose maximum differs from its value.
+    static int editableParameter()
+    {
+        for (int n = 1; n <= ParameterCount; ++n)
+            if (!FileDrive_FormatParameterLine(ParameterList, n).isEmpty()
+                && Prm_GetMaximum(ParameterList, n, ControlMode) != Prm_GetColumnValue(ParameterList, n, ControlMode, false))
+                return n;
+        return 0;
+    }
+    Currency value() const { return Prm_GetColumnValue(ParameterList, parameter, ControlMode, false); }
+
+    qd70test::ScriptedPrompt prompt;
+    std::unique_ptr<TSerialSetup> setup;
+    std::unique_ptr<TMainForm> form;
+    QTemporaryDir dir;
+    QStringList openNames, saveNames, infoShown;
+    QList<TFileDialogRequest> requests;
+    int parameter = 0;
+};
+
+TEST_F(ProjectCommands, SaveNewOpenRoundTrip)
+{
+    const Currency original = value();
+    const Currency changed = Prm_GetMaximum(ParameterList, parameter, ControlMode);
+    Prm_SetColumnValue(ParameterList, parameter, ControlMode, false, changed);
+    ValuesChanged = true;
+    ProjectName = QStringLiteral("Pump/../A");
+
+    // Save without a project file is Save As with the project name proposed.
+    saveNames = {dir.filePath(QStringLiteral("plant"))};
+    prompt.Queue({TPromptAnswer::Yes}); // the project information before saving
+    form->RunCommand(QStringLiteral("SaveFileClick"));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].Title, QStringLiteral("Save QD70 File"));
+    EXPECT_EQ(requests[0].FileName, QStringLiteral("Pump_.._A"));
+    const QString saved = dir.filePath(QStringLiteral("plant.QD70Proj"));
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(ProjectFileName, saved);
+    EXPECT_FALSE(ValuesChanged);
+    EXPECT_EQ(hints(Project_RecentDocuments().RecentDocuments), QStringList{saved});
+
+    // New: the defaults come back, the information is asked, the file name is gone.
+    form->RunCommand(QStringLiteral("NewFileClick"));
+    EXPECT_EQ(value(), original);
+    EXPECT_TRUE(ProjectFileName.isEmpty());
+    EXPECT_TRUE(ProjectName.isEmpty());
+    EXPECT_EQ(infoShown, QStringList(2, QStringLiteral("accept")));
+
+    openNames = {saved};
+    form->RunCommand(QStringLiteral("OpenFileClick"));
+    EXPECT_EQ(requests.last().Title, QStringLiteral("Open QD70 File"));
+    EXPECT_EQ(value(), changed);
+    EXPECT_EQ(ProjectFileName, saved);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("QD70 Link Software: plant.QD70Proj"));
+    EXPECT_EQ(ProjectName, QStringLiteral("Pump/../A"));
+}
+
+TEST_F(ProjectCommands, SaveAsExtensionsAndReplaceQuestion)
+{
+    struct Case
+    {
+        const char *typed;
+        const char *savedAs;
+        bool warns;
+    };
+    const std::vector<Case> cases = {
+        {"a", "a.QD70Proj", false},
+        {"b.txt", "b.QD70Proj", true},
+        {"c.qd70proj", "c.QD70Proj", true},
+        {"d.QD70Proj", "d.QD70Proj", false},
+    };
+    for (const Case &c : cases) {
+        prompt.Clear();
+        saveNames = {dir.filePath(QString::fromLatin1(c.typed))};
+        prompt.Queue({TPromptAnswer::No});
+        EXPECT_TRUE(Project_SaveProjectAs()) << c.typed;
+        EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(c.savedAs)))) << c.typed;
+        EXPECT_EQ(prompt.Texts().join(u'|').contains(QStringLiteral("Extension specified")), c.warns) << c.typed;
+    }
+    // An existing file answered No is kept and Save As still reports success.
+    const QString existing = dir.filePath(QStringLiteral("a.QD70Proj"));
+    writeAll(existing, "keep");
+    prompt.Clear();
+    saveNames = {existing};
+    prompt.Queue({TPromptAnswer::No});
+    ProjectFileName.clear();
+    EXPECT_TRUE(Project_SaveProjectAs());
+    EXPECT_EQ(prompt.Texts().last(), existing + QStringLiteral(" already exists!\rDo you want to replace it?"));
+    EXPECT_EQ(readAll(existing), QStringLiteral("keep"));
+    EXPECT_TRUE(ProjectFileName.isEmpty());
+    // A cancelled dialog saves nothing.
+    EXPECT_FALSE(Project_SaveProjectAs());
+}
+
+TEST_F(ProjectCommands, ModifiedFlagQuestionOnNewAndOpen)
+{
+    prompt.Queue({TPromptAnswer::No});
+    saveNames = {dir.filePath(QStringLiteral("base"))};
+    ASSERT_TRUE(Project_SaveProjectAs());
+    const QString base = dir.filePath(QStringLiteral("base.QD70Proj"));
+    const Currency changed = Prm_GetMaximum(ParameterList, parameter, ControlMode);
+
+    struct Case
+    {
+        const char *command;
+        TPromptAnswer answer;
+        bool valuesKept;
+        int saveDialogs;
+    };
+    const std::vector<Case> cases = {
+        {"NewFileClick", TPromptAnswer::Cancel, true, 0},
+        {"NewFileClick", TPromptAnswer::No, false, 0},
+        {"NewFileClick", TPromptAnswer::Yes, false, 1},
+        {"OpenFileClick", TPromptAnswer::Cancel, true, 0},
+        {"OpenFileClick", TPromptAnswer::No, false, 0},
+        {"OpenFileClick", TPromptAnswer::Yes, false, 1},
+    };
+    for (const Case &c : cases) {
+        const QString label = QStringLiteral("%1 %2").arg(QString::fromLatin1(c.command)).arg(int(c.answer));
+        Prm_SetColumnValue(ParameterList, parameter, ControlMode, false, changed);
+        ValuesChanged = true;
+        prompt.Clear();
+        requests.clear();
+        openNames = {base};
+        saveNames.clear(); // Save As is cancelled
+        prompt.Queue({c.answer});
+        form->RunCommand(QString::fromLatin1(c.command));
+        ASSERT_FALSE(prompt.Texts().isEmpty()) << qPrintable(label);
+        EXPECT_EQ(prompt.Texts().first(), QStringLiteral("Save QD70 active parameter settings?")) << qPrintable(label);
+        EXPECT_EQ(value() == changed, c.valuesKept) << qPrintable(label);
+        EXPECT_EQ(ValuesChanged, c.valuesKept) << qPrintable(label);
+        int saves = 0;
+        for (const TFileDialogRequest &r : requests)
+            saves += r.Title == QStringLiteral("Save QD70 File");
+        EXPECT_EQ(saves, c.saveDialogs) << qPrintable(label);
+    }
+}
+
+TEST_F(ProjectCommands, OpenedInformationShowsCloseAndRecentFileMissing)
+{
+    ProjectInfoLines[0].LINE = QStringLiteral("first line");
+    saveNames = {dir.filePath(QStringLiteral("info"))};
+    prompt.Queue({TPromptAnswer::Yes});
+    ASSERT_TRUE(Project_SaveProjectAs());
+    const QString saved = dir.filePath(QStringLiteral("info.QD70Proj"));
+
+    Prg_L7 = Prg_L8 = true;
+    ProjectInfoLines[0].LINE.clear();
+    infoShown.clear();
+    EXPECT_TRUE(Project_OpenFile(saved));
+    EXPECT_EQ(ProjectInfoLines[0].LINE, QStringLiteral("first line"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("QD70 Software: info.QD70Proj"));
+    form->RunCommand(QStringLiteral("ProjectInfoClick"));
+    EXPECT_EQ(infoShown, (QStringList{QStringLiteral("close"), QStringLiteral("accept")}));
+    // Opening from the list does not move it.
+    EXPECT_EQ(hints(Project_RecentDocuments().RecentDocuments), QStringList{saved});
+
+    prompt.Clear();
+    EXPECT_FALSE(Project_OpenFile(dir.filePath(QStringLiteral("gone.QD70Proj"))));
+    EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("The file you are trying to load does not exist!")});
+}
+
+TEST_F(ProjectCommands, InformationMemoKeepsTwentyLines)
+{
+    UserInfo_Runner() = [](TUserInformation &dialog) {
+        dialog.FormShow();
+        QStringList lines;
+        for (int i = 1; i <= 25; ++i)
+            lines.append(QString::number(i));
+        dialog.USERBLOCK->setPlainText(lines.join(u'\n'));
+        dialog.AcceptClick();
+    };
+    Project_UserInformation1Click();
+    EXPECT_FALSE(UserInfoCancelled);
+    EXPECT_EQ(ProjectInfoLines[0].LINE, QStringLiteral("1"));
+    EXPECT_EQ(ProjectInfoLines[19].LINE, QStringLiteral("20"));
+    UserInfo_Runner() = [](TUserInformation &dialog) {
+        dialog.FormShow();
+        dialog.USERBLOCK->setPlainText(QStringLiteral("dropped"));
+        dialog.CancelClick();
+    };
+    Project_UserInformation1Click();
+    EXPECT_TRUE(UserInfoCancelled);
+    EXPECT_EQ(ProjectInfoLines[0].LINE, QStringLiteral("1"));
+}
+
+} // namespace
