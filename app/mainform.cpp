@@ -1,5 +1,6 @@
 #include "app/mainform.h"
 
+#include "app/connection.h"
 #include "app/loadscr.h"
 #include "comm/netscan.h"
 #include "comm/serialsetup.h"
@@ -225,6 +226,7 @@ TMainForm::TMainForm(QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     FormCreate();
+    Connection_Install();
 }
 
 TMainForm::~TMainForm()

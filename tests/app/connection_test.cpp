@@ -1,0 +1,244 @@
+#include "app/connection.h"
+#include "app/mainform.h"
+#include "app/winview4.h"
+#include "appfixture.h"
+#include "comm/serialsetup.h"
+#include "model/appstate.h"
+#include "model/drivemodel.h"
+#include "model/drivesize.h"
+#include "platform/registrystore.h"
+#include "platform/widgets/ribbon.h"
+#include "support/drivesim_launcher.h"
+#include "support/scriptedprompt.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+namespace {
+
+// The main window shown over a fresh profile, the communication set-up beside
+// it pointed at a simulated drive, and every modal window scripted.
+class Connection : public qd70test::AppOptionsTest
+{
+protected:
+    void SetUp() override
+    {
+        AppOptionsTest::SetUp();
+        if (ParameterCount == 0)
+            DriveSize_Initialize();
+        Online = false;
+        ChannelOpen = false;
+        BusyCounter = 0;
+        KeypadOpen = false;
+        CommandLineFile.clear();
+        WelcomePending = false;
+        Prg_L4 = true; // the start-up questions run only when a test calls them
+        MainForm_Hooks() = {};
+        MainForm_Commands().clear();
+        ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+        const QString key = QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP");
+        for (const auto &[name, value] : {std::pair<QString, QString>{"MEDIUM", "1"},
+                                          {"ModbusTcp_Host", "127.0.0.1"},
+                                          {"ModbusTcp_Port", QString::number(sim.port())},
+                                          {"ADDRESS", "1"}})
+            TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, key, name, value);
+        setup = std::make_unique<TSerialSetup>();
+        form = std::make_unique<TMainForm>();
+        ApplicationReady = true;
+        form->show();
+        form->Timer2->stop(); // ticks are run by the tests
+
+        TConnectionDialogs &d = Connection_Dialogs();
+        d.ShowSerialSetup = [this] {
+            ++setupShown;
+            setup->FormShow();
+            setup->open_communications();
+        };
+        d.AskConnected = [this] {
+            questions.append(ConnectedQuestionText);
+            if (answers.empty())
+                return 0;
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        };
+        d.ShowSelection = [this] {
+            ++selectionShown;
+            DriveSelectionCancelled = cancelSelection;
+        };
+        d.AskBackup = [this] {
+            ++backupAsked;
+            return false;
+        };
+        MainForm_Commands().insert(QStringLiteral("QuickClick"), [this] { ++quickSetup; });
+    }
+    void TearDown() override
+    {
+        Connection_Dialogs() = {};
+        form.reset();
+        setup.reset();
+        ApplicationReady = false;
+        KeypadOpen = false;
+        BusyCounter = 0;
+        MainForm_Hooks() = {};
+        MainForm_Commands().clear();
+        if (ParameterCount == 0)
+            DriveSize_Initialize();
+        AppOptionsTest::TearDown();
+    }
+
+    QToolButton *onlineButton() const { return form->RibbonMenu->findChild<QToolButton *>("OLN"); }
+
+    qd70test::DriveSimulator sim;
+    qd70test::ScriptedPrompt prompt;
+    std::unique_ptr<TSerialSetup> setup;
+    std::unique_ptr<TMainForm> form;
+    std::deque<int> answers;
+    QStringList questions;
+    bool cancelSelection = false;
+    int setupShown = 0;
+    int selectionShown = 0;
+    int backupAsked = 0;
+    int quickSetup = 0;
+};
+
+TEST_F(Connection, OnlineButtonGoesOnlineAndOffline)
+{
+    Prg_L3 = false;
+    Prg_L26 = true;
+    struct Case
+    {
+        int answer;
+        int selections;
+        int backups;
+    };
+    // Closed without a button: nothing more; "No": the selection window; "Yes": the drive scan and the backup offer.
+    const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        answers = {c.answer};
+        selectionShown = backupAsked = 0;
+        questions.clear();
+        ASSERT_TRUE(onlineButton()->isEnabled());
+        onlineButton()->click();
+        EXPECT_EQ(setupShown, 1 + &c - &cases[0]) << Online << ChannelOpen;
+        ASSERT_TRUE(Online);
+        EXPECT_EQ(BusyCounter, 0);
+        EXPECT_TRUE(onlineButton()->isChecked());
+        EXPECT_EQ(form->StatusPanel1->text(), " ONLINE, SINGLE");
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_TRUE(questions[0].startsWith("Is your QD70 connected to this computer?\r\r"));
+        EXPECT_EQ(selectionShown, c.selections);
+        EXPECT_EQ(backupAsked, c.backups);
+
+        form->OLNClick();
+        EXPECT_FALSE(Online);
+        EXPECT_FALSE(onlineButton()->isChecked());
+        EXPECT_EQ(form->StatusPanel1->text(), " OFFLINE, SINGLE");
+        EXPECT_EQ(BusyCounter, 0);
+    }
+    EXPECT_EQ(setupShown, 3);
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+}
+
+TEST_F(Connection, HeartbeatPollsAndGoesOfflineWhenTheDriveIsGone)
+{
+    form->HEARTBEAT->show();
+    form->HEARTBEAT->SetActive(true);
+    Menu2_Heartbeat(); // offline: the LED goes off
+    EXPECT_FALSE(form->HEARTBEAT->Active());
+    EXPECT_EQ(form->StatusPanel1->text(), " OFFLINE, SINGLE");
+
+    setup->FormShow();
+    setup->open_communications();
+    ASSERT_TRUE(Online);
+    Menu2_Heartbeat();
+    EXPECT_TRUE(form->HEARTBEAT->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->HEARTBEAT->Active());
+    EXPECT_TRUE(Online);
+    EXPECT_EQ(BusyCounter, 0);
+    Menu2_Heartbeat(); // every tick inverts the LED
+    EXPECT_FALSE(form->HEARTBEAT->Active());
+
+    // Busy, or the keypad open: no poll, the LED keeps its state.
+    BusyCounter = 1;
+    Menu2_Heartbeat();
+    EXPECT_FALSE(form->HEARTBEAT->Active());
+    BusyCounter = 0;
+    KeypadOpen = true;
+    Menu2_Heartbeat();
+    EXPECT_FALSE(form->HEARTBEAT->Active());
+    KeypadOpen = false;
+
+    sim.stop();
+    Menu2_Heartbeat();
+    EXPECT_FALSE(Online);
+    EXPECT_EQ(form->StatusPanel1->text(), " OFFLINE, SINGLE");
+    EXPECT_EQ(BusyCounter, 0);
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+}
+
+TEST_F(Connection, StartupQuestionsWithScriptedAnswers)
+{
+    Prg_L3 = false;
+    Prg_L26 = false;
+    struct Case
+    {
+        bool questionsOn;
+        std::deque<int> answers;
+        bool cancel;
+        TPromptAnswer quick;
+        bool online;
+        int selections;
+        int quickSetups;
+    };
+    const Case cases[] = {
+        {false, {}, false, TPromptAnswer::Yes, false, 0, 0},       // option off: nothing asked
+        {true, {1}, false, TPromptAnswer::Yes, false, 0, 1},       // not connected: only the quick set-up question
+        {true, {2, 1}, false, TPromptAnswer::Yes, true, 1, 1},     // connected, then "No": the selection window
+        {true, {2, 1}, true, TPromptAnswer::Yes, true, 1, 0},      // ... cancelled: the handler ends
+        {true, {2, 0}, false, TPromptAnswer::No, true, 0, 0},      // second question closed: the drive scan
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answers.size());
+        if (Online)
+            setup->Close_Communications();
+        Prg_L5 = c.questionsOn;
+        answers = c.answers;
+        cancelSelection = c.cancel;
+        selectionShown = quickSetup = 0;
+        questions.clear();
+        prompt.Clear();
+        prompt.Queue({c.quick});
+        Menu2_StartupQuestions();
+        EXPECT_EQ(questions.size(), qsizetype(c.answers.size()));
+        EXPECT_EQ(Online, c.online);
+        EXPECT_EQ(selectionShown, c.selections);
+        EXPECT_EQ(quickSetup, c.quickSetups);
+        const bool quickAsked = c.questionsOn && !c.cancel;
+        EXPECT_EQ(prompt.Texts().contains("Open the QD70 Quick setup?"), quickAsked)
+            << qPrintable(prompt.Texts().join('|'));
+        EXPECT_EQ(BusyCounter, 0);
+    }
+}
+
+TEST(BackupFileName, QdbAppendedUnlessItIsTheExtension)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"/tmp/BACKUP", "/tmp/BACKUP.QDB"},
+        {"/tmp/BACKUP.QDB", "/tmp/BACKUP.QDB"},
+        {"/tmp/backup.qdb", "/tmp/backup.qdb.QDB"},
+        {"/tmp/a.b/BACKUP", "/tmp/a.b/BACKUP.QDB"},
+        {"/tmp/BACKUP.TXT", "/tmp/BACKUP.TXT.QDB"},
+    };
+    for (const auto &[chosen, written] : cases)
+        EXPECT_EQ(Menu2_BackupFileName(chosen), written);
+}
+
+} // namespace
