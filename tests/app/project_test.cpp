@@ -1,3 +1,4 @@
+#include "app/backstage.h"
 #include "app/mainform.h"
 #include "app/project.h"
 #include "app/recentdocs.h"
@@ -12,7 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -407,6 +410,113 @@ TEST_F(ProjectCommands, InformationMemoKeepsTwentyLines)
     Project_UserInformation1Click();
     EXPECT_TRUE(UserInfoCancelled);
     EXPECT_EQ(ProjectInfoLines[0].LINE, QStringLiteral("1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProjectCommands, RefusedFileKeepsTheProjectAndBackupLoadsWithoutName)
+{
+    prompt.Queue({TPromptAnswer::No});
+    saveNames = {dir.filePath(QStringLiteral("good"))};
+    ASSERT_TRUE(Project_SaveProjectAs());
+    const QString good = dir.filePath(QStringLiteral("good.QD70Proj"));
+    QString text = readAll(good);
+
+    // The same file with a software version no row has.
+    const QString bad = dir.filePath(QStringLiteral("bad.QD70Proj"));
+    const qsizetype flash = text.indexOf(QStringLiteral("[FLASH NO.]"));
+    ASSERT_GE(flash, 0);
+    const qsizetype versionStart = text.indexOf(QStringLiteral("\r\n\r\n"), flash) + 4;
+    const qsizetype versionEnd = text.indexOf(QStringLiteral("\r\n"), versionStart);
+    writeAll(bad, (text.left(versionStart) + QStringLiteral("9999") + text.mid(versionEnd)).toLatin1());
+
+    const Currency changed = Prm_GetMaximum(ParameterList, parameter, ControlMode);
+    Prm_SetColumnValue(ParameterList, parameter, ControlMode, false, changed);
+    ValuesChanged = true;
+    prompt.Clear();
+    prompt.Queue({TPromptAnswer::No}); // do not save the changes first
+    openNames = {bad};
+    EXPECT_FALSE(Project_OpenProject());
+    EXPECT_TRUE(prompt.Texts().contains(QStringLiteral("Software Version not supported by program.")));
+    EXPECT_EQ(ProjectFileName, good);
+    EXPECT_TRUE(ValuesChanged);
+    EXPECT_EQ(value(), changed);
+
+    // A backup is taken over without becoming the project file; the download is declined.
+    const QString backup = dir.filePath(QStringLiteral("saved.QDB"));
+    ASSERT_TRUE(QFile::copy(good, backup));
+    prompt.Clear();
+    prompt.Queue({TPromptAnswer::No, TPromptAnswer::No});
+    openNames = {backup};
+    EXPECT_TRUE(Project_LoadBackupfile1Click());
+    EXPECT_EQ(requests.last().Title, QStringLiteral("Open QD70 Backup File"));
+    EXPECT_TRUE(ProjectFileName.isEmpty());
+    EXPECT_FALSE(ValuesChanged);
+    EXPECT_NE(value(), changed);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("QD70 Software: saved.QDB"));
+    EXPECT_EQ(prompt.Texts().last(), QStringLiteral("Would you like to download the backup parameters to the QD70?"));
+}
+
+TEST_F(ProjectCommands, RecentDocumentsAreWrittenWhenTheWindowGoes)
+{
+    saveNames = {dir.filePath(QStringLiteral("kept"))};
+    prompt.Queue({TPromptAnswer::No});
+    ASSERT_TRUE(Project_SaveProjectAs());
+    form.reset();
+    TIniFile ini;
+    ASSERT_TRUE(ini.Load(Menu2_GetRecentDocumentsIniName()));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("RecentDocuments"), QStringLiteral("0"), QString()),
+              dir.filePath(QStringLiteral("kept.QD70Proj")));
+    EXPECT_TRUE(Menu2_GetRecentDocumentsIniName().startsWith(VarDrive_ProgramDataFolder()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProjectCommands, BackstageListsSaveTabAndRecentFolders)
+{
+    Project_RecentDocuments().Add(QStringLiteral("/one/a.QD70Proj"));
+    Project_RecentDocuments().Add(QStringLiteral("/two/b.QD70Proj"));
+    form->RunCommand(QStringLiteral("ShowBackstage"));
+    ASSERT_TRUE(BackstageView);
+    TBackstageView &view = *BackstageView;
+    EXPECT_TRUE(view.isVisible());
+    ASSERT_EQ(view.bvgcRecentDocuments->count(), 2);
+    EXPECT_EQ(view.bvgcRecentDocuments->item(0)->toolTip(), QStringLiteral("/two/b.QD70Proj"));
+
+    // Remove with nothing under the mouse removes nothing; then the top item.
+    view.RecentFileIndexSelected = -1;
+    view.btnDocumentDeleteFromListClick();
+    EXPECT_EQ(Project_RecentDocuments().RecentDocuments.Items.size(), 2);
+    view.RecentFileIndexSelected = 0;
+    view.btnDocumentDeleteFromListClick();
+    EXPECT_EQ(hints(Project_RecentDocuments().RecentDocuments), QStringList{QStringLiteral("/one/a.QD70Proj")});
+    EXPECT_EQ(view.RecentFileIndexSelected, -1);
+
+    // The pin is the item's check box.
+    view.bvgcRecentDocuments->item(0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(Project_RecentDocuments().RecentDocuments.Items[0].Pinned);
+
+    // A recent folder opens the dialog there and the folder is put back afterwards.
+    LoadDriveFileInitialDir = QStringLiteral("/start");
+    view.bvgcRecentPathsItemClick(1);
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.last().Title, QStringLiteral("Open QD70 File"));
+    EXPECT_EQ(requests.last().InitialFolder, QStringLiteral("/one"));
+    EXPECT_EQ(LoadDriveFileInitialDir, QStringLiteral("/start"));
+    LoadDriveFileInitialDir.clear();
+
+    // The Save tab saves (here: Save As, no project yet), hides the view and moves on to Save As.
+    view.show();
+    saveNames = {dir.filePath(QStringLiteral("bs"))};
+    prompt.Queue({TPromptAnswer::No});
+    view.Tabs->setCurrentWidget(view.SaveTab);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("bs.QD70Proj"))));
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_EQ(view.Tabs->currentWidget(), view.SaveAsTab);
 }
 
 } // namespace
