@@ -6,12 +6,18 @@
 #include "model/appstate.h"
 #include "model/drivemodel.h"
 #include "model/drivesize.h"
+#include "model/projectfile.h"
 #include "platform/registrystore.h"
 #include "platform/widgets/ribbon.h"
 #include "support/drivesim_launcher.h"
 #include "support/scriptedprompt.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -184,6 +190,42 @@ TEST_F(Connection, HeartbeatPollsAndGoesOfflineWhenTheDriveIsGone)
     EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
 }
 
+TEST_F(Connection, NetworkHeartbeatPollsOnlyTheMarkedNodes)
+{
+    qd70test::DriveSimulator network(qd70test::DriveSimulator::Medium::Tcp, {"--address", "1-3", "--verbose"});
+    ASSERT_TRUE(network.isReady()) << qPrintable(network.errorString());
+    const QString key = QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP");
+    TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, key, "ModbusTcp_Port",
+                                           QString::number(network.port()));
+    TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, key, "ModbusTcp_Interface", "14");
+    setup->FormShow();
+    setup->open_communications();
+    ASSERT_TRUE(Online);
+    ASSERT_TRUE(setup->IsMultiDrop());
+
+    const auto saved = NetworkScanTable;
+    for (STAT_REC &node : NetworkScanTable)
+        node.NODE_ID = false;
+    NetworkScanTable[2].NODE_ID = NetworkScanTable[3].NODE_ID = true;
+    Menu2_Heartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(network.log().contains("request to 3,"), 5000);
+    EXPECT_TRUE(network.log().contains("request to 2,"));
+    EXPECT_FALSE(network.log().contains("request to 1,"));
+    EXPECT_TRUE(Online);
+
+    // No node marked: the tick only toggles the LED.
+    for (STAT_REC &node : NetworkScanTable)
+        node.NODE_ID = false;
+    const bool lit = form->HEARTBEAT->Active();
+    const qsizetype requests = network.log().count("request to");
+    Menu2_Heartbeat();
+    QTest::qWait(100);
+    EXPECT_NE(form->HEARTBEAT->Active(), lit);
+    EXPECT_EQ(network.log().count("request to"), requests);
+    NetworkScanTable = saved;
+    setup->Close_Communications();
+}
+
 TEST_F(Connection, StartupQuestionsWithScriptedAnswers)
 {
     Prg_L3 = false;
@@ -225,6 +267,68 @@ TEST_F(Connection, StartupQuestionsWithScriptedAnswers)
         EXPECT_EQ(prompt.Texts().contains("Open the QD70 Quick setup?"), quickAsked)
             << qPrintable(prompt.Texts().join('|'));
         EXPECT_EQ(BusyCounter, 0);
+    }
+}
+
+TEST_F(Connection, BackupAfterTheDriveScanIsWrittenWithItsExtension)
+{
+    Prg_L3 = false;
+    Prg_L26 = true;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath("OLD.QDB");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    Connection_Dialogs().AskBackup = [this] {
+        ++backupAsked;
+        return true;
+    };
+    QString chosen;
+    Connection_Dialogs().AskBackupFileName = [&] { return chosen; };
+    FileDrive_ProjectInfoEditor() = [](TProjectInformation &) { return false; };
+
+    // A new name gets ".QDB"; an existing file is overwritten only on OK.
+    chosen = dir.filePath("MINE");
+    answers = {2};
+    form->OLNClick();
+    ASSERT_TRUE(Online);
+    EXPECT_EQ(backupAsked, 1);
+    EXPECT_TRUE(QFile::exists(dir.filePath("MINE.QDB"))) << qPrintable(prompt.Texts().join('|'));
+
+    chosen = existing;
+    prompt.Clear();
+    prompt.Queue({TPromptAnswer::Cancel});
+    Menu2_SaveBackupAfterScan();
+    EXPECT_EQ(prompt.Texts(), QStringList{"File Already Exists!, Overwrite"});
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "keep");
+    EXPECT_EQ(BusyCounter, 0);
+    FileDrive_ProjectInfoEditor() = {};
+}
+
+TEST_F(Connection, DefaultBackupQuestionSetsTheAnswer)
+{
+    for (const char *button : {"YesBtn", "NoBtn"}) {
+        BackupChosen = false;
+        QString question;
+        QTimer::singleShot(0, [&] {
+            auto *view = QApplication::activeModalWidget();
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->windowTitle(), "Backup Parameters");
+            for (auto *label : view->findChildren<QLabel *>())
+                question += label->text() + '|';
+            view->findChild<QPushButton *>(button)->click();
+        });
+        Connection_Dialogs().AskBackup = {};
+        Connection_Dialogs().AskBackupFileName = [] { return QString(); };
+        Menu2_OfferBackup();
+        EXPECT_EQ(question, "Would you like to make a backup copy of the QD70 parameters before continuing?|"
+                            "A backup can help you recover your setup in case of system failure.|");
+        EXPECT_EQ(BackupChosen, std::string(button) == "YesBtn");
     }
 }
 
