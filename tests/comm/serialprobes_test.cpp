@@ -9,6 +9,8 @@
 #include "model/valueaccess.h"
 #include "platform/widgets/ledbar.h"
 #include "support/drivesim_launcher.h"
+#include "support/modbuspeer.h"
+#include "support/simmodel.h"
 #include "transmitlink.h"
 
 #include <QLabel>
@@ -27,45 +29,8 @@ namespace {
 
 constexpr int Read = 3;
 
-// A libmodbus client on the simulator's TCP port: reads and writes registers
-// independently of the program's master.
-class SimClient
-{
-public:
-    explicit SimClient(quint16 port) : m_ctx(modbus_new_tcp("127.0.0.1", port))
-    {
-        m_ok = m_ctx && modbus_connect(m_ctx) == 0;
-        if (m_ok)
-            modbus_set_slave(m_ctx, 1);
-    }
-    ~SimClient()
-    {
-        if (m_ctx) {
-            modbus_close(m_ctx);
-            modbus_free(m_ctx);
-        }
-    }
-    bool ok() const { return m_ok; }
-    int read(int reg)
-    {
-        std::uint16_t word = 0;
-        return modbus_read_registers(m_ctx, reg, 1, &word) == 1 ? word : -1;
-    }
-    bool write(int reg, std::uint16_t word) { return modbus_write_register(m_ctx, reg, word) == 1; }
-
-private:
-    modbus_t *m_ctx;
-    bool m_ok = false;
-};
-
-int versionIndexOf(int number)
-{
-    for (int i = 0; i < FlashCount; ++i)
-        if (SoftwareVersionTable[static_cast<std::size_t>(i)]
-            && SoftwareVersionTable[static_cast<std::size_t>(i)]->FlashNum == number)
-            return i;
-    return -1;
-}
+using SimClient = qd70test::ModbusPeer;
+using qd70test::VersionIndexOf;
 
 // The drive model of a 1205 drive on software version 1070, as the simulator runs it.
 class SimulatedDrive : public qd70test::DriveLinkTest
@@ -75,7 +40,7 @@ protected:
     {
         DriveSize_Initialize();
         DriveModelCode = 1205;
-        SoftwareVersionIndex = versionIndexOf(1070);
+        SoftwareVersionIndex = VersionIndexOf(1070);
         DriveSize_BuildDriveTables(1);
     }
     static void TearDownTestSuite()
