@@ -2,6 +2,7 @@
 
 #include "model/appstate.h"
 #include "model/drivemodel.h"
+#include "model/kelshared.h"
 #include "model/valueaccess.h"
 #include "platform/prompt.h"
 
@@ -58,6 +59,12 @@ const QStringList &QuickSetup_Applications()
 bool QuickSetup_IsCentrifugal(int position)
 {
     return position == 1 || position == 8 || position == 12 || position == 20;
+}
+
+bool QuickSetup_KeyAllowed(QChar key)
+{
+    return key == QChar(8) || key == QLatin1Char('-') || (key >= QLatin1Char('0') && key <= QLatin1Char('9'))
+           || key == KelShared_NumberFormat().DecimalSeparator;
 }
 
 int Wizard_VfSelection(const TWizardChoices &choices)
@@ -267,6 +274,7 @@ QWidget *TQuickSetup::addRow(QWidget *page, const char *name, int role, bool lis
         control = row.List;
     } else {
         row.Edit = new QLineEdit(page);
+        row.Edit->installEventFilter(this);
         Prm_AttachEditEvents(ParameterList, COL_WIZARD, row.Edit, false, {}, this);
         row.Units = namedLabel(page, base + QStringLiteral("Units"), QStringLiteral("[...]"));
         control = row.Edit;
@@ -289,10 +297,16 @@ QWidget *TQuickSetup::addRow(QWidget *page, const char *name, int role, bool lis
 
 bool TQuickSetup::eventFilter(QObject *watched, QEvent *event)
 {
-    // The lists swallow Backspace.
-    if (event->type() == QEvent::KeyPress && qobject_cast<QComboBox *>(watched)
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Backspace)
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // The lists swallow Backspace.
+        if (qobject_cast<QComboBox *>(watched) && key->key() == Qt::Key_Backspace)
+            return true;
+        // The edit boxes take only the characters of a number (keys without a character pass).
+        if (qobject_cast<QLineEdit *>(watched) && key->key() != Qt::Key_Backspace && key->text().size() == 1
+            && key->text().at(0).isPrint() && !QuickSetup_KeyAllowed(key->text().at(0)))
+            return true;
+    }
     // Clicking an option's label selects its button.
     if (event->type() == QEvent::MouseButtonRelease) {
         for (int i = 0; i < 3; ++i)

@@ -51,6 +51,10 @@ int Wizard_DutySelection(const TWizardChoices &choices);
 void Wizard_SetRole(int role, int value);
 void Wizard_ApplySelections(const TWizardChoices &choices);
 
+// The characters the wizard's edit boxes take: Backspace, "-", the digits and
+// the decimal separator.
+bool QuickSetup_KeyAllowed(QChar key);
+
 // Set by the main window.
 struct TQuickSetupHooks
 {

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -151,6 +152,23 @@ TEST_F(Wizard, RowsReachTheProjectOnlyOnSave)
     EXPECT_EQ(working(deiAccelerationTime1), typed);
     EXPECT_NE(working(deiS1TerminalSelection), s1Before);
     EXPECT_EQ(Prm_GetValue(ParameterList, s1, COL_WIZARD, false), working(deiS1TerminalSelection));
+}
+
+TEST_F(Wizard, EditBoxesTakeOnlyNumbersAndListsKeepBackspace)
+{
+    run([](TQuickSetup &w) {
+        auto *box = w.findChild<QLineEdit *>(QStringLiteral("A059"));
+        box->clear();
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("-1a2.5e"));
+        EXPECT_EQ(box->text(), QStringLiteral("-12.5"));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(box->text(), QStringLiteral("-12."));
+        auto *list = w.findChild<QComboBox *>(QStringLiteral("A051"));
+        const int index = list->currentIndex();
+        QTest::keyClick(list, Qt::Key_Backspace);
+        EXPECT_EQ(list->currentIndex(), index);
+    });
 }
 
 TEST_F(Wizard, CancelledTransferWritesNothing)
