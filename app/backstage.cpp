@@ -2,6 +2,7 @@
 
 #include "app/mainform.h"
 #include "app/project.h"
+#include "platform/widgets/link.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -119,6 +120,14 @@ TBackstageView::TBackstageView(QWidget *parent)
     auto *aboutLayout = new QVBoxLayout(about);
     aboutLayout->addWidget(new QLabel(QStringLiteral("QD70 Link Software"), about));
     aboutLayout->addWidget(new QLabel(QStringLiteral("Version: 1.9.0.2"), about));
+    aboutLayout->addWidget(new QLabel(QStringLiteral("All rights reserved."), about));
+    auto *web = new QPushButton(QStringLiteral("Visit us on the web"), about);
+    web->setFlat(true);
+    aboutLayout->addWidget(web);
+    connect(web, &QPushButton::clicked, this, [] {
+        if (MainForm != nullptr && MainForm->URL != nullptr)
+            MainForm->URL->Click();
+    });
     aboutLayout->addStretch();
     Tabs->addTab(about, QStringLiteral("About"));
 

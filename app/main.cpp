@@ -62,7 +62,6 @@ int main(int argc, char **argv)
     // The windows, once each, in their order; they live until the program ends.
     Project_InstallCommands();
     auto mainForm = std::make_unique<TMainForm>();
-    Project_AttachWindow(*mainForm);
     mainForm->Splash = &splash;
     auto updateDialog = std::make_unique<TUpdateAvailableDialog>();
     UpdateAvailableDialog = updateDialog.get();

@@ -10,7 +10,6 @@
 #include "model/projectfile.h"
 #include "model/sharedfile.h"
 #include "platform/prompt.h"
-#include "platform/widgets/ribbon.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,8 +20,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -449,17 +446,6 @@ void Project_AddRecentDocument(const QString &fileName)
 }
 
 // ---- Installation --------------------------------------------------------------------------
-void Project_AttachWindow(TMainForm &form)
-{
-    if (form.RibbonMenu == nullptr || form.RibbonMenu->QuickAccessToolbar() == nullptr)
-        return;
-    for (QToolButton *button : form.RibbonMenu->QuickAccessToolbar()->findChildren<QToolButton *>())
-        if (button->text() == QStringLiteral("Save")) {
-            button->setEnabled(true);
-            QObject::connect(button, &QToolButton::clicked, &form, [] { Project_Saveproject(false); });
-        }
-}
-
 void Project_InstallCommands()
 {
     auto &commands = MainForm_Commands();

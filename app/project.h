@@ -85,6 +85,3 @@ void Project_AddRecentDocument(const QString &fileName);
 
 // Fills the main window's project commands and hooks; run before the window is created.
 void Project_InstallCommands();
-// Connects the quick-access Save of the created window.
-class TMainForm;
-void Project_AttachWindow(TMainForm &form);
