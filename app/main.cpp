@@ -70,6 +70,7 @@ int main(int argc, char **argv)
     auto winV = std::make_unique<TWinV>();
     WinV = winV.get();
     auto serialSetup = std::make_unique<TSerialSetup>();
+    UserInformation = new TUserInformation(mainForm.get());
     auto nwT = std::make_unique<TNwT>();
     NwT = nwT.get();
     auto pSetup = std::make_unique<TPSetup>();
