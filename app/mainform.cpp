@@ -1,4 +1,5 @@
 #include "app/mainform.h"
+#include "app/prmoverview.h"
 
 #include "app/connection.h"
 #include "app/loadscr.h"
@@ -227,6 +228,7 @@ TMainForm::TMainForm(QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
     FormCreate();
     Connection_Install();
+    MainForm_InstallParameterOverview(this);
 }
 
 TMainForm::~TMainForm()
