@@ -383,6 +383,15 @@ TEST_F(ProjectCommands, OpenedInformationShowsCloseAndRecentFileMissing)
     // Opening from the list does not move it.
     EXPECT_EQ(hints(Project_RecentDocuments().RecentDocuments), QStringList{saved});
 
+    // The command line's project goes through the window's hook.
+    Prg_L8 = false;
+    ProjectFileName.clear();
+    CommandLineFileExists = true;
+    ASSERT_TRUE(MainForm_Hooks().OpenProjectFile);
+    MainForm_Hooks().OpenProjectFile(saved);
+    EXPECT_EQ(ProjectFileName, saved);
+    EXPECT_FALSE(CommandLineFileExists);
+
     prompt.Clear();
     EXPECT_FALSE(Project_OpenFile(dir.filePath(QStringLiteral("gone.QD70Proj"))));
     EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("The file you are trying to load does not exist!")});
