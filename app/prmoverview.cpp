@@ -20,7 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -247,12 +250,12 @@ TParameterOverview::TParameterOverview(QWidget *parent) : QWidget(parent)
     PRMGRID->setUniformRowHeights(true);
     PRMGRID->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PRMGRID->header()->setSectionResizeMode(QHeaderView::Interactive);
-    PRMGRID->setColumnWidth(ocNumber, 110);
-    PRMGRID->setColumnWidth(ocTitle, 260);
-    PRMGRID->setColumnWidth(ocProgram, 130);
-    PRMGRID->setColumnWidth(ocDrive, 130);
-    PRMGRID->setColumnWidth(ocInfoProgram, 200);
-    PRMGRID->setColumnWidth(ocInfoDrive, 200);
+    PRMGRID->setColumnWidth(ocNumber, 90);
+    PRMGRID->setColumnWidth(ocTitle, 250);
+    PRMGRID->setColumnWidth(ocProgram, 120);
+    PRMGRID->setColumnWidth(ocDrive, 120);
+    PRMGRID->setColumnWidth(ocInfoProgram, 180);
+    PRMGRID->setColumnWidth(ocInfoDrive, 180);
     PRMGRID->setColumnHidden(ocAddress, true);
     PRMGRID->setColumnHidden(ocConversion, true);
     PRMGRID->setColumnHidden(ocConversionInfo, true);
@@ -552,7 +555,21 @@ TParameterOverview *MainForm_InstallParameterOverview(TMainForm *form)
                                [overview] { overview->ModifiedParametersClick(); });
     MainForm_Commands().insert(QStringLiteral("SearchClick"), [overview] { overview->searchClick(); });
     DriveSize_WindowHooks().RefreshAfterRebuild = [overview] { overview->RefreshAfterRebuild(); };
-    QObject::connect(overview, &QObject::destroyed, [] {
+    // Search: Alt+F and the search picture of the status bar.
+    auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F), form);
+    shortcut->setObjectName(QStringLiteral("SearchShortcut"));
+    QObject::connect(shortcut, &QShortcut::activated, overview, &TParameterOverview::searchClick);
+    auto *picture = new QToolButton(form->statusBar());
+    picture->setObjectName(QStringLiteral("SearchPicture"));
+    picture->setAutoRaise(true);
+    picture->setIcon(form->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    picture->setToolTip(QStringLiteral("Search"));
+    form->statusBar()->addPermanentWidget(picture);
+    QObject::connect(picture, &QToolButton::clicked, overview, &TParameterOverview::searchClick);
+    ParameterOverview = overview;
+    QObject::connect(overview, &QObject::destroyed, [overview] {
+        if (ParameterOverview == overview)
+            ParameterOverview = nullptr;
         MainForm_Hooks().ShowParameterOverview = nullptr;
         for (const char *name : {"ParameterOverviewClick", "ModifiedParametersClick", "SearchClick"})
             MainForm_Commands().remove(QString::fromLatin1(name));

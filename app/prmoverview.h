@@ -189,6 +189,10 @@ private:
     bool m_filterOn = false;
 };
 
+// The overview of the main window, while it exists: the drive transfers,
+// comparison and report reach the grid through it.
+inline TParameterOverview *ParameterOverview = nullptr;
+
 // Builds the overview on the main window's "Parameters" page and connects
 // its commands and the drive-model rebuild to it.
 TParameterOverview *MainForm_InstallParameterOverview(TMainForm *form);

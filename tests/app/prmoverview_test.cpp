@@ -3,6 +3,7 @@
 // field, and editing a parameter from the grid.
 #include "app/mainform.h"
 #include "app/prmoverview.h"
+#include "app/searchit.h"
 #include "model/appstate.h"
 #include "model/drivesize.h"
 #include "model/modelinfo.h"
@@ -10,7 +11,10 @@
 #include "support/driveitems.h"
 #include "support/scriptedprompt.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QTest>
@@ -225,6 +229,32 @@ TEST_F(Overview, SearchFieldFiltersAsTypedAndSwallowsWildcards)
     EXPECT_EQ(overview->SearchEdit->maxLength(), 60);
 }
 
+TEST_F(Overview, AcceptedSearchDialogFiltersAllGroupsByItsText)
+{
+    const QString saved = LastSearchText;
+    struct Case
+    {
+        bool accept;
+        int view;
+        QStringList shown;
+    };
+    for (const Case &c : {Case{false, 0, {"00-01", "00-02"}}, Case{true, 9, {"00-01", "00-03", "00-04"}}}) {
+        overview->ParameterGroupTree->setCurrentItem(node(0));
+        ViewMode = 0;
+        QTimer::singleShot(0, [&c] {
+            auto *dialog = qobject_cast<TSearchIt *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->SearchBox->setEditText("C");
+            (c.accept ? dialog->SearchButton : dialog->F3OK)->click();
+        });
+        overview->searchClick();
+        EXPECT_EQ(ViewMode, c.view);
+        EXPECT_EQ(numbers(overview->ShownRows()), c.shown);
+    }
+    EXPECT_EQ(overview->SearchEdit->text(), "C");
+    LastSearchText = saved;
+}
+
 TEST_F(Overview, DriveColumnsShowAfterAComparisonAndHideAgain)
 {
     EXPECT_TRUE(overview->PRMGRID->isColumnHidden(ocDrive));
@@ -340,6 +370,8 @@ TEST_F(OverviewOnMainWindow, RebuildOfAModelAndVersionFillsTreeAndGrid)
     ASSERT_TRUE(DriveSize_WindowHooks().RefreshAfterRebuild);
     EXPECT_TRUE(MainForm_Commands().contains("ModifiedParametersClick"));
     EXPECT_TRUE(MainForm_Commands().contains("SearchClick"));
+    EXPECT_EQ(ParameterOverview, overview);
+    EXPECT_NE(form.findChild<QToolButton *>("SearchPicture"), nullptr);
 
     SoftwareVersionIndex = 3;
     DriveModelIndex = 2;
