@@ -65,12 +65,17 @@ std::vector<TOverviewGroupNode> Overview_GroupNodes()
     std::vector<TOverviewGroupNode> nodes;
     QString previous = QStringLiteral("XX");
     for (int i : Overview_RowParameters()) {
-        const QString key = groupKey(*Prm_Item(ParameterList, i));
+        const PRM_REC &rec = *Prm_Item(ParameterList, i);
+        const QString key = groupKey(rec);
         if (key == previous)
             continue;
         QString title;
         VarDrive_GetGroupTitle(key, title);
-        nodes.push_back({title, static_cast<int>(nodes.size()) + 1});
+        // A node filters on the group number its parameters carry, so a group
+        // without applicable parameters does not shift the later nodes onto
+        // the wrong rows; the number follows the node's place otherwise.
+        const int next = nodes.empty() ? 1 : nodes.back().StateIndex + 1;
+        nodes.push_back({title, rec.intTreeMainIndex > 0 ? rec.intTreeMainIndex : next});
         previous = key;
     }
     nodes.push_back({QStringLiteral("Modified"), OVERVIEW_MODIFIED_NODE});

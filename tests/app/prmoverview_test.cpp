@@ -109,6 +109,21 @@ TEST_F(Overview, TreeHasOneNodePerGroupOfTheApplicableParametersAndModifiedLast)
     EXPECT_EQ(overview->ParameterGroupTree->currentItem(), root);
 }
 
+TEST_F(Overview, AGroupWithoutApplicableParametersLeavesTheOtherNodesOnTheirRows)
+{
+    for (int n : {1, 2})
+        Prm_Item(ParameterList, n)->PRM_VISIBLE = false;
+    overview->Initialize_parameter_tree();
+    ASSERT_EQ(overview->ParameterGroupTree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(node(0)->text(0), "01:V/F Control");
+    overview->ParameterGroupTree->setCurrentItem(node(0));
+    EXPECT_EQ(numbers(overview->ShownRows()), (QStringList{"00-03", "00-04"}));
+    // The refresh without a rebuild moved the rows: each shows its own parameter.
+    ASSERT_EQ(overview->Rows().size(), 2u);
+    EXPECT_EQ(overview->RowItem(0)->text(ocTitle), "Output Current");
+    EXPECT_EQ(overview->RowItem(1)->text(ocProgram).trimmed(), "5 kHz");
+}
+
 TEST_F(Overview, RowsHoldTheProgramDriveAndDefaultTextsAndFlags)
 {
     const auto &rows = overview->Rows();
