@@ -1,6 +1,7 @@
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace qd70test {
@@ -20,6 +21,7 @@ void isolateUserFolders()
     QDir().mkpath(base + "/data");
     QDir().mkpath(base + "/cache");
     QDir().mkpath(base + "/runtime");
+    QFile::setPermissions(base + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_CONFIG_HOME", (base + "/config").toLocal8Bit());
     qputenv("XDG_DATA_HOME", (base + "/data").toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (base + "/cache").toLocal8Bit());
