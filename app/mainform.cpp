@@ -2,6 +2,7 @@
 #include "app/prmoverview.h"
 
 #include "app/connection.h"
+#include "app/drivecommands.h"
 #include "app/loadscr.h"
 #include "comm/netscan.h"
 #include "comm/serialsetup.h"
@@ -228,6 +229,7 @@ TMainForm::TMainForm(QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
     FormCreate();
     Connection_Install();
+    DriveCommands_Install();
     MainForm_InstallParameterOverview(this);
 }
 

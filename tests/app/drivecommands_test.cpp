@@ -1,0 +1,240 @@
+#include "app/connection.h"
+#include "app/drivecommands.h"
+#include "app/mainform.h"
+#include "appfixture.h"
+#include "comm/rangetransfer.h"
+#include "comm/serialsetup.h"
+#include "model/appstate.h"
+#include "model/defaults.h"
+#include "model/drivemodel.h"
+#include "model/drivesize.h"
+#include "model/prmrules.h"
+#include "model/valueaccess.h"
+#include "platform/registrystore.h"
+#include "support/drivesim_launcher.h"
+#include "support/scriptedprompt.h"
+
+#include <QTimer>
+
+#include <modbus/modbus.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Reads holding registers of the simulated drive with libmodbus, independent
+// of the program's own Modbus code.
+int peerRead(quint16 port, std::uint16_t address)
+{
+    modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
+    if (ctx == nullptr)
+        return -1;
+    modbus_set_slave(ctx, 1);
+    std::uint16_t word = 0;
+    const bool ok = modbus_connect(ctx) == 0 && modbus_read_registers(ctx, address, 1, &word) == 1;
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return ok ? word : -1;
+}
+
+// The main window over a fresh profile (project: model 1102, standard
+// software), the communication set-up pointed at a simulated drive, and every
+// prompt scripted.
+class DriveCommands : public qd70test::AppOptionsTest
+{
+protected:
+    void SetUp() override
+    {
+        AppOptionsTest::SetUp();
+        DriveSize_Initialize();
+        Online = false;
+        ChannelOpen = false;
+        BusyCounter = 0;
+        NetworkScanned = false;
+        Prg_L1A = false;
+        Prg_L2 = false;
+        Prg_L3 = false;
+        Prg_L7 = true;
+        Prg_L22 = false;
+        Prg_L27 = false;
+        MainForm_Hooks() = {};
+        MainForm_Commands().clear();
+        setup = std::make_unique<TSerialSetup>();
+        form = std::make_unique<TMainForm>();
+        ApplicationReady = true;
+        form->show();
+        form->Timer2->stop();
+        // The first showing selected a version of its own; the project is model 1102, standard software.
+        DriveModelCode = 1102;
+        SoftwareVersionIndex = 0;
+        FlashFileNumber = 0;
+        DriveSize_BuildDriveTables(1);
+        // The set-up command opens the channel with the stored settings, without the window.
+        Connection_Dialogs().ShowSerialSetup = [this] {
+            setup->FormShow();
+            setup->open_communications();
+        };
+        DriveCommands_ShowSelection() = [this] { ++selectionShown; };
+    }
+    void TearDown() override
+    {
+        if (setup)
+            setup->Close_Communications();
+        Connection_Dialogs() = {};
+        DriveCommands_ShowSelection() = {};
+        form.reset();
+        setup.reset();
+        ApplicationReady = false;
+        BusyCounter = 0;
+        MainForm_Hooks() = {};
+        MainForm_Commands().clear();
+        DriveSize_Initialize();
+        AppOptionsTest::TearDown();
+    }
+
+    // The stored communication settings: Modbus TCP to the port, drive address 1.
+    static void pointAt(quint16 port)
+    {
+        const QString key = QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP");
+        for (const auto &[name, value] : {std::pair<QString, QString>{"MEDIUM", "1"},
+                                          {"ModbusTcp_Host", "127.0.0.1"},
+                                          {"ModbusTcp_Port", QString::number(port)},
+                                          {"ADDRESS", "1"}})
+            TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, key, name, value);
+    }
+    static std::vector<std::uint16_t> receiveItems()
+    {
+        return Transmit_SelectReceiveItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
+                                           ParameterCount);
+    }
+
+    qd70test::ScriptedPrompt prompt;
+    std::unique_ptr<TSerialSetup> setup;
+    std::unique_ptr<TMainForm> form;
+    int selectionShown = 0;
+};
+
+TEST_F(DriveCommands, OfflineCommandsSayWhatIsNeeded)
+{
+    quint16 closedPort = 0;
+    {
+        qd70test::DriveSimulator gone;
+        ASSERT_TRUE(gone.isReady()) << qPrintable(gone.errorString());
+        closedPort = gone.port();
+    }
+    pointAt(closedPort);
+    const std::pair<const char *, const char *> cases[] = {
+        {"ReadFromDriveClick", "You are currently offline, please go online to read all parameters from the QD70."},
+        {"WriteToDriveClick", "You are currently offline, please go online to write the parameters to the QD70."},
+        {"CompareClick", "You are currently offline, please go online to compare QD70 parameters."},
+    };
+    for (const auto &[command, text] : cases) {
+        SCOPED_TRACE(command);
+        prompt.Clear();
+        form->RunCommand(QString::fromLatin1(command));
+        EXPECT_FALSE(Online);
+        EXPECT_EQ(prompt.Texts().value(prompt.Texts().size() - 1), QString::fromLatin1(text))
+            << qPrintable(prompt.Texts().join('|'));
+        EXPECT_EQ(BusyCounter, 0);
+    }
+}
+
+TEST_F(DriveCommands, ReadFromAnotherModelAdoptsItAndFillsTheWorkingValues)
+{
+    qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1205", "--version", "1070"});
+    ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+    pointAt(sim.port());
+    ViewMode = 2;
+    ValuesChanged = true;
+
+    form->RunCommand(QStringLiteral("ReadFromDriveClick"));
+
+    ASSERT_TRUE(Online);
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+    EXPECT_EQ(DriveModelCode, 1205);
+    EXPECT_EQ(FlashFileNumber, 1070);
+    EXPECT_EQ(DriveModelIndex, Default_GetModelIndex(1205, 0) - 1);
+    EXPECT_EQ(SoftwareVersionTable[static_cast<std::size_t>(SoftwareVersionIndex)]->FlashNum, 1070);
+    EXPECT_EQ(ViewMode, 0);
+    EXPECT_EQ(BusyCounter, 0);
+    const std::vector<std::uint16_t> items = receiveItems();
+    ASSERT_GT(items.size(), 100u);
+    for (std::uint16_t n : items)
+        ASSERT_EQ(Prm_GetRegisterValue(ParameterList, n, ControlMode), peerRead(sim.port(), ParameterList[n]->PRMADDR))
+            << "item " << n << " " << qPrintable(ParameterList[n]->Title);
+}
+
+TEST_F(DriveCommands, WriteAllReachesTheDrive)
+{
+    qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1102", "--version", "0"});
+    ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+    pointAt(sim.port());
+    const std::vector<std::uint16_t> items =
+        Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount,
+                                 ControlMode, false, false, false);
+    ASSERT_GT(items.size(), 100u);
+    std::vector<std::uint16_t> changed;
+    for (std::uint16_t n : items) {
+        const PRM_REC &rec = *ParameterList[n];
+        if (!Prm_IsEditBoxKind(rec.EDIT_TYPE) || changed.size() >= 10)
+            continue;
+        const Currency maximum = Prm_GetMaximum(ParameterList, n, ControlMode);
+        if (maximum != rec.Value_Index[ControlMode]) {
+            Prm_SetColumnValue(ParameterList, n, ControlMode, true, maximum);
+            changed.push_back(n);
+        }
+    }
+    ASSERT_EQ(changed.size(), 10u);
+
+    // Abort at the overwrite question sends nothing; Yes writes the set.
+    prompt.Queue({TPromptAnswer::Abort});
+    form->RunCommand(QStringLiteral("WriteToDriveClick"));
+    ASSERT_TRUE(Online);
+    EXPECT_EQ(prompt.Texts(), QStringList{"Overwrite QD70 settings?"});
+    EXPECT_NE(peerRead(sim.port(), ParameterList[changed[0]]->PRMADDR),
+              Prm_GetRegisterValue(ParameterList, changed[0], ControlMode));
+
+    prompt.Clear();
+    prompt.Queue({TPromptAnswer::Yes});
+    form->RunCommand(QStringLiteral("WriteToDriveClick"));
+    EXPECT_EQ(prompt.Texts(), QStringList{"Overwrite QD70 settings?"})
+        << qPrintable(prompt.Texts().join('|'));
+    EXPECT_EQ(BusyCounter, 0);
+    for (std::uint16_t n : items)
+        ASSERT_EQ(peerRead(sim.port(), ParameterList[n]->PRMADDR), Prm_GetRegisterValue(ParameterList, n, ControlMode))
+            << "item " << n << " " << qPrintable(ParameterList[n]->Title);
+}
+
+TEST(DriveCommandVersions, WriteAndCompareDecisions)
+{
+    using W = TWriteVersionDecision;
+    using C = TCompareVersionDecision;
+    struct Case
+    {
+        bool standard;
+        std::int32_t connected;
+        std::int32_t selected;
+        W write;
+        C compare;
+    };
+    const Case cases[] = {
+        {false, 1080, 1070, W::Refuse, C::Unsupported}, // above 130
+        {false, 1080, 0, W::Proceed, C::Unsupported},   // project without a version: written unasked
+        {true, 129, 1070, W::Proceed, C::Proceed},
+        {true, 130, 1070, W::Refuse, C::Proceed},
+        {false, 120, 100, W::Ask, C::AskNewer},
+        {false, 100, 120, W::Refuse, C::WarnOlder},
+        {false, 100, 100, W::Proceed, C::Proceed},
+        {false, -1, 100, W::Refuse, C::Unsupported},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.standard << " " << c.connected << " " << c.selected);
+        EXPECT_EQ(DriveCommands_WriteVersionDecision(c.standard, c.connected, c.selected), c.write);
+        EXPECT_EQ(DriveCommands_CompareVersionDecision(c.standard, c.connected, c.selected), c.compare);
+    }
+}
+
+} // namespace
