@@ -4,6 +4,7 @@
 #include "app/ctrlsel.h"
 #include "app/mainform.h"
 #include "app/prmoverview.h"
+#include "app/project.h"
 #include "comm/driveselect.h"
 #include "comm/netwtree.h"
 #include "comm/rangetransfer.h"
@@ -124,6 +125,7 @@ void DriveCommands_Install()
     commands.insert(QStringLiteral("ReadFromDriveClick"), &Menu2_ReadSettingsFromDrive);
     commands.insert(QStringLiteral("WriteToDriveClick"), &Menu2_WriteSettingsToDrive);
     commands.insert(QStringLiteral("CompareClick"), &Menu2_CompareToDrive);
+    commands.insert(QStringLiteral("CompareFileClick"), &Menu2_CompareFileToDrive);
     commands.insert(QStringLiteral("RestoreDefaultClick"), &Menu2_RestoreDefault);
 }
 
@@ -286,6 +288,24 @@ void Menu2_CompareToDrive()
         ParameterOverview->Show_drive_setting_overview();
         ParameterOverview->Update_Parameter_Table(ParameterOverview->SelectedNodeIndex(), 1, true, ViewMode);
     }
+}
+
+void Menu2_CompareFileToDrive()
+{
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Open QD70 File");
+    request.Filter = QStringLiteral("QD70 Program Files (*.QD70Proj)|*.QD70Proj|");
+    request.InitialFolder = LoadDriveFileInitialDir;
+    const QString fileName = Project_OpenDialog() ? Project_OpenDialog()(request) : QString();
+    if (fileName.isEmpty()) {
+        Menu2_UpdateStatusBar();
+        return;
+    }
+    if (!Project_TakeOverFileForComparison(fileName))
+        return;
+    Menu2_UpdateStatusBar();
+    Project_AddRecentDocument(fileName);
+    Menu2_CompareToDrive();
 }
 
 void Menu2_RestoreDefault()

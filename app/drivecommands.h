@@ -1,6 +1,6 @@
 // The commands of the main window that move the whole parameter set between
-// the project and a drive: read, write and compare all parameters and restore
-// the defaults. Each one goes online when
+// the project and a drive: read, write and compare all parameters, compare a
+// project file with the drive, and restore the defaults. Each one goes online when
 // needed, picks the node on a multi-drop network and checks the drive's
 // software version and model against the project's.
 #pragma once
@@ -37,6 +37,7 @@ bool Menu2_ChooseNode();
 void Menu2_ReadSettingsFromDrive();
 void Menu2_WriteSettingsToDrive();
 void Menu2_CompareToDrive();
+void Menu2_CompareFileToDrive();
 void Menu2_RestoreDefault();
 
 // The transfers behind them; true when the transfer ran to its end.

@@ -170,6 +170,11 @@ QString defaultDialog(const TFileDialogRequest &request, bool save)
 
 } // namespace
 
+bool Project_TakeOverFileForComparison(const QString &fileName)
+{
+    return takeOverFile(fileName, 2, QStringLiteral("QD70 Software: ")) != TTakeOver::Refused;
+}
+
 TFileDialogFunction &Project_OpenDialog()
 {
     static TFileDialogFunction dialog = [](const TFileDialogRequest &r) { return defaultDialog(r, false); };

@@ -82,6 +82,11 @@ void Project_UserInformation1Click();
 TRecentDocumentsController &Project_RecentDocuments();
 // Adds the file when it exists.
 void Project_AddRecentDocument(const QString &fileName);
+// Takes a file's model, software version and values over as the project's,
+// keeping no project file name, for a comparison with the drive. False when
+// the file's version or model is not supported; a file that cannot be read
+// leaves the project as it was.
+bool Project_TakeOverFileForComparison(const QString &fileName);
 
 // Fills the main window's project commands and hooks; run before the window is created.
 void Project_InstallCommands();

@@ -14,6 +14,7 @@
 #include "support/drivesim_launcher.h"
 #include "support/scriptedprompt.h"
 
+#include <QStackedWidget>
 #include <QTimer>
 
 #include <modbus/modbus.h>
@@ -206,6 +207,65 @@ TEST_F(DriveCommands, WriteAllReachesTheDrive)
     for (std::uint16_t n : items)
         ASSERT_EQ(peerRead(sim.port(), ParameterList[n]->PRMADDR), Prm_GetRegisterValue(ParameterList, n, ControlMode))
             << "item " << n << " " << qPrintable(ParameterList[n]->Title);
+}
+
+TEST_F(DriveCommands, WriteToAnotherModelOnlyAfterBothQuestions)
+{
+    qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp,
+                                 {"--model", "1205", "--version", "0", "--verbose"});
+    ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+    pointAt(sim.port());
+    const QString model = "QD70 model does not match QD70 model selected in this program.\r\rTransmit model "
+                          "independent parameters only? \r\r";
+    const QString size = "Please take into account that some parameters are QD70 size dependent (e.g. motor "
+                         "settings).\rOnce the QD70 has been programmed, download and save the settings to "
+                         "disk.\r\rContinue?";
+    struct Case
+    {
+        std::initializer_list<TPromptAnswer> answers;
+        QStringList texts;
+        bool written;
+    };
+    const Case cases[] = {
+        {{TPromptAnswer::Yes, TPromptAnswer::Abort}, {"Overwrite QD70 settings?", model}, false},
+        {{TPromptAnswer::Yes, TPromptAnswer::Yes, TPromptAnswer::Abort}, {"Overwrite QD70 settings?", model, size}, false},
+        {{TPromptAnswer::Yes, TPromptAnswer::Yes, TPromptAnswer::Yes}, {"Overwrite QD70 settings?", model, size}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.texts.size());
+        prompt.Clear();
+        prompt.Queue(c.answers);
+        const qsizetype writes = sim.log().count("function 16");
+        form->RunCommand(QStringLiteral("WriteToDriveClick"));
+        EXPECT_EQ(prompt.Texts(), c.texts);
+        EXPECT_EQ(sim.log().count("function 16") > writes, c.written);
+        EXPECT_EQ(BusyCounter, 0);
+        EXPECT_EQ(DriveModelCode, 1102);
+    }
+}
+
+TEST_F(DriveCommands, CompareReadsTheDriveBesideTheProject)
+{
+    qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1102", "--version", "0"});
+    ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+    pointAt(sim.port());
+    const std::vector<std::uint16_t> items = receiveItems();
+    ASSERT_GT(items.size(), 100u);
+    const std::uint16_t n = items.front();
+    Prm_SetColumnValue(ParameterList, n, ControlMode, true, Prm_GetMaximum(ParameterList, n, ControlMode));
+    const int working = Prm_GetRegisterValue(ParameterList, n, ControlMode);
+
+    form->RunCommand(QStringLiteral("CompareClick"));
+
+    ASSERT_TRUE(Online);
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+    EXPECT_EQ(ViewMode, 2);
+    EXPECT_EQ(BusyCounter, 0);
+    EXPECT_EQ(form->MainPageControl->currentWidget(), form->ParameterPage);
+    EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, ControlMode), working);
+    for (std::uint16_t item : items)
+        ASSERT_EQ(Prm_GetRegisterValue(ParameterList, item, COL_DRIVE), peerRead(sim.port(), ParameterList[item]->PRMADDR))
+            << "item " << item << " " << qPrintable(ParameterList[item]->Title);
 }
 
 TEST(DriveCommandVersions, WriteAndCompareDecisions)

@@ -121,7 +121,7 @@ TEST_F(MainWindow, FirstShowingOffline)
     EXPECT_EQ(form->RibbonMenu->FindCommand("QD70 Model")->toolTip(), "Select QD70 Model and Software Version");
     EXPECT_EQ(form->RibbonMenu->FindCommand("Read from Drive")->toolTip(), "Read all parameters from the QD70");
     EXPECT_TRUE(form->RibbonMenu->FindCommand("Read from Drive")->isEnabled());
-    EXPECT_FALSE(form->RibbonMenu->FindCommand("Compare file to QD70")->isEnabled());
+    EXPECT_FALSE(form->RibbonMenu->FindCommand("Trend Recorder")->isEnabled());
     EXPECT_TRUE(form->RibbonMenu->FindCommand("Submit Warranty")->isHidden());
 
     // The registry entries of the program; timers.
