@@ -17,9 +17,12 @@
 #include "model/valueaccess.h"
 #include "platform/prompt.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -127,6 +130,23 @@ void DriveCommands_Install()
     commands.insert(QStringLiteral("CompareClick"), &Menu2_CompareToDrive);
     commands.insert(QStringLiteral("CompareFileClick"), &Menu2_CompareFileToDrive);
     commands.insert(QStringLiteral("RestoreDefaultClick"), &Menu2_RestoreDefault);
+    if (MainForm == nullptr)
+        return;
+    const std::pair<QKeySequence, const char *> keys[] = {
+        {QKeySequence(Qt::Key_F5), "ReadFromDriveClick"},
+        {QKeySequence(Qt::Key_F6), "WriteToDriveClick"},
+        {QKeySequence(Qt::ALT | Qt::Key_C), "CompareClick"},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), "CompareFileClick"},
+    };
+    for (const auto &[key, command] : keys) {
+        auto *shortcut = new QShortcut(key, MainForm);
+        shortcut->setObjectName(QString::fromLatin1(command) + QStringLiteral("Shortcut"));
+        const QString name = QString::fromLatin1(command);
+        QObject::connect(shortcut, &QShortcut::activated, MainForm, [name] {
+            if (MainForm != nullptr)
+                MainForm->RunCommand(name);
+        });
+    }
 }
 
 bool Menu2_ChooseNode()

@@ -268,6 +268,52 @@ TEST_F(DriveCommands, CompareReadsTheDriveBesideTheProject)
             << "item " << item << " " << qPrintable(ParameterList[item]->Title);
 }
 
+TEST_F(DriveCommands, UnscannedNetworkWithTheScanDeclinedLeavesTheDriveAlone)
+{
+    qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--verbose"});
+    ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+    pointAt(sim.port());
+    TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser,
+                                           "SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP",
+                                           "ModbusTcp_Interface", "14");
+    setup->FormShow();
+    setup->open_communications();
+    ASSERT_TRUE(Online);
+    ASSERT_TRUE(setup->IsMultiDrop());
+    for (const char *command : {"ReadFromDriveClick", "WriteToDriveClick", "CompareClick"}) {
+        SCOPED_TRACE(command);
+        prompt.Clear();
+        prompt.Queue({TPromptAnswer::No});
+        const qsizetype requests = sim.log().count("request to");
+        form->RunCommand(QString::fromLatin1(command));
+        ASSERT_EQ(prompt.Texts().size(), 1) << qPrintable(prompt.Texts().join('|'));
+        EXPECT_TRUE(prompt.Texts()[0].startsWith("Network has not been scanned!"));
+        EXPECT_EQ(sim.log().count("request to"), requests);
+        EXPECT_EQ(BusyCounter, 0);
+    }
+}
+
+TEST_F(DriveCommands, RestoreReturnsTheDefaults)
+{
+    const std::vector<std::uint16_t> items = receiveItems();
+    const std::uint16_t n = items.front();
+    const Currency before = ParameterList[n]->Value_Index[ControlMode];
+    Prm_SetColumnValue(ParameterList, n, ControlMode, true, Prm_GetMaximum(ParameterList, n, ControlMode));
+    ASSERT_NE(ParameterList[n]->Value_Index[ControlMode], before);
+
+    prompt.Queue({TPromptAnswer::No});
+    Menu2_RestoreDefault();
+    EXPECT_NE(ParameterList[n]->Value_Index[ControlMode], before);
+
+    prompt.Clear();
+    prompt.Queue({TPromptAnswer::Yes});
+    ValuesChanged = true;
+    Menu2_RestoreDefault(); // offline: no download question
+    EXPECT_EQ(prompt.Texts(), QStringList{"Restore program parameters to factory default values, are you sure?"});
+    EXPECT_EQ(ParameterList[n]->Value_Index[ControlMode], before);
+    EXPECT_FALSE(ValuesChanged);
+}
+
 TEST(DriveCommandVersions, WriteAndCompareDecisions)
 {
     using W = TWriteVersionDecision;
