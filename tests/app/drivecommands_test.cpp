@@ -1,6 +1,7 @@
 #include "app/connection.h"
 #include "app/drivecommands.h"
 #include "app/mainform.h"
+#include "app/project.h"
 #include "appfixture.h"
 #include "comm/rangetransfer.h"
 #include "comm/serialsetup.h"
@@ -9,12 +10,14 @@
 #include "model/drivemodel.h"
 #include "model/drivesize.h"
 #include "model/prmrules.h"
+#include "model/projectfile.h"
 #include "model/valueaccess.h"
 #include "platform/registrystore.h"
 #include "support/drivesim_launcher.h"
 #include "support/scriptedprompt.h"
 
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <modbus/modbus.h>
@@ -112,6 +115,16 @@ protected:
                                            ParameterCount);
     }
 
+    // Every parameter read from a drive has in the column the word the drive holds.
+    static void expectColumnHoldsTheDrive(int column, quint16 port)
+    {
+        const std::vector<std::uint16_t> items = receiveItems();
+        ASSERT_GT(items.size(), 100u);
+        for (std::uint16_t n : items)
+            ASSERT_EQ(Prm_GetRegisterValue(ParameterList, n, column), peerRead(port, ParameterList[n]->PRMADDR))
+                << "item " << n << " " << qPrintable(ParameterList[n]->Title);
+    }
+
     qd70test::ScriptedPrompt prompt;
     std::unique_ptr<TSerialSetup> setup;
     std::unique_ptr<TMainForm> form;
@@ -161,11 +174,7 @@ TEST_F(DriveCommands, ReadFromAnotherModelAdoptsItAndFillsTheWorkingValues)
     EXPECT_EQ(SoftwareVersionTable[static_cast<std::size_t>(SoftwareVersionIndex)]->FlashNum, 1070);
     EXPECT_EQ(ViewMode, 0);
     EXPECT_EQ(BusyCounter, 0);
-    const std::vector<std::uint16_t> items = receiveItems();
-    ASSERT_GT(items.size(), 100u);
-    for (std::uint16_t n : items)
-        ASSERT_EQ(Prm_GetRegisterValue(ParameterList, n, ControlMode), peerRead(sim.port(), ParameterList[n]->PRMADDR))
-            << "item " << n << " " << qPrintable(ParameterList[n]->Title);
+    expectColumnHoldsTheDrive(ControlMode, sim.port());
 }
 
 TEST_F(DriveCommands, WriteAllReachesTheDrive)
@@ -263,9 +272,7 @@ TEST_F(DriveCommands, CompareReadsTheDriveBesideTheProject)
     EXPECT_EQ(BusyCounter, 0);
     EXPECT_EQ(form->MainPageControl->currentWidget(), form->ParameterPage);
     EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, ControlMode), working);
-    for (std::uint16_t item : items)
-        ASSERT_EQ(Prm_GetRegisterValue(ParameterList, item, COL_DRIVE), peerRead(sim.port(), ParameterList[item]->PRMADDR))
-            << "item " << item << " " << qPrintable(ParameterList[item]->Title);
+    expectColumnHoldsTheDrive(COL_DRIVE, sim.port());
 }
 
 TEST_F(DriveCommands, UnscannedNetworkWithTheScanDeclinedLeavesTheDriveAlone)
@@ -312,6 +319,57 @@ TEST_F(DriveCommands, RestoreReturnsTheDefaults)
     EXPECT_EQ(prompt.Texts(), QStringList{"Restore program parameters to factory default values, are you sure?"});
     EXPECT_EQ(ParameterList[n]->Value_Index[ControlMode], before);
     EXPECT_FALSE(ValuesChanged);
+}
+
+TEST_F(DriveCommands, CompareFileTakesTheFileOverAndReadsTheDrive)
+{
+    qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1205", "--version", "1070"});
+    ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+    pointAt(sim.port());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A project file of the drive's model and version, written from a project of that model.
+    const QString file = dir.filePath("OTHER.QD70Proj");
+    DriveModelCode = 1205;
+    for (int i = 0; i < FlashCount; ++i)
+        if (SoftwareVersionTable[std::size_t(i)] && SoftwareVersionTable[std::size_t(i)]->FlashNum == 1070)
+            SoftwareVersionIndex = i;
+    FlashFileNumber = 1070;
+    DriveSize_BuildDriveTables(1);
+    FileDrive_ProjectInfoEditor() = [](TProjectInformation &) { return false; };
+    ASSERT_TRUE(FileDrive_WriteParameterFile(ParameterList, file));
+    FileDrive_ProjectInfoEditor() = {};
+    DriveModelCode = 1102;
+    SoftwareVersionIndex = 0;
+    FlashFileNumber = 0;
+    DriveSize_BuildDriveTables(1);
+
+    const TFileDialogFunction saved = Project_OpenDialog();
+    TFileDialogRequest asked;
+    QString chosen; // cancelled first
+    Project_OpenDialog() = [&](const TFileDialogRequest &r) {
+        asked = r;
+        return chosen;
+    };
+    prompt.Clear();
+    form->RunCommand(QStringLiteral("CompareFileClick"));
+    EXPECT_EQ(asked.Title, "Open QD70 File");
+    EXPECT_EQ(asked.Filter, "QD70 Program Files (*.QD70Proj)|*.QD70Proj|");
+    EXPECT_FALSE(Online);
+    EXPECT_EQ(DriveModelCode, 1102);
+
+    chosen = file;
+    form->RunCommand(QStringLiteral("CompareFileClick"));
+    Project_OpenDialog() = saved;
+    ASSERT_TRUE(Online);
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+    EXPECT_EQ(DriveModelCode, 1205);
+    EXPECT_EQ(FlashFileNumber, 1070);
+    EXPECT_TRUE(ProjectFileName.isEmpty());
+    EXPECT_EQ(form->windowTitle(), "QD70 Software: OTHER.QD70Proj");
+    EXPECT_EQ(ViewMode, 2);
+    EXPECT_EQ(BusyCounter, 0);
+    expectColumnHoldsTheDrive(COL_DRIVE, sim.port());
 }
 
 TEST(DriveCommandVersions, WriteAndCompareDecisions)
