@@ -392,6 +392,9 @@ void TMainForm::BuildRibbon()
     QToolButton *init = parameters->AddSmallButton(QStringLiteral("Initialize Drive"));
     init->setObjectName(QStringLiteral("dxBarButton11"));
     Later(init, QStringLiteral("InitializeDriveClick"));
+    QToolButton *restoreDefault = parameters->AddSmallButton(QStringLiteral("Restore"));
+    restoreDefault->setObjectName(QStringLiteral("RestoreDefault"));
+    Later(restoreDefault, QStringLiteral("RestoreDefaultClick"));
     addActiveView(edit);
 
     TRibbonTab *startup = RibbonMenu->AddTab(QStringLiteral("STARTUP AND DIAGNOSTICS"), QStringLiteral("S"));

@@ -12,6 +12,7 @@
 #include "model/prmrules.h"
 #include "model/projectfile.h"
 #include "model/valueaccess.h"
+#include "platform/widgets/ribbon.h"
 #include "platform/registrystore.h"
 #include "support/drivesim_launcher.h"
 #include "support/scriptedprompt.h"
@@ -19,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <modbus/modbus.h>
 
@@ -308,8 +310,11 @@ TEST_F(DriveCommands, RestoreReturnsTheDefaults)
     Prm_SetColumnValue(ParameterList, n, ControlMode, true, Prm_GetMaximum(ParameterList, n, ControlMode));
     ASSERT_NE(ParameterList[n]->Value_Index[ControlMode], before);
 
+    QToolButton *button = form->RibbonMenu->findChild<QToolButton *>("RestoreDefault");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
     prompt.Queue({TPromptAnswer::No});
-    Menu2_RestoreDefault();
+    button->click();
     EXPECT_NE(ParameterList[n]->Value_Index[ControlMode], before);
 
     prompt.Clear();
