@@ -70,6 +70,15 @@ std::uint16_t currentWord(const TDriveItemList &list, int k, TChainKind kind)
     return kind == TChainKind::Signal ? Osc_GetRegisterValue(list, k) : Prm_GetRegisterValue(list, k, COL_DRIVE);
 }
 
+// The register words of the chain of item n (length registers) as the model holds them now.
+std::vector<std::uint16_t> currentWords(const TDriveItemList &list, int n, int length, TChainKind kind)
+{
+    std::vector<std::uint16_t> words(static_cast<std::size_t>(length), 0);
+    for (int k = 0; k < length; ++k)
+        words[static_cast<std::size_t>(k)] = currentWord(list, n + k, kind);
+    return words;
+}
+
 // Reads the chain of item n and stores its words; nothing is stored unless the whole read succeeded.
 bool readChain(std::uint8_t address, const TDriveItemList &list, int n, TChainKind kind,
                const volatile bool *cancel, TKelModbus_Options options)
@@ -80,9 +89,7 @@ bool readChain(std::uint8_t address, const TDriveItemList &list, int n, TChainKi
     // With errors allowed to be ignored, a register that still cannot be read
     // after the register-by-register retry keeps its word: the item keeps its
     // value instead of taking 0.
-    std::vector<std::uint16_t> words(static_cast<std::size_t>(length), 0);
-    for (int k = 0; k < length; ++k)
-        words[static_cast<std::size_t>(k)] = currentWord(list, n + k, kind);
+    std::vector<std::uint16_t> words = currentWords(list, n, length, kind);
     if (!readRegisters(address, chainItem(list, n, kind)->PRMADDR, words, options, cancel))
         return false;
     for (int k = 0; k < length; ++k) {
@@ -101,9 +108,7 @@ bool writeChain(std::uint8_t address, const TDriveItemList &list, int n, TChainK
     const int length = chainRegisters(list, n, kind);
     if (length == 0)
         return false;
-    std::vector<std::uint16_t> words(static_cast<std::size_t>(length), 0);
-    for (int k = 0; k < length; ++k)
-        words[static_cast<std::size_t>(k)] = currentWord(list, n + k, kind);
+    std::vector<std::uint16_t> words = currentWords(list, n, length, kind);
     return writeRegisters(address, chainItem(list, n, kind)->PRMADDR, words, options, cancel);
 }
 

@@ -2,7 +2,9 @@
 // program options put back after each test.
 #pragma once
 
+#include "app/mainform.h"
 #include "model/appstate.h"
+#include "model/drivesize.h"
 #include "platform/registrystore.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,23 @@
 #include <optional>
 
 namespace qd70test {
+
+// The main window's command table and hooks emptied, as before the window is made.
+inline void clearMainWindowTables()
+{
+    MainForm_Hooks() = {};
+    MainForm_Commands().clear();
+}
+
+// The program as at start for a main-window test: a drive model, offline, empty window tables.
+inline void resetMainWindowState()
+{
+    if (ParameterCount == 0)
+        DriveSize_Initialize();
+    Online = false;
+    ChannelOpen = false;
+    clearMainWindowTables();
+}
 
 class AppOptionsTest : public ::testing::Test
 {

@@ -36,17 +36,12 @@ protected:
     void SetUp() override
     {
         AppOptionsTest::SetUp();
-        if (ParameterCount == 0)
-            DriveSize_Initialize();
-        Online = false;
-        ChannelOpen = false;
+        qd70test::resetMainWindowState();
         BusyCounter = 0;
         KeypadOpen = false;
         CommandLineFile.clear();
         WelcomePending = false;
         Prg_L4 = true; // the start-up questions run only when a test calls them
-        MainForm_Hooks() = {};
-        MainForm_Commands().clear();
         ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
         const QString key = QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP");
         for (const auto &[name, value] : {std::pair<QString, QString>{"MEDIUM", "1"},
@@ -92,8 +87,7 @@ protected:
         ApplicationReady = false;
         KeypadOpen = false;
         BusyCounter = 0;
-        MainForm_Hooks() = {};
-        MainForm_Commands().clear();
+        qd70test::clearMainWindowTables();
         if (ParameterCount == 0)
             DriveSize_Initialize();
         AppOptionsTest::TearDown();

@@ -66,8 +66,7 @@ protected:
         Prg_L7 = true;
         Prg_L22 = false;
         Prg_L27 = false;
-        MainForm_Hooks() = {};
-        MainForm_Commands().clear();
+        qd70test::clearMainWindowTables();
         setup = std::make_unique<TSerialSetup>();
         form = std::make_unique<TMainForm>();
         ApplicationReady = true;
@@ -95,8 +94,7 @@ protected:
         setup.reset();
         ApplicationReady = false;
         BusyCounter = 0;
-        MainForm_Hooks() = {};
-        MainForm_Commands().clear();
+        qd70test::clearMainWindowTables();
         DriveSize_Initialize();
         AppOptionsTest::TearDown();
     }

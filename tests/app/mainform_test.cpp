@@ -46,14 +46,9 @@ protected:
     void SetUp() override
     {
         AppOptionsTest::SetUp();
-        if (ParameterCount == 0)
-            DriveSize_Initialize();
-        Online = false;
-        ChannelOpen = false;
+        qd70test::resetMainWindowState();
         CommandLineFile.clear();
         WelcomePending = false;
-        MainForm_Hooks() = {};
-        MainForm_Commands().clear();
         setup = std::make_unique<TSerialSetup>();
         form = std::make_unique<TMainForm>();
         ApplicationReady = true;
@@ -63,8 +58,7 @@ protected:
         form.reset();
         setup.reset();
         ApplicationReady = false;
-        MainForm_Hooks() = {};
-        MainForm_Commands().clear();
+        qd70test::clearMainWindowTables();
         if (ParameterCount == 0)
             DriveSize_Initialize();
         AppOptionsTest::TearDown();

@@ -188,8 +188,7 @@ protected:
         ProjectName.clear();
         ValuesChanged = false;
         Prg_L7 = Prg_L8 = Prg_L13 = false;
-        MainForm_Hooks() = {};
-        MainForm_Commands().clear();
+        qd70test::clearMainWindowTables();
         Project_InstallCommands();
         Project_OpenDialog() = [this](const TFileDialogRequest &r) {
             requests.append(r);
@@ -216,8 +215,7 @@ protected:
         form.reset();
         setup.reset();
         ApplicationReady = false;
-        MainForm_Hooks() = {};
-        MainForm_Commands().clear();
+        qd70test::clearMainWindowTables();
         FileDrive_ProjectInfoEditor() = nullptr;
         Project_OpenDialog() = nullptr;
         Project_SaveDialog() = nullptr;
