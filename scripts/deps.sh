@@ -4,7 +4,9 @@ QD70_PACKAGES="build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev socat python3 python3-pymodbus python3-serial-asyncio
-  clang libclang-rt-14-dev xdg-utils"
+  clang libclang-rt-14-dev xdg-utils
+  libqcustomplot-dev libxlsxwriter-dev libgif-dev qt6-image-formats-plugins
+  poppler-utils unrtf"
 
 qd70_install_deps() {
     local missing=""
