@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 std::uint8_t SevenSegment_Pattern(QChar character)
 {
@@ -28,13 +29,20 @@ std::uint8_t SevenSegment_Pattern(QChar character)
 void TSevenSegmentModel::SetDigitCount(int count)
 {
     m_digitCount = std::clamp(count, 1, 18);
-    SetValue(m_value);
+    m_precision = std::min(m_precision, m_digitCount - 1);
+    Apply();
 }
 
 void TSevenSegmentModel::SetShowSign(bool show)
 {
     m_showSign = show;
-    SetValue(m_value);
+    Apply();
+}
+
+void TSevenSegmentModel::SetPrecision(int precision)
+{
+    m_precision = std::clamp(precision, 0, m_digitCount - 1);
+    Apply();
 }
 
 std::int64_t TSevenSegmentModel::Maximum() const
@@ -55,7 +63,21 @@ std::int64_t TSevenSegmentModel::Minimum() const
 
 void TSevenSegmentModel::SetValue(std::int64_t value)
 {
-    m_value = std::clamp(value, Minimum(), Maximum());
+    m_real = double(value);
+    Apply();
+}
+
+void TSevenSegmentModel::SetRealValue(double value)
+{
+    m_real = std::isfinite(value) ? value : 0.0;
+    Apply();
+}
+
+void TSevenSegmentModel::Apply()
+{
+    const double scaled = std::round(m_real * std::pow(10.0, m_precision));
+    const double clamped = std::clamp(scaled, double(Minimum()), double(Maximum()));
+    m_value = std::int64_t(clamped);
 }
 
 QString TSevenSegmentModel::Text() const
@@ -63,6 +85,10 @@ QString TSevenSegmentModel::Text() const
     const bool negative = m_value < 0;
     QString digits = QString::number(negative ? -m_value : m_value);
     QString text;
+    // With decimals, the places in front of the point and the one before it
+    // show zeros ("0.5", "-0.05").
+    if (!m_leadingZeros && m_precision > 0)
+        digits = digits.rightJustified(m_precision + 1, QLatin1Char('0'));
     if (m_leadingZeros) {
         const int places = m_digitCount - (negative ? 1 : 0);
         text = (negative ? QStringLiteral("-") : QString())
@@ -71,6 +97,19 @@ QString TSevenSegmentModel::Text() const
         text = (negative ? QStringLiteral("-") : QString()) + digits;
     }
     return text.rightJustified(m_digitCount, QLatin1Char(' '));
+}
+
+QString TSevenSegmentModel::DisplayText() const
+{
+    QString text = Text();
+    if (m_precision > 0)
+        text.insert(m_digitCount - m_precision, QLatin1Char('.'));
+    return text;
+}
+
+bool TSevenSegmentModel::DecimalPoint(int place) const
+{
+    return m_precision > 0 && place == m_digitCount - 1 - m_precision;
 }
 
 std::uint8_t TSevenSegmentModel::Segments(int place) const
@@ -89,6 +128,18 @@ TiSevenSegment::TiSevenSegment(QWidget *parent) : QWidget(parent)
 void TiSevenSegment::SetValue(std::int64_t value)
 {
     m_model.SetValue(value);
+    update();
+}
+
+void TiSevenSegment::SetRealValue(double value)
+{
+    m_model.SetRealValue(value);
+    update();
+}
+
+void TiSevenSegment::SetPrecision(int precision)
+{
+    m_model.SetPrecision(precision);
     update();
 }
 
@@ -141,6 +192,15 @@ QRectF TiSevenSegment::SegmentRect(int place, std::uint8_t segment) const
     }
 }
 
+QRectF TiSevenSegment::DecimalPointRect(int place) const
+{
+    const QRectF d = SegmentRect(place, ssD);
+    const QRectF c = SegmentRect(place, ssC);
+    const double t = d.height();
+    const double cellRight = c.right() + (c.right() - SegmentRect(place, ssE).left()) * 0.12;
+    return {cellRight - t * 0.2, d.top(), t, t};
+}
+
 void TiSevenSegment::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -151,5 +211,7 @@ void TiSevenSegment::paintEvent(QPaintEvent *)
             const auto segment = std::uint8_t(1u << bit);
             painter.fillRect(SegmentRect(place, segment), (lit & segment) ? m_onColor : m_offColor);
         }
+        if (m_model.Precision() > 0)
+            painter.fillRect(DecimalPointRect(place), m_model.DecimalPoint(place) ? m_onColor : m_offColor);
     }
 }

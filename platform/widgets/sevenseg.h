@@ -1,6 +1,6 @@
-// The seven-segment display: a row of digits drawn as lit bars, for counters
-// and addresses. TSevenSegmentModel holds what the digits show; TiSevenSegment
-// only paints it.
+// The seven-segment display: a row of digits drawn as lit bars, for counters,
+// addresses and measured values with a decimal point. TSevenSegmentModel holds
+// what the digits show; TiSevenSegment only paints it.
 #pragma once
 
 #include "platform/widgets/instrument.h"
@@ -43,20 +43,42 @@ public:
     void SetLeadingZeros(bool on) { m_leadingZeros = on; }
     bool LeadingZeros() const { return m_leadingZeros; }
 
+    // Decimals shown (0 to digit count - 1); the value keeps its real size,
+    // so 12.5 shows "12.5" with precision 1 and "12.50" with precision 2.
+    void SetPrecision(int precision);
+    int Precision() const { return m_precision; }
+
+    // A whole number; with decimals it is shown as value.000...
     void SetValue(std::int64_t value);
+    // A real value, rounded to the precision (halves away from zero). A value
+    // that does not fit shows the largest (smallest) number that does; one
+    // that is not a number shows 0.
+    void SetRealValue(double value);
+    double RealValue() const { return m_real; }
+    // The number the places show, without its decimal point (12.5 with
+    // precision 2 gives 1250).
     std::int64_t Value() const { return m_value; }
+    // Limits of Value().
     std::int64_t Maximum() const;
     std::int64_t Minimum() const;
 
     // What the places show, one character per place (digits, blanks, "-").
     QString Text() const;
+    // The text as read, with the decimal point (" 12.50").
+    QString DisplayText() const;
     // Segments lit in a place (0 = leftmost).
     std::uint8_t Segments(int place) const;
+    // The decimal point after a place is lit.
+    bool DecimalPoint(int place) const;
 
 private:
+    void Apply();
+
     int m_digitCount = 4;
+    int m_precision = 0;
     bool m_showSign = true;
     bool m_leadingZeros = false;
+    double m_real = 0.0;
     std::int64_t m_value = 0;
 };
 
@@ -72,6 +94,9 @@ public:
 
     void SetValue(std::int64_t value);
     std::int64_t Value() const { return m_model.Value(); }
+    void SetRealValue(double value);
+    double RealValue() const { return m_model.RealValue(); }
+    void SetPrecision(int precision);
 
     void SetOnColor(const QColor &color);
     QColor OnColor() const { return m_onColor; }
@@ -82,6 +107,7 @@ public:
     // Where segment bits of a place are drawn, in widget coordinates; the
     // painter and tests share it.
     QRectF SegmentRect(int place, std::uint8_t segment) const;
+    QRectF DecimalPointRect(int place) const;
 
     QSize sizeHint() const override;
 

@@ -1,0 +1,721 @@
+#include "platform/widgets/gauges.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+QPointF polar(const QPointF &centre, double radius, double degrees)
+{
+    const double a = degrees * std::numbers::pi / 180.0;
+    return {centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a)};
+}
+
+// Decimals for the labels of a scale's ticks.
+int tickDecimals(const std::vector<double> &ticks)
+{
+    if (ticks.size() < 2)
+        return 0;
+    return Instrument_StepDecimals(ticks[1] - ticks[0]);
+}
+
+void drawNeedle(QPainter &p, const QPointF &centre, double length, double angle, double width, const QColor &color)
+{
+    const QPointF tip = polar(centre, length, angle);
+    const QPointF tail = polar(centre, length * 0.12, angle + 180.0);
+    const QPointF left = polar(centre, width, angle + 90.0);
+    const QPointF right = polar(centre, width, angle - 90.0);
+    QPainterPath path;
+    path.moveTo(tip);
+    path.lineTo(left);
+    path.lineTo(tail);
+    path.lineTo(right);
+    path.closeSubpath();
+    p.setPen(QPen(color.darker(140), 1));
+    p.setBrush(color);
+    p.drawPath(path);
+}
+
+} // namespace
+
+void TiClickableInstrument::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit Clicked();
+    QWidget::mousePressEvent(event);
+}
+
+// ---- Angular gauge -------------------------------------------------------------------
+
+TiAngularGauge::TiAngularGauge(QWidget *parent) : TiClickableInstrument(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void TiAngularGauge::SetMinimum(double minimum)
+{
+    m_model.SetMinimum(minimum);
+    update();
+}
+
+void TiAngularGauge::SetMaximum(double maximum)
+{
+    m_model.SetMaximum(maximum);
+    update();
+}
+
+void TiAngularGauge::SetValue(double value)
+{
+    m_model.SetValue(value);
+    update();
+}
+
+void TiAngularGauge::SetMaxHold(double value)
+{
+    m_model.SetMaxHold(value);
+    update();
+}
+
+void TiAngularGauge::SetValueDecimals(int decimals)
+{
+    m_model.SetValueDecimals(decimals);
+    update();
+}
+
+void TiAngularGauge::SetDialText(const QString &text)
+{
+    m_model.SetDialText(text);
+    update();
+}
+
+QPointF TiAngularGauge::Centre() const
+{
+    return {width() / 2.0, height() / 2.0};
+}
+
+double TiAngularGauge::Radius() const
+{
+    return std::max(10.0, std::min(width(), height()) / 2.0 - 3.0);
+}
+
+QPointF TiAngularGauge::NeedleTip(double value) const
+{
+    return polar(Centre(), Radius() * 0.78, m_model.NeedleAngle(value));
+}
+
+QSize TiAngularGauge::sizeHint() const
+{
+    return {220, 220};
+}
+
+void TiAngularGauge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = Centre();
+    const double r = Radius();
+
+    // Bezel and face.
+    QRadialGradient bezel(c, r);
+    bezel.setColorAt(0.90, QColor(90, 96, 104));
+    bezel.setColorAt(1.0, QColor(40, 44, 50));
+    p.setPen(Qt::NoPen);
+    p.setBrush(bezel);
+    p.drawEllipse(c, r, r);
+    QRadialGradient face(c - QPointF(0, r * 0.3), r * 1.2);
+    face.setColorAt(0.0, QColor(255, 255, 255));
+    face.setColorAt(1.0, QColor(214, 220, 228));
+    p.setBrush(face);
+    p.drawEllipse(c, r * 0.92, r * 0.92);
+
+    // The upper tenth of the scale in red, as a warning band.
+    const TInstrumentRange &range = m_model.Range();
+    const double band = r * 0.80;
+    QPen bandPen(QColor(220, 40, 40), std::max(2.0, r * 0.05), Qt::SolidLine, Qt::FlatCap);
+    p.setPen(bandPen);
+    p.setBrush(Qt::NoBrush);
+    const QRectF arcRect(c.x() - band, c.y() - band, 2 * band, 2 * band);
+    const double redStart = TAngularGaugeModel::StartAngle - TAngularGaugeModel::SweepAngle * 0.9;
+    p.drawArc(arcRect, int(redStart * 16), int(-TAngularGaugeModel::SweepAngle * 0.1 * 16));
+
+    // Ticks: major ticks with labels, four minor ticks between them.
+    const std::vector<double> ticks = m_model.MajorTicks();
+    const int decimals = tickDecimals(ticks);
+    QFont labelFont = font();
+    labelFont.setPixelSize(std::max(8, int(r * 0.11)));
+    p.setFont(labelFont);
+    const QColor ink(30, 34, 40);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const double a = m_model.NeedleAngle(ticks[i]);
+        p.setPen(QPen(ink, std::max(1.5, r * 0.02)));
+        p.drawLine(polar(c, r * 0.86, a), polar(c, r * 0.74, a));
+        const QPointF at = polar(c, r * 0.60, a);
+        const QRectF box(at.x() - r * 0.3, at.y() - r * 0.08, r * 0.6, r * 0.16);
+        p.drawText(box, Qt::AlignCenter, Instrument_FormatNumber(ticks[i], decimals));
+        if (i + 1 < ticks.size()) {
+            p.setPen(QPen(ink, 1));
+            for (int k = 1; k < 5; ++k) {
+                const double v = ticks[i] + (ticks[i + 1] - ticks[i]) * k / 5.0;
+                const double am = m_model.NeedleAngle(v);
+                p.drawLine(polar(c, r * 0.86, am), polar(c, r * 0.80, am));
+            }
+        }
+    }
+
+    // Dial text above the hub, value below it.
+    QFont dialFont = font();
+    dialFont.setPixelSize(std::max(9, int(r * 0.13)));
+    dialFont.setBold(true);
+    p.setFont(dialFont);
+    p.setPen(QColor(70, 76, 84));
+    p.drawText(QRectF(c.x() - r * 0.5, c.y() - r * 0.42, r, r * 0.18), Qt::AlignCenter, m_model.DialText());
+    const QRectF valueBox(c.x() - r * 0.36, c.y() + r * 0.36, r * 0.72, r * 0.22);
+    p.setPen(QPen(QColor(120, 126, 134), 1));
+    p.setBrush(QColor(20, 24, 30));
+    p.drawRoundedRect(valueBox, 3, 3);
+    QFont valueFont = font();
+    valueFont.setPixelSize(std::max(9, int(r * 0.15)));
+    valueFont.setBold(true);
+    p.setFont(valueFont);
+    p.setPen(QColor(120, 255, 120));
+    p.drawText(valueBox, Qt::AlignCenter, m_model.ValueText());
+
+    // Max-hold needle behind the value needle, then the hub.
+    if (range.Maximum > range.Minimum)
+        drawNeedle(p, c, r * 0.80, m_model.NeedleAngle(m_model.MaxHold()), r * 0.035, QColor(255, 150, 0));
+    drawNeedle(p, c, r * 0.80, m_model.NeedleAngle(m_model.Value()), r * 0.045, QColor(200, 20, 20));
+    QRadialGradient hub(c, r * 0.09);
+    hub.setColorAt(0, QColor(150, 156, 164));
+    hub.setColorAt(1, QColor(40, 44, 50));
+    p.setPen(Qt::NoPen);
+    p.setBrush(hub);
+    p.drawEllipse(c, r * 0.08, r * 0.08);
+}
+
+// ---- Linear gauge --------------------------------------------------------------------
+
+TiLinearGauge::TiLinearGauge(QWidget *parent) : TiClickableInstrument(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+}
+
+void TiLinearGauge::SetPosition(double position)
+{
+    m_model.SetPosition(position);
+    update();
+}
+
+void TiLinearGauge::SetPositionMin(double minimum)
+{
+    m_model.SetPositionMin(minimum);
+    update();
+}
+
+void TiLinearGauge::SetPositionMax(double maximum)
+{
+    m_model.SetPositionMax(maximum);
+    update();
+}
+
+void TiLinearGauge::SetSectionCount(int count)
+{
+    m_model.SetSectionCount(count);
+    update();
+}
+
+void TiLinearGauge::SetSectionEnd(int section, double end)
+{
+    m_model.SetSectionEnd(section, end);
+    update();
+}
+
+void TiLinearGauge::SetSectionColor(int section, const QColor &color)
+{
+    m_model.SetSectionColor(section, color);
+    update();
+}
+
+QRectF TiLinearGauge::ScaleRect() const
+{
+    const double margin = std::max(10.0, height() * 0.06);
+    const double barWidth = std::clamp(width() * 0.16, 10.0, 28.0);
+    const double left = width() * 0.5 - barWidth / 2;
+    return {left, margin, barWidth, std::max(1.0, height() - 2 * margin)};
+}
+
+double TiLinearGauge::ValueY(double value) const
+{
+    const QRectF band = ScaleRect();
+    return band.bottom() - band.height() * m_model.Range().Fraction(value);
+}
+
+QSize TiLinearGauge::sizeHint() const
+{
+    return {120, 220};
+}
+
+void TiLinearGauge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor(236, 239, 243));
+    const QRectF band = ScaleRect();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 64, 70));
+    p.drawRect(band.adjusted(-1, -1, 1, 1));
+    for (const TGaugeSection &s : m_model.Sections()) {
+        const double top = ValueY(s.To);
+        const double bottom = ValueY(s.From);
+        p.fillRect(QRectF(band.left(), top, band.width(), bottom - top), s.Color);
+    }
+
+    // Ticks and labels on the left of the band.
+    const std::vector<double> ticks = m_model.MajorTicks();
+    const int decimals = tickDecimals(ticks);
+    QFont labelFont = font();
+    labelFont.setPixelSize(std::clamp(int(height() * 0.045), 8, 12));
+    p.setFont(labelFont);
+    p.setPen(QPen(QColor(30, 34, 40), 1));
+    for (double t : ticks) {
+        const double y = ValueY(t);
+        p.drawLine(QPointF(band.left() - 8, y), QPointF(band.left() - 2, y));
+        p.drawText(QRectF(0, y - 8, band.left() - 10, 16), Qt::AlignRight | Qt::AlignVCenter,
+                   Instrument_FormatNumber(t, decimals));
+    }
+
+    // The pointer: a triangle on the right of the band.
+    const double y = ValueY(m_model.Position());
+    const double size = std::max(6.0, band.width() * 0.5);
+    QPainterPath pointer;
+    pointer.moveTo(band.right() + 2, y);
+    pointer.lineTo(band.right() + 2 + size * 1.6, y - size * 0.7);
+    pointer.lineTo(band.right() + 2 + size * 1.6, y + size * 0.7);
+    pointer.closeSubpath();
+    p.setPen(QPen(QColor(20, 20, 20), 1));
+    p.setBrush(isEnabled() ? QColor(30, 60, 200) : QColor(150, 150, 150));
+    p.drawPath(pointer);
+    p.drawLine(QPointF(band.left(), y), QPointF(band.right(), y));
+}
+
+// ---- Sliding scale -------------------------------------------------------------------
+
+TiSlidingScale::TiSlidingScale(QWidget *parent) : TiClickableInstrument(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void TiSlidingScale::SetPosition(double position)
+{
+    m_model.SetPosition(position);
+    update();
+}
+
+void TiSlidingScale::SetSpan(double span)
+{
+    m_model.SetSpan(span);
+    update();
+}
+
+QSize TiSlidingScale::sizeHint() const
+{
+    return {240, 90};
+}
+
+void TiSlidingScale::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF window = QRectF(rect()).adjusted(4, 4, -4, -4);
+    QLinearGradient shade(window.topLeft(), window.bottomLeft());
+    shade.setColorAt(0, QColor(250, 250, 246));
+    shade.setColorAt(1, QColor(214, 218, 222));
+    p.setPen(QPen(QColor(70, 74, 80), 2));
+    p.setBrush(shade);
+    p.drawRoundedRect(window, 4, 4);
+
+    const auto xOf = [&](double v) { return window.left() + window.width() * m_model.Fraction(v); };
+    const std::vector<double> ticks = m_model.MajorTicks();
+    const int decimals = tickDecimals(ticks);
+    QFont labelFont = font();
+    labelFont.setPixelSize(std::clamp(int(window.height() * 0.2), 8, 13));
+    p.setFont(labelFont);
+    p.save();
+    p.setClipRect(window.adjusted(2, 2, -2, -2));
+    p.setPen(QPen(QColor(30, 34, 40), 1.5));
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const double x = xOf(ticks[i]);
+        p.drawLine(QPointF(x, window.bottom() - 4), QPointF(x, window.bottom() - window.height() * 0.35));
+        p.drawText(QRectF(x - 40, window.top() + window.height() * 0.18, 80, window.height() * 0.3),
+                   Qt::AlignCenter, Instrument_FormatNumber(ticks[i], decimals));
+        if (i + 1 < ticks.size())
+            for (int k = 1; k < 5; ++k) {
+                const double xm = xOf(ticks[i] + (ticks[i + 1] - ticks[i]) * k / 5.0);
+                p.drawLine(QPointF(xm, window.bottom() - 4), QPointF(xm, window.bottom() - window.height() * 0.18));
+            }
+    }
+    p.restore();
+
+    // The fixed pointer in the middle.
+    const double cx = window.center().x();
+    p.setPen(QPen(isEnabled() ? QColor(210, 20, 20) : QColor(150, 150, 150), 2.5));
+    p.drawLine(QPointF(cx, window.top() + 2), QPointF(cx, window.bottom() - 2));
+    QPainterPath marker;
+    marker.moveTo(cx - 7, window.top() + 1);
+    marker.lineTo(cx + 7, window.top() + 1);
+    marker.lineTo(cx, window.top() + 10);
+    marker.closeSubpath();
+    p.setBrush(isEnabled() ? QColor(210, 20, 20) : QColor(150, 150, 150));
+    p.setPen(Qt::NoPen);
+    p.drawPath(marker);
+}
+
+// ---- Knob ----------------------------------------------------------------------------
+
+TiKnob::TiKnob(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void TiKnob::SetRange(double minimum, double maximum)
+{
+    const double before = m_model.Position();
+    m_model.SetRange(minimum, maximum);
+    update();
+    if (m_model.Position() != before)
+        emit PositionChanged(m_model.Position());
+}
+
+void TiKnob::SetPosition(double position)
+{
+    change(position);
+}
+
+void TiKnob::SetLabelDecimals(int decimals)
+{
+    m_labelDecimals = decimals;
+    update();
+}
+
+void TiKnob::SetShowPosition(bool on)
+{
+    m_showPosition = on;
+    update();
+}
+
+void TiKnob::change(double position)
+{
+    if (m_model.SetPosition(position)) {
+        update();
+        emit PositionChanged(m_model.Position());
+    }
+}
+
+double TiKnob::stepSize() const
+{
+    if (m_step > 0)
+        return m_step;
+    const double span = m_model.Range().Maximum - m_model.Range().Minimum;
+    return span > 0 ? span / 100.0 : 1.0;
+}
+
+QPointF TiKnob::Centre() const
+{
+    return {width() / 2.0, height() / 2.0};
+}
+
+double TiKnob::Radius() const
+{
+    return std::max(8.0, std::min(width(), height()) / 2.0 - 16.0);
+}
+
+QPointF TiKnob::MarkPoint(double position) const
+{
+    return polar(Centre(), Radius() * 0.75, m_model.AngleOfPosition(position));
+}
+
+QSize TiKnob::sizeHint() const
+{
+    return {120, 120};
+}
+
+void TiKnob::turnTo(const QPointF &point)
+{
+    const QPointF d = point - Centre();
+    if (std::hypot(d.x(), d.y()) < 2.0)
+        return;
+    const double angle = std::atan2(-d.y(), d.x()) * 180.0 / std::numbers::pi;
+    change(m_model.PositionAtAngle(angle));
+}
+
+void TiKnob::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_dragging = true;
+    emit Pressed();
+    turnTo(event->position());
+}
+
+void TiKnob::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        turnTo(event->position());
+}
+
+void TiKnob::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_dragging)
+        return QWidget::mouseReleaseEvent(event);
+    m_dragging = false;
+    emit Released();
+}
+
+void TiKnob::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        change(m_model.Position() + stepSize());
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        change(m_model.Position() - stepSize());
+        break;
+    case Qt::Key_Home:
+        change(m_model.Range().Minimum);
+        break;
+    case Qt::Key_End:
+        change(m_model.Range().Maximum);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TiKnob::wheelEvent(QWheelEvent *event)
+{
+    const int notches = event->angleDelta().y() / 120;
+    if (notches != 0)
+        change(m_model.Position() + notches * stepSize());
+    event->accept();
+}
+
+void TiKnob::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = Centre();
+    const double r = Radius();
+
+    // Scale around the knob.
+    const TInstrumentRange &range = m_model.Range();
+    const std::vector<double> ticks = Instrument_MajorTicks(range.Minimum, range.Maximum, 10);
+    QFont labelFont = font();
+    labelFont.setPixelSize(std::clamp(int(r * 0.26), 7, 11));
+    p.setFont(labelFont);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    for (double t : ticks) {
+        const double a = m_model.AngleOfPosition(t);
+        p.drawLine(polar(c, r + 2, a), polar(c, r + 6, a));
+    }
+    if (!ticks.empty()) {
+        for (double t : {ticks.front(), ticks.back()}) {
+            const QPointF at = polar(c, r + 12, m_model.AngleOfPosition(t));
+            p.drawText(QRectF(at.x() - 20, at.y() - 7, 40, 14), Qt::AlignCenter,
+                       Instrument_FormatNumber(t, m_labelDecimals));
+        }
+    }
+
+    // The knob body and its mark.
+    QRadialGradient body(c - QPointF(r * 0.3, r * 0.3), r * 1.4);
+    body.setColorAt(0, QColor(110, 116, 124));
+    body.setColorAt(1, QColor(30, 32, 36));
+    p.setPen(QPen(QColor(20, 20, 20), 1));
+    p.setBrush(body);
+    p.drawEllipse(c, r, r);
+    p.setPen(QPen(isEnabled() ? QColor(255, 200, 40) : QColor(140, 140, 140), std::max(2.0, r * 0.1),
+                  Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(polar(c, r * 0.35, m_model.AngleOfPosition(m_model.Position())), MarkPoint(m_model.Position()));
+    if (m_showPosition) {
+        p.setPen(Qt::white);
+        p.drawText(QRectF(c.x() - r, c.y() + r * 0.15, 2 * r, r * 0.5), Qt::AlignCenter,
+                   Instrument_FormatNumber(m_model.Position(), m_labelDecimals));
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c, r + 1, r + 1);
+    }
+}
+
+// ---- Numeric read-out ----------------------------------------------------------------
+
+TiAnalogDisplay::TiAnalogDisplay(QWidget *parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void TiAnalogDisplay::SetValue(double value)
+{
+    m_model.SetValue(value);
+    update();
+}
+
+void TiAnalogDisplay::SetPrecision(int precision)
+{
+    m_model.SetPrecision(precision);
+    update();
+}
+
+void TiAnalogDisplay::SetUnitsText(const QString &text)
+{
+    m_model.SetUnitsText(text);
+    update();
+}
+
+void TiAnalogDisplay::SetBackgroundColor(const QColor &color)
+{
+    m_background = color;
+    update();
+}
+
+void TiAnalogDisplay::SetFontColor(const QColor &color)
+{
+    m_fontColor = color;
+    update();
+}
+
+QSize TiAnalogDisplay::sizeHint() const
+{
+    return {120, fontMetrics().height() + 10};
+}
+
+void TiAnalogDisplay::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect box = rect().adjusted(0, 0, -1, -1);
+    p.fillRect(box, isEnabled() ? m_background : m_background.lighter(110));
+    p.setPen(QColor(120, 126, 134));
+    p.drawRect(box);
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(isEnabled() ? m_fontColor : QColor(150, 150, 150));
+    p.drawText(box.adjusted(4, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, m_model.Text());
+}
+
+// ---- LED -----------------------------------------------------------------------------
+
+TiLed::TiLed(QWidget *parent) : TiClickableInstrument(parent)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void TiLed::SetActive(bool on)
+{
+    if (m_active == on)
+        return;
+    m_active = on;
+    update();
+}
+
+void TiLed::SetActiveColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+QColor TiLed::ShownColor() const
+{
+    return m_active ? m_color : m_color.darker(400);
+}
+
+QSize TiLed::sizeHint() const
+{
+    return {18, 18};
+}
+
+void TiLed::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double r = std::min(width(), height()) / 2.0 - 1.0;
+    const QPointF c(width() / 2.0, height() / 2.0);
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setBrush(ShownColor());
+    p.drawEllipse(c, r, r);
+    if (m_active) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 110));
+        p.drawEllipse(c - QPointF(r * 0.3, r * 0.3), r * 0.3, r * 0.3);
+    }
+}
+
+// ---- Switch --------------------------------------------------------------------------
+
+TiSwitch::TiSwitch(const QString &caption, QWidget *parent) : QWidget(parent), m_caption(caption)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void TiSwitch::SetActive(bool on)
+{
+    if (m_active == on)
+        return;
+    m_active = on;
+    update();
+    emit Toggled(on);
+}
+
+void TiSwitch::SetCaption(const QString &caption)
+{
+    m_caption = caption;
+    updateGeometry();
+    update();
+}
+
+QSize TiSwitch::sizeHint() const
+{
+    return {50 + fontMetrics().horizontalAdvance(m_caption), std::max(22, fontMetrics().height() + 6)};
+}
+
+void TiSwitch::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && isEnabled())
+        SetActive(!m_active);
+    QWidget::mousePressEvent(event);
+}
+
+void TiSwitch::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space)
+        SetActive(!m_active);
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void TiSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double h = height() - 4.0;
+    const QRectF track(2, 2, h * 1.9, h);
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(m_active ? QColor(40, 170, 60) : QColor(150, 150, 150));
+    p.drawRoundedRect(track, h / 2, h / 2);
+    const double x = m_active ? track.right() - h + 1 : track.left() + 1;
+    p.setBrush(QColor(250, 250, 250));
+    p.drawEllipse(QRectF(x, track.top() + 1, h - 2, h - 2));
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(QRectF(track.right() + 6, 0, width() - track.right() - 6, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               m_caption);
+}
