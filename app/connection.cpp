@@ -332,6 +332,8 @@ void Menu2_Heartbeat()
 
 void Menu2_StartupQuestions()
 {
+    // The drive scan and the backup read below talk to the drive: the heartbeat keeps off the bus.
+    TBusyScope busy;
     if (Prg_L5 && Menu2_ShowConnectedMessage() == 2) {
         Menu2_SerialSetup1Click();
         if (!Prg_L3) {

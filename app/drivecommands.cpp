@@ -170,6 +170,9 @@ bool Menu2_ChooseNode()
 void Menu2_ReadSettingsFromDrive()
 {
     TBusyScope busy;
+    // The read replaces the working values: unsaved edits are offered for saving first.
+    if (!Project_AskSaveChanges())
+        return;
     if (!goOnline(false, QStringLiteral(
                              "You are currently offline, please go online to read all parameters from the QD70."))
         || !Menu2_ChooseNode())

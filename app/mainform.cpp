@@ -848,8 +848,10 @@ void TMainForm::FormShow()
     REGIST->WriteString(QStringLiteral("PROGRAM"), QStringLiteral("VERSION"), ProgramVersion);
     Prg_L1A = REGIST->ReadBoolean(QStringLiteral("PRG"), QStringLiteral("L1A"), false);
     if (!Prg_L1A) {
+        // The newest built-in version; its number is the one drives report (1190).
         SoftwareVersionIndex = 17;
-        FlashFileNumber = 119;
+        const auto &newest = SoftwareVersionTable[std::size_t(SoftwareVersionIndex)];
+        FlashFileNumber = newest ? newest->FlashNum : 1190;
     } else {
         SoftwareVersionIndex = 0;
         FlashFileNumber = 0;
@@ -884,12 +886,13 @@ bool TMainForm::FormCloseQuery()
     if (Prompt_Ask(TPromptKind::Confirmation, QStringLiteral("End Software?"), TPromptButtons::OkCancel)
         == TPromptAnswer::Cancel)
         return false;
+    // Cancelling the Save As keeps the program running: the changes are not lost.
     if (ValuesChanged
         && Prompt_Ask(TPromptKind::Confirmation, QStringLiteral("Save QD70 active parameter settings?"),
                       TPromptButtons::YesNo)
             == TPromptAnswer::Yes
-        && MainForm_Hooks().SaveAs)
-        MainForm_Hooks().SaveAs();
+        && MainForm_Hooks().SaveAs && !MainForm_Hooks().SaveAs())
+        return false;
     QCoreApplication::processEvents();
     QThread::msleep(100);
     QCoreApplication::processEvents();

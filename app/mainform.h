@@ -83,8 +83,9 @@ struct TMainFormHooks
     // Recent documents: loaded when the window is created, saved when it is destroyed.
     std::function<void()> LoadRecentDocuments;
     std::function<void()> SaveRecentDocuments;
-    // Save As of the project (asked at closing when values changed).
-    std::function<void()> SaveAs;
+    // Save As of the project (asked at closing when values changed); false
+    // when nothing was saved (the dialog cancelled, the file not written).
+    std::function<bool()> SaveAs;
     // Modal windows of the help page and the backstage view.
     std::function<void()> ShowWiringGuide;
     std::function<void()> ShowKeypadDemo;

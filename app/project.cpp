@@ -98,6 +98,8 @@ TTakeOver takeOverFile(const QString &fileName, std::uint16_t mode, const QStrin
         return TTakeOver::ValuesFailed;
     }
     Transmit_CopyValuesToControlMode();
+    // The working values are now the file's: nothing is unsaved.
+    ValuesChanged = false;
     if (UserInformation)
         UserInfo_LoadUserInformation(*UserInformation);
     if (MainForm != nullptr)
@@ -127,29 +129,13 @@ void afterLoad(bool addRecent, const QString &fileName)
         showParameterOverview();
 }
 
-// Before working values are replaced: offers to save unsaved changes. False
-// when the user chose to stop (Cancel stands for Abort).
-bool askSaveChanges()
-{
-    if (!ValuesChanged)
-        return true;
-    const TPromptAnswer answer = Prompt_Ask(TPromptKind::Confirmation,
-                                            QStringLiteral("Save QD70 active parameter settings?"),
-                                            TPromptButtons::YesNoCancel);
-    if (answer == TPromptAnswer::Cancel || answer == TPromptAnswer::Abort)
-        return false;
-    if (answer == TPromptAnswer::Yes)
-        Project_SaveProjectAs();
-    return true;
-}
-
 bool openNamed(const QString &fileName)
 {
     if (!QFile::exists(fileName)) {
         Prompt_Information(QStringLiteral("The file you are trying to load does not exist!"));
         return false;
     }
-    if (!askSaveChanges())
+    if (!Project_AskSaveChanges())
         return true;
     const TTakeOver result = takeOverFile(fileName, 1, QStringLiteral("QD70 Software: "));
     CommandLineFileExists = false;
@@ -169,6 +155,20 @@ QString defaultDialog(const TFileDialogRequest &request, bool save)
 }
 
 } // namespace
+
+bool Project_AskSaveChanges()
+{
+    if (!ValuesChanged)
+        return true;
+    const TPromptAnswer answer = Prompt_Ask(TPromptKind::Confirmation,
+                                            QStringLiteral("Save QD70 active parameter settings?"),
+                                            TPromptButtons::YesNoCancel);
+    if (answer == TPromptAnswer::Cancel || answer == TPromptAnswer::Abort)
+        return false;
+    // A Save As that saved nothing (cancelled, refused, failed) stops the
+    // command as well: going on would throw the unsaved changes away.
+    return answer != TPromptAnswer::Yes || Project_SaveProjectAs();
+}
 
 bool Project_TakeOverFileForComparison(const QString &fileName)
 {
@@ -294,7 +294,7 @@ std::function<void(TUserInformation &dialog)> &UserInfo_Runner()
 // ---- Commands ---------------------------------------------------------------------------------
 void Project_NewClick()
 {
-    if (!askSaveChanges())
+    if (!Project_AskSaveChanges())
         return;
     if (MainForm != nullptr)
         MainForm->ShowWelcomeScreen();
@@ -317,7 +317,7 @@ void Project_NewClick()
 
 bool Project_OpenProject()
 {
-    if (!askSaveChanges())
+    if (!Project_AskSaveChanges())
         return true;
     TFileDialogRequest request;
     request.Title = QStringLiteral("Open QD70 File");
@@ -379,19 +379,19 @@ bool Project_SaveProjectAs()
     fileName.chop(extension.size());
     fileName += u'.' + kProjectExtension;
 
-    bool save = true;
-    if (QFile::exists(fileName))
-        save = Prompt_Ask(TPromptKind::Warning,
-                          fileName + QStringLiteral(" already exists!") + u'\r' + QStringLiteral("Do you want to replace it?"),
-                          TPromptButtons::YesNo)
-            == TPromptAnswer::Yes;
-    if (save) {
-        if (!FileDrive_WriteParameterFile(ParameterList, fileName))
-            return false;
-        ValuesChanged = false;
-        ProjectFileName = fileName;
-        Menu2_UpdateStatusBar();
-    }
+    // "No" at the replace question saves nothing: that is no success, and
+    // the file (not the project) stays out of the recent documents.
+    if (QFile::exists(fileName)
+        && Prompt_Ask(TPromptKind::Warning,
+                      fileName + QStringLiteral(" already exists!") + u'\r' + QStringLiteral("Do you want to replace it?"),
+                      TPromptButtons::YesNo)
+            != TPromptAnswer::Yes)
+        return false;
+    if (!FileDrive_WriteParameterFile(ParameterList, fileName))
+        return false;
+    ValuesChanged = false;
+    ProjectFileName = fileName;
+    Menu2_UpdateStatusBar();
     Project_AddRecentDocument(fileName);
     return true;
 }
@@ -399,7 +399,7 @@ bool Project_SaveProjectAs()
 bool Project_LoadBackupfile1Click()
 {
     TFileDialogRequest request;
-    if (!askSaveChanges())
+    if (!Project_AskSaveChanges())
         return false;
     request.Title = QStringLiteral("Open QD70 Backup File");
     request.Filter = kBackupFilter;
@@ -465,7 +465,7 @@ void Project_InstallCommands()
 
     TMainFormHooks &hooks = MainForm_Hooks();
     hooks.OpenProjectFile = [](const QString &fileName) { Menu2_OpenProjectFile(fileName); };
-    hooks.SaveAs = [] { Project_SaveProjectAs(); };
+    hooks.SaveAs = [] { return Project_SaveProjectAs(); };
     hooks.LoadRecentDocuments = [] { Project_RecentDocuments().LoadFromIniFile(Menu2_GetRecentDocumentsIniName()); };
     hooks.SaveRecentDocuments = [] {
         Project_RecentDocuments().SaveToIniFile(Menu2_GetRecentDocumentsIniNameForWrite());

@@ -69,6 +69,10 @@ void UserInfo_Show();
 std::function<void(TUserInformation &dialog)> &UserInfo_Runner();
 
 // ---- Commands -----------------------------------------------------------------------------
+// Before the working values are replaced: "Save QD70 active parameter
+// settings?" when values changed since the last load or save. False when the
+// command is to stop: the question cancelled, or Yes and the Save As saved nothing.
+bool Project_AskSaveChanges();
 void Project_NewClick();
 bool Project_OpenProject();
 bool Project_OpenFile(const QString &fileName);

@@ -264,6 +264,31 @@ TEST_F(Connection, StartupQuestionsWithScriptedAnswers)
     }
 }
 
+TEST_F(Connection, StartupQuestionsKeepTheHeartbeatOffTheBus)
+{
+    // Connected, then the drive scan and the backup question: while they run
+    // a heartbeat tick must not poll (it would share the bus with the read).
+    Prg_L3 = false;
+    Prg_L5 = true;
+    Prg_L26 = true;
+    answers = {2, 2};
+    int busyAtBackup = -1;
+    int ledChanges = 0;
+    Connection_Dialogs().AskBackup = [&] {
+        busyAtBackup = BusyCounter;
+        const bool lit = form->HEARTBEAT->Active();
+        Menu2_Heartbeat();
+        ledChanges += form->HEARTBEAT->Active() != lit;
+        return false;
+    };
+    prompt.Queue({TPromptAnswer::No});
+    Menu2_StartupQuestions();
+    ASSERT_TRUE(Online);
+    EXPECT_GT(busyAtBackup, 0);
+    EXPECT_EQ(ledChanges, 0);
+    EXPECT_EQ(BusyCounter, 0);
+}
+
 TEST_F(Connection, BackupAfterTheDriveScanIsWrittenWithItsExtension)
 {
     Prg_L3 = false;

@@ -162,7 +162,6 @@ TEST_F(DriveCommands, ReadFromAnotherModelAdoptsItAndFillsTheWorkingValues)
     ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
     pointAt(sim.port());
     ViewMode = 2;
-    ValuesChanged = true;
 
     form->RunCommand(QStringLiteral("ReadFromDriveClick"));
 
@@ -175,6 +174,40 @@ TEST_F(DriveCommands, ReadFromAnotherModelAdoptsItAndFillsTheWorkingValues)
     EXPECT_EQ(ViewMode, 0);
     EXPECT_EQ(BusyCounter, 0);
     expectColumnHoldsTheDrive(ControlMode, sim.port());
+}
+
+TEST_F(DriveCommands, ReadAsksBeforeItReplacesUnsavedEdits)
+{
+    qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1102", "--version", "0", "--verbose"});
+    ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+    pointAt(sim.port());
+    const std::uint16_t n = receiveItems().front();
+    const Currency edited = Prm_GetMaximum(ParameterList, n, ControlMode);
+    const TFileDialogFunction saveDialog = Project_SaveDialog();
+    Project_SaveDialog() = [](const TFileDialogRequest &) { return QString(); }; // Save As cancelled
+
+    // Cancel, and Yes with the Save As cancelled, leave the edit and the drive alone.
+    for (TPromptAnswer answer : {TPromptAnswer::Cancel, TPromptAnswer::Yes}) {
+        SCOPED_TRACE(int(answer));
+        Prm_SetColumnValue(ParameterList, n, ControlMode, true, edited);
+        prompt.Clear();
+        prompt.Queue({answer});
+        form->RunCommand(QStringLiteral("ReadFromDriveClick"));
+        EXPECT_EQ(prompt.Texts(), QStringList{"Save QD70 active parameter settings?"});
+        EXPECT_FALSE(Online);
+        EXPECT_EQ(sim.log().count("request to"), 0);
+        EXPECT_EQ(ParameterList[n]->Value_Index[ControlMode], edited);
+        EXPECT_TRUE(ValuesChanged);
+        EXPECT_EQ(BusyCounter, 0);
+    }
+    // No: the drive's values replace the edit.
+    prompt.Clear();
+    prompt.Queue({TPromptAnswer::No});
+    form->RunCommand(QStringLiteral("ReadFromDriveClick"));
+    EXPECT_EQ(prompt.Texts(), QStringList{"Save QD70 active parameter settings?"});
+    ASSERT_TRUE(Online);
+    EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, ControlMode), peerRead(sim.port(), ParameterList[n]->PRMADDR));
+    Project_SaveDialog() = saveDialog;
 }
 
 TEST_F(DriveCommands, WriteAllReachesTheDrive)

@@ -90,7 +90,8 @@ TEST_F(MainWindow, FirstShowingOffline)
 
     EXPECT_EQ(form->StatusPanel1->text(), " OFFLINE, SINGLE");
     EXPECT_EQ(form->StatusPanel3->text(), softwareText(17)); // the newest built-in version
-    EXPECT_EQ(FlashFileNumber, 119);
+    // The number drives report for that version: a project saved now reopens, and such a drive matches it.
+    EXPECT_EQ(FlashFileNumber, 1190);
     QString model;
     Default_GetModelName(DriveModelCode, model);
     EXPECT_EQ(form->StatusPanel2->text(), " " + model);
@@ -225,11 +226,25 @@ TEST_F(MainWindow, ClosingAsksAndFreesTheTables)
     EXPECT_EQ(prompt.Texts(), QStringList{"End Software?"});
     EXPECT_GT(ParameterCount, 0);
 
-    // Changed values: the save question; Yes runs Save As, and the window closes.
+    // Changed values: the save question; Yes runs Save As. A cancelled Save As
+    // keeps the program running with its changes; a saved one lets it close.
     prompt.Clear();
     ValuesChanged = true;
     int saves = 0;
-    MainForm_Hooks().SaveAs = [&] { ++saves; };
+    bool saved = false;
+    MainForm_Hooks().SaveAs = [&] {
+        ++saves;
+        return saved;
+    };
+    prompt.Queue({TPromptAnswer::Ok, TPromptAnswer::Yes});
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(saves, 1);
+    EXPECT_GT(ParameterCount, 0);
+    EXPECT_TRUE(ValuesChanged);
+
+    prompt.Clear();
+    saves = 0;
+    saved = true;
     prompt.Queue({TPromptAnswer::Ok, TPromptAnswer::Yes});
     EXPECT_TRUE(form->close());
     EXPECT_EQ(prompt.Texts(), (QStringList{"End Software?", "Save QD70 active parameter settings?"}));

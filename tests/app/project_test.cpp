@@ -303,17 +303,22 @@ TEST_F(ProjectCommands, SaveAsExtensionsAndReplaceQuestion)
         EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(c.savedAs)))) << c.typed;
         EXPECT_EQ(prompt.Texts().join(u'|').contains(QStringLiteral("Extension specified")), c.warns) << c.typed;
     }
-    // An existing file answered No is kept and Save As still reports success.
+    // An existing file answered No is kept: nothing saved, so no success and
+    // nothing added to the recent documents.
     const QString existing = dir.filePath(QStringLiteral("a.QD70Proj"));
     writeAll(existing, "keep");
+    Project_RecentDocuments() = TRecentDocumentsController();
     prompt.Clear();
     saveNames = {existing};
     prompt.Queue({TPromptAnswer::No});
     ProjectFileName.clear();
-    EXPECT_TRUE(Project_SaveProjectAs());
+    ValuesChanged = true;
+    EXPECT_FALSE(Project_SaveProjectAs());
     EXPECT_EQ(prompt.Texts().last(), existing + QStringLiteral(" already exists!\rDo you want to replace it?"));
     EXPECT_EQ(readAll(existing), QStringLiteral("keep"));
     EXPECT_TRUE(ProjectFileName.isEmpty());
+    EXPECT_TRUE(ValuesChanged);
+    EXPECT_TRUE(Project_RecentDocuments().RecentDocuments.Items.isEmpty());
     // A cancelled dialog saves nothing.
     EXPECT_FALSE(Project_SaveProjectAs());
 }
@@ -326,30 +331,41 @@ TEST_F(ProjectCommands, ModifiedFlagQuestionOnNewAndOpen)
     const QString base = dir.filePath(QStringLiteral("base.QD70Proj"));
     const Currency changed = Prm_GetMaximum(ParameterList, parameter, ControlMode);
 
+    // Yes runs Save As; when that saves nothing (its dialog cancelled) the
+    // command stops and the changes stay, as after Cancel.
     struct Case
     {
         const char *command;
         TPromptAnswer answer;
+        bool savedAs; // a name is given in the Save As dialog
         bool valuesKept;
         int saveDialogs;
     };
     const std::vector<Case> cases = {
-        {"NewFileClick", TPromptAnswer::Cancel, true, 0},
-        {"NewFileClick", TPromptAnswer::No, false, 0},
-        {"NewFileClick", TPromptAnswer::Yes, false, 1},
-        {"OpenFileClick", TPromptAnswer::Cancel, true, 0},
-        {"OpenFileClick", TPromptAnswer::No, false, 0},
-        {"OpenFileClick", TPromptAnswer::Yes, false, 1},
+        {"NewFileClick", TPromptAnswer::Cancel, false, true, 0},
+        {"NewFileClick", TPromptAnswer::No, false, false, 0},
+        {"NewFileClick", TPromptAnswer::Yes, false, true, 1},
+        {"NewFileClick", TPromptAnswer::Yes, true, false, 1},
+        {"OpenFileClick", TPromptAnswer::Cancel, false, true, 0},
+        {"OpenFileClick", TPromptAnswer::No, false, false, 0},
+        {"OpenFileClick", TPromptAnswer::Yes, false, true, 1},
+        {"OpenFileClick", TPromptAnswer::Yes, true, false, 1},
+        {"RestoreClick", TPromptAnswer::Cancel, false, true, 0},
+        {"RestoreClick", TPromptAnswer::Yes, false, true, 1},
     };
+    int savedCount = 0;
     for (const Case &c : cases) {
-        const QString label = QStringLiteral("%1 %2").arg(QString::fromLatin1(c.command)).arg(int(c.answer));
+        const QString label = QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(c.command)).arg(int(c.answer)).arg(c.savedAs);
         Prm_SetColumnValue(ParameterList, parameter, ControlMode, false, changed);
         ValuesChanged = true;
         prompt.Clear();
         requests.clear();
         openNames = {base};
-        saveNames.clear(); // Save As is cancelled
-        prompt.Queue({c.answer});
+        saveNames.clear();
+        if (c.savedAs)
+            saveNames = {dir.filePath(QStringLiteral("saved%1").arg(++savedCount))};
+        // The save question; then, for a backup, "download it?" is declined.
+        prompt.Queue({c.answer, TPromptAnswer::No});
         form->RunCommand(QString::fromLatin1(c.command));
         ASSERT_FALSE(prompt.Texts().isEmpty()) << qPrintable(label);
         EXPECT_EQ(prompt.Texts().first(), QStringLiteral("Save QD70 active parameter settings?")) << qPrintable(label);
@@ -359,7 +375,21 @@ TEST_F(ProjectCommands, ModifiedFlagQuestionOnNewAndOpen)
         for (const TFileDialogRequest &r : requests)
             saves += r.Title == QStringLiteral("Save QD70 File");
         EXPECT_EQ(saves, c.saveDialogs) << qPrintable(label);
+        if (c.savedAs) {
+            EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("saved%1.QD70Proj").arg(savedCount))));
+        }
     }
+
+    // A project just opened holds nothing unsaved, even when its values are
+    // not the defaults: New asks nothing.
+    const QString withChanges = dir.filePath(QStringLiteral("saved%1.QD70Proj").arg(savedCount));
+    ValuesChanged = false; // the last row kept its changes: drop them
+    prompt.Clear();
+    EXPECT_TRUE(Project_OpenFile(withChanges));
+    EXPECT_EQ(value(), changed);
+    EXPECT_FALSE(ValuesChanged);
+    form->RunCommand(QStringLiteral("NewFileClick"));
+    EXPECT_TRUE(prompt.Texts().isEmpty()) << qPrintable(prompt.Texts().join(u'|'));
 }
 
 TEST_F(ProjectCommands, OpenedInformationShowsCloseAndRecentFileMissing)
