@@ -1,10 +1,15 @@
 #include "app/application.h"
 #include "app/loadscr.h"
 #include "app/ctrlsel.h"
+#include "app/initmode.h"
+#include "app/livewindows.h"
 #include "app/mainform.h"
 #include "app/project.h"
+#include "app/quicksetup.h"
 #include "app/setup.h"
 #include "app/updatedialog.h"
+#include "app/windowcommands.h"
+#include "app/winview3.h"
 #include "comm/gaugetr.h"
 #include "comm/netwtree.h"
 #include "comm/serialprobes.h"
@@ -20,7 +25,15 @@
 namespace {
 
 // The services the main window and the program properties reach in the other windows.
-void connectWindows(TMainForm &mainForm, TUpdateAvailableDialog &update, TPSetup &properties, TCtrlMeth &selection)
+struct TDriveDialogs
+{
+    TInitMode *InitMode = nullptr;
+    TWarning *Warning = nullptr;
+    TQuickSetup *QuickSetup = nullptr;
+};
+
+void connectWindows(TMainForm &mainForm, TUpdateAvailableDialog &update, TPSetup &properties, TCtrlMeth &selection,
+                    const TDriveDialogs &dialogs)
 {
     TMainFormHooks &hooks = MainForm_Hooks();
     hooks.InitializeUpdate = [&update](const QString &path, const QString &name, const QString &key,
@@ -37,6 +50,13 @@ void connectWindows(TMainForm &mainForm, TUpdateAvailableDialog &update, TPSetup
     setupHooks.UpdateNotification = [&update] { return update.boolAutoUpdateNotificationEnabled; };
     setupHooks.SetUpdateNotification = [&update](bool on) { update.SetAUU_CheckForUpdateFlag(on); };
     setupHooks.ShowProxySettings = [&update] { update.ShowProxySettingDialog(); };
+
+    TWindowCommandDialogs &windowDialogs = WindowCommands_Dialogs();
+    windowDialogs.ShowFactoryReset = [initMode = dialogs.InitMode] { initMode->exec(); };
+    windowDialogs.ShowKeypadWarning = [warning = dialogs.Warning] { warning->exec(); };
+    windowDialogs.ShowWizard = [wizard = dialogs.QuickSetup] { wizard->exec(); };
+    windowDialogs.ShowSelection = [&selection] { selection.exec(); };
+    QuickSetup_Hooks().GetHelp = [&mainForm](const QString &topic) { mainForm.GetHelp(topic); };
 }
 
 } // namespace
@@ -60,6 +80,8 @@ int main(int argc, char **argv)
     splash.repaint();
 
     // The windows, once each, in their order; they live until the program ends.
+    // The live windows (keypad, trend recorder, status, monitor) register how
+    // they are opened with LiveWindows_Register as they are created here.
     Project_InstallCommands();
     auto mainForm = std::make_unique<TMainForm>();
     mainForm->Splash = &splash;
@@ -71,12 +93,16 @@ int main(int argc, char **argv)
     WinV = winV.get();
     auto serialSetup = std::make_unique<TSerialSetup>();
     UserInformation = new TUserInformation(mainForm.get());
+    auto initMode = std::make_unique<TInitMode>();
     auto nwT = std::make_unique<TNwT>();
     NwT = nwT.get();
+    auto warning = std::make_unique<TWarning>();
+    auto quickSetup = std::make_unique<TQuickSetup>();
+    auto initMode2 = std::make_unique<TInitMode2>();
     auto pSetup = std::make_unique<TPSetup>();
     auto ctrlMeth = std::make_unique<TCtrlMeth>();
     CtrlMeth = ctrlMeth.get();
-    connectWindows(*mainForm, *updateDialog, *pSetup, *ctrlMeth);
+    connectWindows(*mainForm, *updateDialog, *pSetup, *ctrlMeth, {initMode.get(), warning.get(), quickSetup.get()});
 
     ApplicationReady = true;
     mainForm->show();
@@ -86,11 +112,19 @@ int main(int argc, char **argv)
     mainForm->FormClose();
     MainForm_Hooks() = {};
     PSetup_MainWindowHooks() = {};
+    WindowCommands_Dialogs() = {};
+    QuickSetup_Hooks() = {};
+    LiveWindows_SetChangedListener({});
+    LiveWindows_Clear();
     CtrlMeth = nullptr;
     ctrlMeth.reset();
     pSetup.reset();
+    initMode2.reset();
+    quickSetup.reset();
+    warning.reset();
     NwT = nullptr;
     nwT.reset();
+    initMode.reset();
     serialSetup.reset();
     WinV = nullptr;
     winV.reset();

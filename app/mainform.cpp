@@ -3,6 +3,7 @@
 
 #include "app/connection.h"
 #include "app/drivecommands.h"
+#include "app/windowcommands.h"
 #include "app/loadscr.h"
 #include "comm/netscan.h"
 #include "comm/serialsetup.h"
@@ -100,6 +101,12 @@ QHash<QString, std::function<void()>> &MainForm_Commands()
 {
     static QHash<QString, std::function<void()>> commands;
     return commands;
+}
+
+QHash<QString, std::function<bool()>> &MainForm_CommandConditions()
+{
+    static QHash<QString, std::function<bool()>> conditions;
+    return conditions;
 }
 
 QString Menu2_SetButtonTextWithParams(const QString &templ, const QStringList &params)
@@ -230,6 +237,7 @@ TMainForm::TMainForm(QWidget *parent)
     FormCreate();
     Connection_Install();
     DriveCommands_Install();
+    WindowCommands_Install();
     MainForm_InstallParameterOverview(this);
 }
 
@@ -290,8 +298,11 @@ void TMainForm::RunCommand(const QString &name)
 
 void TMainForm::RefreshCommandStates()
 {
-    for (auto it = m_commandButtons.constBegin(); it != m_commandButtons.constEnd(); ++it)
-        it.key()->setEnabled(MainForm_Commands().contains(it.value()));
+    for (auto it = m_commandButtons.constBegin(); it != m_commandButtons.constEnd(); ++it) {
+        const auto condition = MainForm_CommandConditions().constFind(it.value());
+        const bool holds = condition == MainForm_CommandConditions().constEnd() || !*condition || (*condition)();
+        it.key()->setEnabled(MainForm_Commands().contains(it.value()) && holds);
+    }
 }
 
 void TMainForm::Later(QToolButton *button, const QString &name)
@@ -364,11 +375,7 @@ void TMainForm::BuildRibbon()
     Later(write, QStringLiteral("WriteToDriveClick"));
     QToolButton *model = online->AddLargeButton(QStringLiteral("Model"));
     model->setObjectName(QStringLiteral("dxBarLargeButton4"));
-    connect(model, &QToolButton::clicked, this, [] {
-        if (MainForm_Hooks().ShowModelSelection)
-            MainForm_Hooks().ShowModelSelection();
-        Menu2_UpdateStatusBar();
-    });
+    Later(model, QStringLiteral("Drive_Selection_Click"));
     QToolButton *comm = online->AddLargeButton(QStringLiteral("Communication"));
     comm->setObjectName(QStringLiteral("dxBarLargeButton5"));
     Later(comm, QStringLiteral("CommunicationSetupClick"));
@@ -389,6 +396,9 @@ void TMainForm::BuildRibbon()
     QToolButton *memory = parameters->AddSmallButton(QStringLiteral("Parameters (memory)"));
     memory->setObjectName(QStringLiteral("dxBarButton34"));
     Later(memory, QStringLiteral("DriveMemoryClick"));
+    QToolButton *wizard = parameters->AddLargeButton(QStringLiteral("Basic Startup Wizard"));
+    wizard->setObjectName(QStringLiteral("dxBarLargeButton35"));
+    Later(wizard, QStringLiteral("QuickClick"));
     QToolButton *init = parameters->AddSmallButton(QStringLiteral("Initialize Drive"));
     init->setObjectName(QStringLiteral("dxBarButton11"));
     Later(init, QStringLiteral("InitializeDriveClick"));
@@ -399,13 +409,18 @@ void TMainForm::BuildRibbon()
 
     TRibbonTab *startup = RibbonMenu->AddTab(QStringLiteral("STARTUP AND DIAGNOSTICS"), QStringLiteral("S"));
     TRibbonGroup *start = startup->AddGroup(QStringLiteral("Startup"));
-    Later(start->AddLargeButton(QStringLiteral("Basic Startup Wizard")), QStringLiteral("StartupWizardClick"));
     QToolButton *keypad = start->AddLargeButton(QStringLiteral("Keypad Control"));
     keypad->setObjectName(QStringLiteral("dlbStat_Keyp"));
-    Later(keypad, QStringLiteral("KeypadClick"));
-    Later(start->AddLargeButton(QStringLiteral("Monitor Panel")), QStringLiteral("MonitorClick"));
-    Later(start->AddLargeButton(QStringLiteral("Trend Recorder")), QStringLiteral("TrendRecorderClick"));
-    Later(start->AddLargeButton(QStringLiteral("Diagnostics")), QStringLiteral("DiagnosticsClick"));
+    Later(keypad, QStringLiteral("dlbStat_KeypClick"));
+    QToolButton *monitor = start->AddLargeButton(QStringLiteral("Monitor Panel"));
+    monitor->setObjectName(QStringLiteral("dxBarLargeButton11"));
+    Later(monitor, QStringLiteral("MonitorPanelClick"));
+    QToolButton *trend = start->AddLargeButton(QStringLiteral("Trend Recorder"));
+    trend->setObjectName(QStringLiteral("dxBarLargeButton13"));
+    Later(trend, QStringLiteral("TrendRecorderClick"));
+    QToolButton *diagnostics = start->AddLargeButton(QStringLiteral("Diagnostics"));
+    diagnostics->setObjectName(QStringLiteral("dxBarLargeButton12"));
+    Later(diagnostics, QStringLiteral("DiagnosticsClick"));
     QToolButton *autoTune = start->AddLargeButton(QStringLiteral("Drive Auto-tuning"));
     autoTune->setObjectName(QStringLiteral("dbbStat_AutoTune"));
     autoTune->setEnabled(false);
@@ -684,11 +699,7 @@ void TMainForm::BuildStatusBar()
     ilrTrip = led("ilrTrip", QColor(0xe0, 0x20, 0x20), "Last Trip");
 
     connect(StatusPanel1, &TStatusPanel::clicked, this, &TMainForm::OLNClick);
-    auto selectModel = [] {
-        if (MainForm_Hooks().ShowModelSelection)
-            MainForm_Hooks().ShowModelSelection();
-        Menu2_UpdateStatusBar();
-    };
+    auto selectModel = [this] { RunCommand(QStringLiteral("Drive_Selection_Click")); };
     connect(StatusPanel2, &TStatusPanel::clicked, this, selectModel);
     connect(StatusPanel3, &TStatusPanel::clicked, this, selectModel);
     connect(STATUSPANEL4, &TStatusPanel::clicked, this, &TMainForm::CheckForUpdatesClick);

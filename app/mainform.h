@@ -100,6 +100,9 @@ TMainFormHooks &MainForm_Hooks();
 // ("OLNClick", "ReadFromDriveClick", ...). A button whose command is not set
 // is disabled when the window shows.
 QHash<QString, std::function<void()>> &MainForm_Commands();
+// Conditions of commands whose window may be missing: a command with a
+// condition is enabled only while the condition holds as well.
+QHash<QString, std::function<bool()>> &MainForm_CommandConditions();
 
 // Placeholders "%p1%", "%p2%", ... (any letter case) replaced by the parameters.
 QString Menu2_SetButtonTextWithParams(const QString &templ, const QStringList &params);
@@ -152,6 +155,8 @@ public:
 
     // Runs a command of the command table, when set.
     void RunCommand(const QString &name);
+    // Enables the buttons whose commands are set (and whose conditions hold).
+    void RefreshCommandStates();
 
     // The first showing's steps (run once, by the first show event).
     void FormShow();
@@ -207,7 +212,6 @@ private:
     void ApplySkin();
     // Connects a button to a command of the command table.
     void Later(QToolButton *button, const QString &name);
-    void RefreshCommandStates();
 
     QHash<QToolButton *, QString> m_commandButtons;
     bool m_shown = false;

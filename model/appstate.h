@@ -26,6 +26,8 @@ inline bool StatusLoopRunning = false;
 inline bool MonitorLoopRunning = false;
 inline bool TrenderActive = false;
 inline bool OfflineWindowMode = false;
+// Set before the trend recorder opens: offline it only plays recordings back.
+inline bool TrendPlaybackOnly = false;
 
 inline bool NetworkScanAbort = false;
 inline bool NetworkScanned = false;

@@ -67,6 +67,7 @@ TPromptAnswer Prompt_FirstButton(TPromptButtons buttons)
         return TPromptAnswer::Yes;
     case TPromptButtons::Ok:
     case TPromptButtons::OkCancel:
+    case TPromptButtons::OkAbort:
         break;
     }
     return TPromptAnswer::Ok;

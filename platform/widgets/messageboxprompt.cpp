@@ -37,6 +37,8 @@ QMessageBox::StandardButtons buttonsOf(TPromptButtons buttons)
         return QMessageBox::Yes | QMessageBox::Cancel;
     case TPromptButtons::YesAbort:
         return QMessageBox::Yes | QMessageBox::Abort;
+    case TPromptButtons::OkAbort:
+        return QMessageBox::Ok | QMessageBox::Abort;
     }
     return QMessageBox::Ok;
 }
@@ -93,7 +95,7 @@ TPromptAnswer TMessageBoxPrompt::Ask(const TPromptRequest &request)
     }
     if (request.Buttons == TPromptButtons::YesNo)
         return TPromptAnswer::No;
-    if (request.Buttons == TPromptButtons::YesAbort)
+    if (request.Buttons == TPromptButtons::YesAbort || request.Buttons == TPromptButtons::OkAbort)
         return TPromptAnswer::Abort;
     return request.Buttons == TPromptButtons::Ok ? TPromptAnswer::Ok : TPromptAnswer::Cancel;
 }

@@ -20,6 +20,7 @@ inline void clearMainWindowTables()
 {
     MainForm_Hooks() = {};
     MainForm_Commands().clear();
+    MainForm_CommandConditions().clear();
 }
 
 // The program as at start for a main-window test: a drive model, offline, empty window tables.

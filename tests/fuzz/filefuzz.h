@@ -35,6 +35,8 @@ public:
             return cancel ? TPromptAnswer::Cancel : TPromptAnswer::Yes;
         case TPromptButtons::YesAbort:
             return cancel ? TPromptAnswer::Abort : TPromptAnswer::Yes;
+        case TPromptButtons::OkAbort:
+            return cancel ? TPromptAnswer::Abort : TPromptAnswer::Ok;
         case TPromptButtons::YesNo:
         case TPromptButtons::YesNoCancel:
             return cancel ? TPromptAnswer::No : TPromptAnswer::Yes;
