@@ -1,11 +1,11 @@
 #include "app/recentdocs.h"
 
 #include "model/appstate.h"
+#include "platform/atomicfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -84,11 +84,7 @@ bool TIniFile::Save(const QString &fileName) const
             text += pair.first + u'=' + pair.second + QStringLiteral("\r\n");
         text += QStringLiteral("\r\n");
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
+    return AtomicFile_Write(fileName, text.toUtf8());
 }
 
 const TIniFile::Section *TIniFile::find(const QString &section) const

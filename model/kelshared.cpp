@@ -1,11 +1,12 @@
 #include "model/kelshared.h"
 
+#include "platform/atomicfile.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -1092,7 +1093,7 @@ struct TKelTextFile::Impl
 {
     QString fileName;
     std::unique_ptr<QFile> reader;
-    std::unique_ptr<QSaveFile> writer;
+    std::unique_ptr<TAtomicFile> writer;
     bool error = false;
 };
 
@@ -1120,8 +1121,8 @@ bool TKelTextFile::OpenWrite(const QString &fileName)
     Close();
     if (fileName.isEmpty())
         return false;
-    auto file = std::make_unique<QSaveFile>(fileName);
-    if (!file->open(QIODevice::WriteOnly))
+    auto file = std::make_unique<TAtomicFile>(fileName);
+    if (!file->Open())
         return false;
     d->fileName = fileName;
     d->writer = std::move(file);
@@ -1183,8 +1184,7 @@ bool TKelTextFile::Write(const QString &text)
 {
     if (!d->writer || d->error)
         return false;
-    const QByteArray bytes = KelShared_ToWindows1252(text);
-    if (d->writer->write(bytes) != bytes.size()) {
+    if (!d->writer->Write(KelShared_ToWindows1252(text))) {
         d->error = true;
         return false;
     }
@@ -1210,12 +1210,12 @@ bool TKelTextFile::Close()
     }
     if (d->writer) {
         if (d->error) {
-            d->writer->cancelWriting();
-            d->writer->commit();
+            d->writer->Cancel();
             ok = false;
         } else {
-            ok = d->writer->commit();
+            ok = d->writer->Commit();
         }
+        d->error = d->error || !ok;
         d->writer.reset();
     }
     return ok;
@@ -1224,8 +1224,7 @@ bool TKelTextFile::Close()
 void TKelTextFile::Discard()
 {
     if (d->writer) {
-        d->writer->cancelWriting();
-        d->writer->commit(); // does nothing to the target after cancelWriting
+        d->writer->Cancel();
         d->writer.reset();
     }
     if (d->reader) {
@@ -1280,27 +1279,21 @@ bool KelShared_CopyFile(const QString &source, const QString &target, bool failI
         return false;
     // Into a temporary file beside the target, renamed over it at the end, so a
     // failed copy never leaves a damaged target behind.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    TAtomicFile out(target);
+    if (!out.Open())
         return false;
     char buffer[64 * 1024];
     for (;;) {
         const qint64 got = in.read(buffer, sizeof buffer);
-        if (got < 0) {
-            out.cancelWriting();
-            out.commit();
-            return false;
-        }
+        if (got < 0)
+            return false; // dropped with out
         if (got == 0)
             break;
-        if (out.write(buffer, got) != got) {
-            out.cancelWriting();
-            out.commit();
+        if (!out.Write(buffer, got))
             return false;
-        }
     }
-    out.setPermissions(in.permissions());
-    return out.commit();
+    out.SetPermissions(in.permissions());
+    return out.Commit();
 }
 
 // ===========================================================================

@@ -1,5 +1,7 @@
 #include "platform/kelserialport.h"
 
+#include "platform/atomicfile.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QStandardPaths>
@@ -61,14 +62,10 @@ bool TKelSerialPortTable::Load(const QString &fileName)
 bool TKelSerialPortTable::Save(const QString &fileName) const
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
     QByteArray text = "# Serial port number=device path\n";
     for (auto it = m_overrides.constBegin(); it != m_overrides.constEnd(); ++it)
         text += QByteArray::number(it.key()) + '=' + it.value().toUtf8() + '\n';
-    file.write(text);
-    return file.commit();
+    return AtomicFile_Write(fileName, text);
 }
 
 QStringList TKelSerialPortTable::SortPaths(QStringList paths)

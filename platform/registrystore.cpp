@@ -1,9 +1,11 @@
 #include "platform/registrystore.h"
 
+#include "platform/atomicfile.h"
+#include "platform/prompt.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtGlobal>
 
@@ -164,7 +166,9 @@ TRegistryStore::Stamp TRegistryStore::stampOf(const QString &fileName)
 
 void TRegistryStore::refresh()
 {
-    if (!m_loaded || stampOf(m_fileName) != m_stamp)
+    // An unreadable file is tried again each time: its permissions may have
+    // been put right meanwhile, which its stamp does not show.
+    if (!m_loaded || m_unreadable || stampOf(m_fileName) != m_stamp)
         load();
 }
 
@@ -172,12 +176,23 @@ void TRegistryStore::load()
 {
     m_keys.clear();
     m_damaged = false;
+    m_unreadable = false;
     m_loaded = true;
     m_stamp = stampOf(m_fileName);
-    QFile file(m_fileName);
-    if (!m_stamp.Exists || !file.open(QIODevice::ReadOnly))
+    if (!m_stamp.Exists)
         return;
-    const QString text = QString::fromUtf8(file.readAll());
+    QFile file(m_fileName);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        // Taken as empty, the next write would replace every setting in it:
+        // run on the defaults instead and leave the file alone.
+        m_unreadable = true;
+        reportUnreadable(file.errorString());
+        return;
+    }
+    const QString text = QString::fromUtf8(bytes);
     Key *current = nullptr;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (QString line : lines) {
@@ -229,8 +244,20 @@ void TRegistryStore::load()
                  qPrintable(m_fileName), qPrintable(m_fileName));
 }
 
+void TRegistryStore::reportUnreadable(const QString &why)
+{
+    if (m_unreadableReported)
+        return;
+    m_unreadableReported = true;
+    Prompt_Warning(QStringLiteral("The settings file %1 cannot be read (%2).\r\rThe program runs on its default "
+                                  "settings until the program is started again and does not change the file.")
+                       .arg(QDir::toNativeSeparators(m_fileName), why));
+}
+
 bool TRegistryStore::save()
 {
+    if (m_unreadable)
+        return false;
     // Lines that could not be read would be lost by the rewrite: keep the
     // damaged file beside the new one first.
     if (m_damaged && QFile::exists(m_fileName)) {
@@ -250,21 +277,16 @@ bool TRegistryStore::save()
     bool ok = false;
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     try {
-        QSaveFile file(m_fileName);
-        if (file.open(QIODevice::WriteOnly)) {
-            const QByteArray bytes = text.toUtf8();
-            ok = file.write(bytes) == bytes.size();
-            if (ok && commitHook())
-                ok = commitHook()(file);
+        TAtomicFile file(m_fileName);
+        if (file.Open() && file.Write(text.toUtf8())) {
+            ok = !commitHook() || commitHook()(file);
             if (ok) {
-                file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-                ok = file.commit();
-            } else {
-                file.cancelWriting();
+                file.SetPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                ok = file.Commit();
             }
         }
     } catch (...) {
-        ok = false; // the temporary file is dropped with the QSaveFile
+        ok = false; // the temporary file is dropped with the TAtomicFile
     }
     if (!ok) {
         load(); // back to what the file holds

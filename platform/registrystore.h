@@ -7,7 +7,9 @@
 // matched without regard to case, as the registry does, and keep the spelling
 // they were first written with. Every change rewrites the file through a
 // temporary file that replaces it only when complete, so a crash or a failed
-// write never loses the previous file.
+// write never loses the previous file. A file that exists but cannot be read
+// is never written over: the user is told once and the program runs on its
+// defaults.
 #pragma once
 
 #include <QMap>
@@ -18,7 +20,7 @@
 #include <memory>
 #include <optional>
 
-class QSaveFile;
+class TAtomicFile;
 
 enum class TRegistryRoot { CurrentUser, LocalMachine };
 
@@ -51,7 +53,7 @@ public:
 
     // Test hook: runs after the new contents are written and before the file
     // is replaced; returning false (or throwing) abandons the write.
-    using CommitHook = std::function<bool(QSaveFile &)>;
+    using CommitHook = std::function<bool(TAtomicFile &)>;
     static void SetCommitHookForTests(CommitHook hook);
 
 private:
@@ -75,6 +77,9 @@ private:
     QMap<QString, Key> m_keys; // by folded path
     bool m_loaded = false;
     bool m_damaged = false; // the file held lines that could not be read
+    bool m_unreadable = false; // the file exists but could not be read: never written over
+    bool m_unreadableReported = false; // the user was told once
+    void reportUnreadable(const QString &why);
     // What the file looked like when last read or written: a replaced file
     // has a new inode, so every rewrite by another writer is noticed.
     struct Stamp

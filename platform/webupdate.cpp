@@ -1,5 +1,7 @@
 #include "platform/webupdate.h"
 
+#include "platform/atomicfile.h"
+
 #include <QAuthenticator>
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,7 +11,6 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QSet>
 
 // The build gives the program's version; other builds of this file (the
@@ -256,9 +257,9 @@ bool TWebUpdate::NewVersionAvailable()
 
 bool TWebUpdate::download(const TWebUpdateFile &file, const QString &folder)
 {
-    QSaveFile out(folder + u'/' + file.Name);
-    if (!out.open(QIODevice::WriteOnly)) {
-        status(wusFileReplaceError, out.fileName());
+    TAtomicFile out(folder + u'/' + file.Name);
+    if (!out.Open()) {
+        status(wusFileReplaceError, out.FileName());
         return false;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -266,25 +267,29 @@ bool TWebUpdate::download(const TWebUpdateFile &file, const QString &folder)
         file.Url,
         [&](const QByteArray &chunk) {
             hash.addData(chunk);
-            return out.write(chunk) == chunk.size();
+            return out.Write(chunk);
         },
         nullptr, file.Name, file.Size);
+    if (out.Failed()) {
+        status(wusFileReplaceError, out.FileName() + QStringLiteral(": ") + out.ErrorString());
+        return false;
+    }
     if (code != wusOk) {
-        out.cancelWriting();
+        out.Cancel();
         status(code, file.Url.toDisplayString());
         return false;
     }
     if (hash.result() != file.Sha256) {
         // Not ours, or damaged on the way: it never reaches the disk.
-        out.cancelWriting();
+        out.Cancel();
         status(wusSignatureError, file.Name);
         return false;
     }
-    if (!out.commit()) {
-        status(wusFileReplaceError, out.fileName());
+    if (!out.Commit()) {
+        status(wusFileReplaceError, out.FileName() + QStringLiteral(": ") + out.ErrorString());
         return false;
     }
-    m_saved.append(out.fileName());
+    m_saved.append(out.FileName());
     return true;
 }
 

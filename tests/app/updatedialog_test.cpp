@@ -5,6 +5,7 @@
 #include "platform/registrystore.h"
 #include "model/appstate.h"
 #include "support/scriptedprompt.h"
+#include "support/tinyhttpserver.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,69 +24,7 @@
 
 namespace {
 
-// Answers GET requests from a table of paths; unknown paths get 404. With a
-// login it asks for HTTP basic authentication (as a server, or as a proxy
-// when ProxyLogin is set), and a silent server accepts connections and never
-// answers. Requests through it as a proxy are recorded with their whole URL.
-class TinyHttpServer : public QObject
-{
-public:
-    TinyHttpServer()
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
-            }
-        });
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-    quint16 port() const { return m_server.serverPort(); }
-
-    QMap<QString, QByteArray> Files;
-    QStringList Requests;
-    bool Silent = false;
-    QByteArray Login;      // "user:password" the server wants
-    QByteArray ProxyLogin; // "user:password" the proxy wants
-
-private:
-    static bool hasLogin(const QByteArray &head, const QByteArray &header, const QByteArray &login)
-    {
-        const QByteArray wanted = header + ": basic " + login.toBase64().toLower();
-        return head.toLower().contains(wanted);
-    }
-
-    void reply(QTcpSocket *socket, const QByteArray &status, const QByteArray &extra, const QByteArray &body)
-    {
-        socket->write("HTTP/1.1 " + status + "\r\n" + extra + "Content-Length: " + QByteArray::number(body.size())
-                      + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    void serve(QTcpSocket *socket)
-    {
-        QByteArray &head = m_buffers[socket];
-        head += socket->readAll();
-        if (!head.contains("\r\n\r\n"))
-            return;
-        const QString target = QString::fromLatin1(head.split(' ').value(1));
-        Requests.append(target);
-        if (Silent)
-            return;
-        if (!ProxyLogin.isEmpty() && !hasLogin(head, "proxy-authorization", ProxyLogin))
-            return reply(socket, "407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"p\"\r\n", {});
-        if (!Login.isEmpty() && !hasLogin(head, "authorization", Login))
-            return reply(socket, "401 Unauthorized", "WWW-Authenticate: Basic realm=\"u\"\r\n", {});
-        const QString path = target.startsWith(u'/') ? target : QUrl(target).path();
-        if (Files.contains(path))
-            return reply(socket, "200 OK", {}, Files.value(path));
-        reply(socket, "404 Not Found", {}, "not here");
-    }
-
-    QTcpServer m_server;
-    QMap<QTcpSocket *, QByteArray> m_buffers;
-};
+using qd70test::TinyHttpServer;
 
 const QString kControl = QString::fromLatin1(AutoUpdate_ControlFilePath);
 const QByteArray kPackage("package bytes of the new version\n");

@@ -3,10 +3,10 @@
 #include "model/projectfile.h"
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
+#include "support/permissionbits.h"
 
 #include <QFileInfo>
 
-#include <unistd.h>
 
 using namespace filetest;
 
@@ -386,8 +386,8 @@ TEST_F(ProjectFileTest, FailedOpenForWriteIsReported)
 
 TEST_F(ProjectFileTest, WriteIntoLockedFolderKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
+    qd70test::PermissionBitsEnforced bits;
+    ASSERT_TRUE(bits.ok());
     QDir(dir.path()).mkdir(QStringLiteral("locked"));
     const QString old = writeFile(QStringLiteral("locked/p.QD70Proj"), {QStringLiteral("old project")});
     QFile::setPermissions(path(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);

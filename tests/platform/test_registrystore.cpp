@@ -1,8 +1,11 @@
 #include "platform/registrystore.h"
 
+#include "platform/atomicfile.h"
+#include "support/permissionbits.h"
+#include "support/scriptedprompt.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -27,12 +30,12 @@ TEST(RegistryStore, FailedWriteKeepsThePreviousFile)
     const QByteArray before = contents(name);
 
     // The write dies half-way: once by a refusal, once by an exception.
-    TRegistryStore::SetCommitHookForTests([](QSaveFile &file) {
-        file.write("[HKEY_CURRENT_USER/SOFTWARE/KO");
+    TRegistryStore::SetCommitHookForTests([](TAtomicFile &file) {
+        file.Write("[HKEY_CURRENT_USER/SOFTWARE/KO");
         return false;
     });
     EXPECT_FALSE(store.WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L2", "0"));
-    TRegistryStore::SetCommitHookForTests([](QSaveFile &) -> bool { throw std::runtime_error("crash"); });
+    TRegistryStore::SetCommitHookForTests([](TAtomicFile &) -> bool { throw std::runtime_error("crash"); });
     EXPECT_FALSE(store.WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L3", "1"));
     TRegistryStore::SetCommitHookForTests({});
 
@@ -122,4 +125,38 @@ TEST(RegistryAccessor, RelativeAndAbsoluteKeys)
     registry.CloseKey();
     EXPECT_FALSE(registry.WriteString("M1", "4"));
     EXPECT_FALSE(registry.ReadString("M1").has_value());
+}
+
+TEST(RegistryStore, UnreadableFileIsNeverWrittenOverAndReportedOnce)
+{
+    for (const QFileDevice::Permissions mode : {QFileDevice::Permissions(), QFileDevice::Permissions(QFileDevice::WriteOwner)}) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("registry.ini");
+        {
+            TRegistryStore store(name);
+            ASSERT_TRUE(store.WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L2", "1"));
+        }
+        const QByteArray before = contents(name);
+        qd70test::ScriptedPrompt prompt;
+        {
+            qd70test::PermissionBitsEnforced bits;
+            ASSERT_TRUE(bits.ok());
+            ASSERT_TRUE(QFile::setPermissions(name, mode));
+            TRegistryStore store(name);
+            // Defaults: nothing can be read; writes are refused, the file stays.
+            EXPECT_FALSE(store.ValueExists(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L2"));
+            EXPECT_FALSE(store.WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L3", "1"));
+            EXPECT_FALSE(store.CreateKey(HKCU, "SOFTWARE\\KOVA\\QD70\\OTHER"));
+            EXPECT_FALSE(store.ReadString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L3").has_value());
+            ASSERT_TRUE(QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            // Readable again: the settings are back and can be changed.
+            EXPECT_EQ(store.ReadString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L2").value_or("?"), "1");
+            EXPECT_TRUE(store.WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L3", "1"));
+        }
+        EXPECT_TRUE(contents(name).startsWith(before)) << int(mode);
+        ASSERT_EQ(prompt.Records.size(), 1) << int(mode);
+        EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+        EXPECT_TRUE(prompt.Records[0].Text.contains(name)) << qPrintable(prompt.Records[0].Text);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"registry.ini"});
+    }
 }
