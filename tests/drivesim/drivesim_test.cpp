@@ -386,3 +386,53 @@ TEST(DriveSimLauncher, ReportsASimulatorThatCannotStart)
     EXPECT_FALSE(sim.isReady());
     EXPECT_TRUE(sim.errorString().contains("unknown model code 999")) << sim.errorString().toStdString();
 }
+
+TEST(DriveSimSwitches, TripStopsTheRunningMotorAndReportsTheFault)
+{
+    DriveSimulator sim(Medium::Tcp);
+    ASSERT_TRUE(sim.isReady()) << sim.errorString().toStdString();
+    Master master(sim, Medium::Tcp);
+    ASSERT_TRUE(master.writeMany(0x000E, {1, 1}));
+    ASSERT_TRUE(master.writeMany(0x2501, {0x0001, 4000}));
+    ASSERT_TRUE(waitFor(master, 0x2524, 4000));
+
+    ASSERT_TRUE(sim.tripDrives());
+    ASSERT_TRUE(waitFor(master, 0x2521, 5)) << "fault code 5";
+    EXPECT_EQ(master.readOne(0x2520) & 0x0009, 0x0008) << "fault bit set, not running";
+    EXPECT_EQ(master.readOne(0x2524), 0) << "the motor coasts";
+    ASSERT_TRUE(master.write(0x2501, 0x0008));
+    EXPECT_EQ(master.readOne(0x2521), 0) << "a reset clears the trip";
+}
+
+TEST(DriveSimSwitches, TimedTripAndFrozenSignal)
+{
+    // The output frequency freezes at once; the drive trips after a while.
+    DriveSimulator sim(Medium::Tcp, {"--freeze-after", "0:0x2524", "--trip-after", "1000:12"});
+    ASSERT_TRUE(sim.isReady()) << sim.errorString().toStdString();
+    Master master(sim, Medium::Tcp);
+    ASSERT_TRUE(master.writeMany(0x000E, {1, 1}));
+    ASSERT_TRUE(master.writeMany(0x2501, {0x0001, 3000}));
+    ASSERT_TRUE(waitFor(master, 0x2525, 1100)) << "the voltage follows the motor";
+    EXPECT_EQ(master.readOne(0x2524), 0) << "the frozen frequency stays where it was";
+    ASSERT_TRUE(waitFor(master, 0x2521, 12)) << "tripped by time with its code";
+
+    // A second freeze toggle thaws.
+    ASSERT_TRUE(sim.toggleFreeze());
+    ASSERT_TRUE(master.write(0x2501, 0x0008));
+    ASSERT_TRUE(master.write(0x2501, 0x0001));
+    ASSERT_TRUE(waitFor(master, 0x2524, 3000)) << "moving again";
+}
+
+TEST(DriveSimSwitches, EverySignalFreezes)
+{
+    DriveSimulator sim(Medium::Tcp);
+    ASSERT_TRUE(sim.isReady()) << sim.errorString().toStdString();
+    Master master(sim, Medium::Tcp);
+    ASSERT_TRUE(master.writeMany(0x000E, {20, 20}));
+    ASSERT_TRUE(master.writeMany(0x2501, {0x0001, 6000}));
+    ASSERT_TRUE(sim.toggleFreeze());
+    QThread::msleep(150); // the switch acts within the simulator's next poll
+    const auto before = master.read(0x2520, 8);
+    QThread::msleep(300);
+    EXPECT_EQ(master.read(0x2520, 8), before) << "status and monitor block hold still while the motor ramps";
+}

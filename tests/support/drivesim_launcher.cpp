@@ -1,5 +1,7 @@
 #include "support/drivesim_launcher.h"
 
+#include <csignal>
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -114,6 +116,20 @@ void DriveSimulator::endProcess(QProcess &process)
         process.kill();
         process.waitForFinished(3000);
     }
+}
+
+} // namespace qd70test
+
+namespace qd70test {
+
+bool DriveSimulator::tripDrives()
+{
+    return m_sim.state() == QProcess::Running && ::kill(pid_t(m_sim.processId()), SIGUSR1) == 0;
+}
+
+bool DriveSimulator::toggleFreeze()
+{
+    return m_sim.state() == QProcess::Running && ::kill(pid_t(m_sim.processId()), SIGUSR2) == 0;
 }
 
 } // namespace qd70test

@@ -35,6 +35,11 @@ public:
 
     void stop();
 
+    // Runtime switches: trip every drive (fault code of --trip-after, default
+    // 5), and freeze or thaw the measured signals. False when not running.
+    bool tripDrives();
+    bool toggleFreeze();
+
 private:
     bool startSerialLine();
     static void endProcess(QProcess &process);

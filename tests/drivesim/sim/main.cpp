@@ -37,6 +37,11 @@ Drives:
   --project FILE           model, version and parameter values of a project or backup
                            file, for the drives of --address (--model/--version win)
   --trip CODE              start the --address drives tripped with this fault code
+  --trip-after MS[:CODE]   trip every drive MS milliseconds after the start (fault
+                           CODE, default 5); SIGUSR1 trips them at any time
+  --freeze-after MS[:REG]  MS milliseconds after the start the measured signals
+                           (or only register REG) freeze at their value while the
+                           motor moves on; SIGUSR2 freezes, a second SIGUSR2 thaws
 
 Faults:
   --exception CODE:FIRST[-LAST]  answer requests touching these registers with this
@@ -64,6 +69,16 @@ void onSignal(int)
     g_stop = 1;
 }
 
+void onTripSignal(int)
+{
+    g_tripRequested = 1;
+}
+
+void onFreezeSignal(int)
+{
+    g_freezeToggles = 1;
+}
+
 [[noreturn]] void fail(const std::string &message)
 {
     std::fprintf(stderr, "qd70drivesim: %s\n", message.c_str());
@@ -78,6 +93,17 @@ long number(const std::string &text, const char *what)
     if (text.empty() || *end != '\0' || errno != 0)
         fail(std::string("not a number for ") + what + ": " + text);
     return v;
+}
+
+// "MS" or "MS:VALUE" of the runtime switches.
+void timedSwitch(const std::string &text, const char *what, int &ms, int &value)
+{
+    const auto colon = text.find(':');
+    ms = static_cast<int>(number(text.substr(0, colon), what));
+    if (colon != std::string::npos)
+        value = static_cast<int>(number(text.substr(colon + 1), what));
+    if (ms < 0)
+        fail(std::string(what) + " wants a time of 0 or more");
 }
 
 std::vector<std::string> split(const std::string &text, char separator)
@@ -231,6 +257,14 @@ int main(int argc, char **argv)
             projectPath = value;
         } else if (arg == "--trip") {
             tripCode = static_cast<int>(number(value, "--trip"));
+        } else if (arg == "--trip-after") {
+            timedSwitch(value, "--trip-after", server.switches.tripAfterMs, server.switches.tripCode);
+        } else if (arg == "--freeze-after") {
+            int reg = 0;
+            timedSwitch(value, "--freeze-after", server.switches.freezeAfterMs, reg);
+            if (reg < 0 || reg > 0xFFFF)
+                fail("--freeze-after: register 0 to 0xFFFF");
+            server.switches.freezeRegister = static_cast<std::uint16_t>(reg);
         } else if (arg == "--exception") {
             const auto colon = value.find(':');
             if (colon == std::string::npos)
@@ -303,5 +337,7 @@ int main(int argc, char **argv)
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, onTripSignal);
+    std::signal(SIGUSR2, onFreezeSignal);
     return serve(server, drives, g_stop);
 }

@@ -111,9 +111,47 @@ public:
         return true;
     }
 
+    // Applies the runtime switches that are due.
+    void applySwitches()
+    {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - m_started).count();
+        const RuntimeSwitches &sw = m_options.switches;
+        if ((sw.tripAfterMs >= 0 && !m_tripDone && elapsed >= sw.tripAfterMs) || g_tripRequested) {
+            g_tripRequested = 0;
+            m_tripDone = true;
+            for (auto &[address, drive] : m_drives)
+                drive.trip(sw.tripCode);
+            if (m_options.verbose)
+                std::fprintf(stderr, "qd70drivesim: drives tripped with fault %d\n", sw.tripCode);
+        }
+        bool toggle = false;
+        if (sw.freezeAfterMs >= 0 && !m_freezeDone && elapsed >= sw.freezeAfterMs) {
+            m_freezeDone = true;
+            toggle = !m_frozen;
+        }
+        if (g_freezeToggles) {
+            g_freezeToggles = 0;
+            toggle = true;
+        }
+        if (toggle) {
+            m_frozen = !m_frozen;
+            for (auto &[address, drive] : m_drives) {
+                if (m_frozen)
+                    drive.freeze(sw.freezeRegister);
+                else
+                    drive.unfreeze();
+            }
+            if (m_options.verbose)
+                std::fprintf(stderr, "qd70drivesim: signals %s\n", m_frozen ? "frozen" : "moving again");
+        }
+    }
+
     void run(const volatile std::sig_atomic_t &stop)
     {
+        m_started = std::chrono::steady_clock::now();
         while (!stop) {
+            applySwitches();
             std::vector<pollfd> fds;
             if (m_listenFd >= 0)
                 fds.push_back({m_listenFd, POLLIN, 0});
@@ -253,6 +291,10 @@ private:
             std::fprintf(stderr, "qd70drivesim: request to %d, function %d, %zu bytes", address, function, length);
             if (registers)
                 std::fprintf(stderr, ", registers 0x%04X+%u", pdu[1] << 8 | pdu[2], unsigned(pdu[3] << 8 | pdu[4]));
+            // The PDU as it came, so a test can check a request byte by byte.
+            std::fputs(", pdu", stderr);
+            for (std::size_t k = 0; k < length; ++k)
+                std::fprintf(stderr, " %02X", pdu[k]);
             std::fputc('\n', stderr);
         }
         if (address == 0) { // broadcast: every drive acts, none answers
@@ -330,6 +372,10 @@ private:
     std::vector<Connection> m_connections;
     long m_replyCount = 0;
     bool m_mute = false;
+    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    bool m_tripDone = false;
+    bool m_freezeDone = false;
+    bool m_frozen = false;
 };
 
 } // namespace

@@ -32,8 +32,13 @@ struct ServerOptions
     int dataBits = 8;
     int stopBits = 1;
     WireFaults faults;
+    RuntimeSwitches switches;
     bool verbose = false;
 };
+
+// Set by the signal handlers: trip the drives, toggle the freeze.
+inline volatile std::sig_atomic_t g_tripRequested = 0;
+inline volatile std::sig_atomic_t g_freezeToggles = 0;
 
 // Serves the drives (by address) until `stop` is set. Prints "READY <medium> <where>" on
 // standard output once it answers. Returns the process exit code.

@@ -252,6 +252,28 @@ void Drive::trip(int faultCode)
     refreshSignals();
 }
 
+void Drive::freeze(std::uint16_t reg)
+{
+    // The measured signals: status and monitor words that move by themselves.
+    static constexpr std::uint16_t moving[] = {RegStatus, RegFaultCode, RegTerminals, RegFrequencyReference,
+                                               RegOutputFrequency, RegOutputVoltage, RegDcBusVoltage,
+                                               RegOutputCurrent, RegAnalogAvi, RegAnalogAci};
+    for (std::uint16_t r : moving)
+        if (reg == 0 || reg == r)
+            m_frozen.emplace(r, m_signals[r].value);
+}
+
+void Drive::unfreeze()
+{
+    m_frozen.clear();
+    refreshSignals();
+}
+
+bool Drive::frozen(std::uint16_t reg) const
+{
+    return m_frozen.count(reg) != 0;
+}
+
 void Drive::restoreDefaults()
 {
     for (auto &[reg, r] : m_parameters.registers)
@@ -337,6 +359,8 @@ void Drive::refreshSignals()
     m_signals[RegOutputCurrent].value = clampWord(amps * 10.0);
     m_signals[RegAnalogAvi].value = clampWord((50.0 + 20.0 * std::sin(t / 5.0)) * 10.0);
     m_signals[RegAnalogAci].value = clampWord((20.0 + 5.0 * std::sin(t / 7.0)) * 10.0);
+    for (const auto &[reg, word] : m_frozen)
+        m_signals[reg].value = word;
 }
 
 } // namespace drivesim

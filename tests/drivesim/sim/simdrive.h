@@ -100,8 +100,18 @@ public:
     // or the value is outside the parameter's range.
     bool setParameterValue(const std::string &id, double value, std::string &error);
 
-    // Starts the drive in a tripped state with the given fault code.
+    // Starts the drive in a tripped state with the given fault code; a running
+    // motor coasts to a stop.
     void trip(int faultCode);
+    int faultCode() const { return m_faultCode; }
+
+    // Freezes a measured signal at its present word, as a stuck sensor or a
+    // hung measurement would: the register keeps answering the same value
+    // while the motor moves on. Register 0 freezes every moving signal; a
+    // register that is no signal is ignored. unfreeze() lets them move again.
+    void freeze(std::uint16_t reg);
+    void unfreeze();
+    bool frozen(std::uint16_t reg) const;
 
     // Moves the live signals on to the given time point.
     void advanceTo(Clock::time_point now);
@@ -129,6 +139,17 @@ private:
     double m_frequency = 0.0; // signed output frequency, negative = reverse
     bool m_ramping = false;
     int m_faultCode = 0;
+    std::map<std::uint16_t, std::uint16_t> m_frozen; // register -> held word
+};
+
+// Switches that change the drives while the simulator runs: by time from the
+// start, or by signal (SIGUSR1 trips, SIGUSR2 freezes, a second SIGUSR2 thaws).
+struct RuntimeSwitches
+{
+    int tripAfterMs = -1;      // trip the drives this long after the start
+    int tripCode = 5;          // fault code of a trip by time or by SIGUSR1
+    int freezeAfterMs = -1;    // freeze this long after the start
+    std::uint16_t freezeRegister = 0; // 0 = every moving signal
 };
 
 } // namespace drivesim
