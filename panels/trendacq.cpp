@@ -1,0 +1,546 @@
+#include "panels/trendacq.h"
+
+#include "comm/transmit.h"
+#include "model/appstate.h"
+#include "model/oscaccess.h"
+#include "model/valueaccess.h"
+#include "panels/trendfile.h"
+#include "panels/trendhost.h"
+#include "platform/prompt.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace {
+
+std::size_t idx(int slot)
+{
+    return static_cast<std::size_t>(slot);
+}
+
+bool validSlot(int slot)
+{
+    return slot >= 1 && slot <= TREND_SLOTS;
+}
+
+// Round as the run-time library does: to the nearest, ties to even.
+Currency roundEven(long double value)
+{
+    return static_cast<Currency>(std::nearbyintl(value));
+}
+
+} // namespace
+
+// ---- Slots -------------------------------------------------------------------------------------
+
+std::uint16_t Oscil_NodeOfSelectorText(const QString &text)
+{
+    if (text.size() < 8)
+        return 0;
+    std::int64_t node = 0;
+    if (!KelShared_TryTextToInt64(text.mid(5, 3), node) || node < 0 || node > 0xFFFF)
+        return 0;
+    return static_cast<std::uint16_t>(node);
+}
+
+std::uint16_t Oscil_GetSignalNode(int slot)
+{
+    if (!validSlot(slot))
+        return 0;
+    TTrendHost &host = Oscil_Host();
+    if (!host.IsMultiDrop())
+        return DriveAddress;
+    return Oscil_NodeOfSelectorText(host.SlotSetup(slot).NodeText);
+}
+
+bool Oscil_IsSignalSelected(int slot)
+{
+    return validSlot(slot) && Oscil_Host().SlotSetup(slot).ItemIndex > 0;
+}
+
+int Oscil_GetSignalParameter(int slot)
+{
+    return validSlot(slot) ? Oscil_Host().SlotSetup(slot).Signal : 0;
+}
+
+// ---- Channel table -------------------------------------------------------------------------------
+
+void Oscil_AssignNodeGroup(int slot)
+{
+    TTrendChannel &channel = TrendChannels[idx(slot)];
+    channel.Leader = static_cast<std::uint8_t>(slot);
+    if (!channel.Enabled)
+        return;
+    for (int m = 1; m <= TREND_SLOTS; ++m) {
+        const TTrendChannel &other = TrendChannels[idx(m)];
+        if (other.Enabled && other.Node == channel.Node) {
+            channel.Leader = static_cast<std::uint8_t>(m);
+            return;
+        }
+    }
+}
+
+void Oscil_ComputeBlockMask(int slot)
+{
+    TTrendChannel &channel = TrendChannels[idx(slot)];
+    channel.Mask = 0;
+    TTrendChannel &leader = TrendChannels[idx(channel.Leader)];
+    for (int g = 1; g <= 8; ++g) {
+        const TSignalGroup &group = SignalGroupTable[static_cast<std::size_t>(g)];
+        if (group.First <= channel.Signal && channel.Signal <= group.Last)
+            leader.Mask = static_cast<std::uint16_t>(leader.Mask | (1u << g));
+    }
+}
+
+void Oscil_BuildChannelTable()
+{
+    for (int n = 1; n <= TREND_SLOTS; ++n)
+        TrendChannels[idx(n)] = TTrendChannel();
+    for (int n = 1; n <= TREND_SLOTS; ++n) {
+        TTrendChannel &channel = TrendChannels[idx(n)];
+        channel.Node = Oscil_GetSignalNode(n);
+        channel.Signal = Oscil_GetSignalParameter(n);
+        channel.Enabled = channel.Node != 0 && Osc_IsValidIndex(SignalList, channel.Signal)
+                          && !Osc_IsNumeric(SignalList, channel.Signal);
+        Oscil_AssignNodeGroup(n);
+        Oscil_ComputeBlockMask(n);
+    }
+}
+
+bool Oscil_ReadSignalBlocks(int slot, TTrendNodeSet &nodes)
+{
+    VarDrive_SelectScaleSet(slot);
+    const TTrendChannel &channel = TrendChannels[idx(slot)];
+    if (!channel.Enabled)
+        return true;
+    if (channel.Node < nodes.size() && nodes.test(channel.Node))
+        return true;
+    if (!Transmit_ReadSignalGroups(static_cast<std::uint8_t>(channel.Node), channel.Mask, &TrendStopRequest))
+        return false;
+    if (channel.Node < nodes.size())
+        nodes.set(channel.Node);
+    for (int k = 1; k <= TREND_SLOTS; ++k) {
+        TTrendChannel &member = TrendChannels[idx(k)];
+        if (member.Leader == slot)
+            member.Value = Osc_GetValue(SignalList, member.Signal, false);
+    }
+    return true;
+}
+
+Currency Oscil_ReadChannelValue(int slot)
+{
+    if (!validSlot(slot))
+        return 0;
+    const TTrendChannel &channel = TrendChannels[idx(slot)];
+    if (!Osc_IsValidIndex(SignalList, channel.Signal))
+        return 0;
+    Osc_SetValue(SignalList, channel.Signal, channel.Value);
+    return Osc_GetValue(SignalList, channel.Signal, false);
+}
+
+// ---- Plotting ------------------------------------------------------------------------------------------
+
+Currency Oscil_PercentOf(Currency value, Currency maximum, Currency minimum)
+{
+    const long double f = TrendPercentScale;
+    if (minimum != -maximum && minimum != maximum)
+        return roundEven(f * value / static_cast<long double>(maximum - minimum) * 10000.0L);
+    if (minimum == -maximum && maximum != 0)
+        return roundEven(f * value / static_cast<long double>(maximum)) * 10000;
+    return 0;
+}
+
+QString Oscil_SlotUnit(int slot, int signal)
+{
+    if (validSlot(slot) && TrendOscaleActive[idx(slot)])
+        return TrendOscaleUnit[idx(slot)];
+    QString unit;
+    Osc_GetUnitText(SignalList, signal, false, unit);
+    return unit;
+}
+
+void Oscil_UpdateSignalLabels(int slot, Currency value, Currency maximum, bool live)
+{
+    if (!validSlot(slot))
+        return;
+    TTrendHost &host = Oscil_Host();
+    const int signal = live ? host.SlotSetup(slot).Signal : TrendFileSignals[idx(slot)];
+    const QString unit = Oscil_SlotUnit(slot, signal);
+    const int decimals = Osc_GetDecimals(SignalList, signal);
+    if (live) {
+        QString number, text;
+        VarDrive_CurrencyToText(0, decimals, false, number, value);
+        Osc_GetValueText(SignalList, signal, number, text, value);
+        host.SetValueLabel(slot, QStringLiteral("%1: %2 ").arg(slot).arg(text) + unit);
+        if (!TrendOscaleActive[idx(slot)])
+            TrendOscaleUnit[idx(slot)] = unit;
+        TrendCurrentValues[idx(slot)] = value;
+    }
+    QString maximumText;
+    VarDrive_CurrencyToText(0, decimals, false, maximumText, maximum);
+    host.SetScaleLabel(slot, QStringLiteral("100% = ") + maximumText + QLatin1Char(' ') + unit);
+}
+
+void Oscil_PlotValue(int mode, int slot, Currency value, Currency maximum, Currency minimum)
+{
+    if (!validSlot(slot))
+        return;
+    TrendPlotMax[idx(slot)] = maximum;
+    TrendPlotMin[idx(slot)] = minimum;
+    TTrendHost &host = Oscil_Host();
+    host.PlotChannelValue(TREND_BANK_VALUE, slot, value);
+    host.PlotChannelValue(TREND_BANK_PERCENT, slot, Oscil_PercentOf(value, maximum, minimum));
+    // A loaded file's labels are set once after its last row.
+    if (mode > 0)
+        Oscil_UpdateSignalLabels(slot, value, maximum, true);
+}
+
+void Oscil_SetupSignalChannel(int slot, bool checkTheBox)
+{
+    if (!validSlot(slot))
+        return;
+    const auto i = idx(slot);
+    TrendChannelMax[i] = 0;
+    TrendChannelMin[i] = 0;
+    const bool selected = Oscil_IsSignalSelected(slot);
+    QString title = QStringLiteral("-");
+    if (selected) {
+        const int signal = Oscil_GetSignalParameter(slot);
+        TrendChannelMin[i] = Osc_GetMinimum(SignalList, signal);
+        TrendChannelMax[i] = Osc_GetMaximum(SignalList, signal);
+        if (const PRM_REC *record = Osc_Item(SignalList, signal))
+            title = record->Title;
+    }
+    Oscil_Host().SetupSignalChannel(slot, selected, checkTheBox, title);
+}
+
+// ---- Turn-taking -------------------------------------------------------------------------------------
+
+TTrendKeypadLink &Oscil_KeypadLink()
+{
+    static TTrendKeypadLink link{
+        [](bool &panelTrigger) {
+            // No keypad window: a request for it cannot be served.
+            panelTrigger = false;
+            if (!KeypadOpen)
+                BusToken = 1;
+            else if (BusToken <= 1)
+                BusToken = 2;
+        },
+        [] {},
+        [](bool, bool &) {},
+    };
+    return link;
+}
+
+void Oscil_KeypadRequest()
+{
+    if (Oscil_KeypadLink().Request)
+        Oscil_KeypadLink().Request(TrenderActive, TrendKeypadRequest);
+}
+
+// ---- The run ----------------------------------------------------------------------------------------------
+
+std::function<void()> &Oscil_LoopStepHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void Oscil_StopAfterCommFailure()
+{
+    TrendKeypadRequest = false;
+    TriggerArmed = false;
+    Oscil_ResetRecordingWindow();
+    Oscil_Host().RestoreControlsAfterRun();
+    Oscil_Host().EnableKeypadCommand(false);
+}
+
+namespace {
+
+// Copies the previous time point's values of both channels of the slots
+// first..6 to the current point, so that an unfinished cycle draws no drop.
+void holdLastValues(int first)
+{
+    if (TrendTimeIndex <= 0)
+        return;
+    for (int n = first; n <= TREND_SLOTS; ++n) {
+        const int signal = TrendChannels[idx(n)].Signal;
+        if (Osc_GetDivisor(SignalList, signal) <= 0)
+            continue;
+        for (int channel : {TREND_BANK_VALUE + n - 1, TREND_BANK_PERCENT + n - 1}) {
+            double value = 0;
+            if (TrendChart.Value(channel, TrendTimeIndex - 1, value))
+                TrendChart.SetValue(channel, TrendTimeIndex, value);
+        }
+    }
+}
+
+void pumpMessages(bool waiting)
+{
+    // While the keypad holds the bus there is nothing to do but wait for it.
+    if (waiting)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    else
+        QCoreApplication::processEvents();
+}
+
+void runLoop(const TTrendRunOptions &options)
+{
+    TTrendHost &host = Oscil_Host();
+    TTrendKeypadLink &keypad = Oscil_KeypadLink();
+    TTrendNodeSet nodes;
+    int s = 0;
+    bool bracketOpen = false;
+    bool pathB = false;
+    TrendLoopStatistics = {};
+
+    for (;;) {
+        ++s;
+        if (s > TREND_SLOTS) {
+            nodes.reset();
+            s = 1;
+        }
+        pumpMessages(BusToken != 1 && KeypadOpen);
+        ++TrendLoopStatistics.Steps;
+
+        bool gate = true;
+        if (TriggerArmed && BusToken == 1) {
+            bool read = true;
+            for (int k = 1; k <= TREND_SLOTS && read; ++k)
+                if (Oscil_IsSignalSelected(k))
+                    read = Oscil_ReadSignalBlocks(k, nodes);
+            if (!read) {
+                gate = false;
+            } else {
+                const Currency v = Oscil_ReadChannelValue(TriggerChannel);
+                const bool closed = TriggerFalling ? v > TriggerLevel : v < TriggerLevel;
+                if (closed) {
+                    gate = false;
+                    TriggerHit = false;
+                    TrendGateWasOpen = false;
+                } else {
+                    TriggerArmed = !options.SingleShot;
+                    TriggerHit = true;
+                }
+            }
+        }
+        if (options.LongTermEnabled) {
+            const TDateTime now = Oscil_Now();
+            if (now < TrendRecordingStartTime || now >= TrendRecordingStopTime) {
+                gate = false;
+                TriggerHit = false;
+                TrendGateWasOpen = false;
+            }
+        }
+        if (BusToken == 1) {
+            if (gate && s == 1) {
+                TrendChart.BeginUpdate();
+                bracketOpen = true;
+                TrendTimeIndex = TrendChart.AddTimePoint(Oscil_Now());
+            }
+            if (TrendTimeIndex >= TREND_TIME_POINTS && s == 1) {
+                TrendChart.Clear();
+                TrendTimeIndex = TrendChart.AddTimePoint(Oscil_Now());
+                TrendDividerCount = 0;
+            }
+        }
+
+        // A step that had to give way to the keypad is tried again; it
+        // records nothing, so waiting adds no records or rows.
+        bool tookTurn = true;
+        if (gate) {
+            if (!Oscil_IsSignalSelected(s)) {
+                TrendCurrentValues[idx(s)] = 0;
+            } else if (BusToken != 1) {
+                tookTurn = false;
+                if (--s < 1)
+                    s = TREND_SLOTS;
+            } else if (Oscil_ReadSignalBlocks(s, nodes)) {
+                if (TrendStopRequest) {
+                    pathB = true;
+                    break;
+                }
+                const int signal = TrendChannels[idx(s)].Signal;
+                Oscil_PlotValue(1, s, Oscil_ReadChannelValue(s), Osc_GetMaximum(SignalList, signal),
+                                Osc_GetMinimum(SignalList, signal));
+            } else if (!Online) {
+                Prompt_Information(QStringLiteral("Communication has been lost."));
+                TrendStopRequest = true;
+            }
+        }
+        if (s == TREND_SLOTS && TrendTimeIndex >= TREND_TIME_POINTS)
+            TrendTimeIndex = 0;
+        if (gate && tookTurn) {
+            Oscil_StoreCsvRecord(TrendCurrentValues, Oscil_Now());
+            if (TrendRecording && s == TREND_SLOTS) {
+                if (++TrendDividerCount >= TrendRecordDivider) {
+                    Oscil_WriteTrendRecord(TrendCurrentValues, TriggerHit);
+                    TrendDividerCount = 0;
+                }
+            }
+        }
+        if (s == TREND_SLOTS) {
+            if (bracketOpen) {
+                TrendChart.EndUpdate();
+                bracketOpen = false;
+            }
+            host.ChartRepaint();
+            if (keypad.Synchronize)
+                keypad.Synchronize(TrendKeypadRequest);
+            ++TrendLoopStatistics.Synchronizations;
+            if (tookTurn)
+                ++TrendLoopStatistics.Cycles;
+        }
+        if (Oscil_LoopStepHook())
+            Oscil_LoopStepHook()();
+        if (TrendStopRequest)
+            break;
+    }
+    if (bracketOpen)
+        TrendChart.EndUpdate();
+
+    if (pathB) {
+        TrendKeypadRequest = false;
+        TriggerArmed = false;
+        Oscil_ResetRecordingWindow();
+        host.RestoreControlsAfterRun();
+        holdLastValues(s);
+    } else {
+        holdLastValues(1);
+        TrendKeypadRequest = false;
+        if (KeypadOpen)
+            BusToken = 2;
+        host.RestoreControlsAfterRun();
+        host.StopBClick();
+    }
+    host.ChartRepaint();
+}
+
+} // namespace
+
+void Oscil_StartTrend()
+{
+    if (TrenderActive || TrendLoopRunning)
+        return;
+    TTrendHost &host = Oscil_Host();
+    host.ShowFirstPage();
+    if (!Online) {
+        Prompt_Ask(TPromptKind::Confirmation,
+                   QStringLiteral("You are currently OFFLINE, in order to use the trend recorder real-time you must "
+                                  "first establish communication with the unit.\rSelect the \"Go Online\" option from "
+                                  "the main window to establish communication."),
+                   TPromptButtons::Ok);
+        return;
+    }
+    const bool multiDrop = host.IsMultiDrop();
+    if (multiDrop && !NetworkScanned) {
+        Prompt_Information(QStringLiteral("Please scan network first!"));
+        return;
+    }
+    if (TrendAutoPlayback)
+        host.StopAutomaticPlayback();
+    if (Oscil_KeypadLink().Hide)
+        Oscil_KeypadLink().Hide();
+    TrendDividerCount = 0;
+    if (TrendPlaybackOnly) {
+        Prompt_Information(QStringLiteral("Option not active, playback mode only!"));
+        return;
+    }
+    for (int n = 1; n <= TREND_SLOTS; ++n) {
+        host.SetScaleLabel(n, QStringLiteral("-"));
+        host.SetValueLabel(n, QStringLiteral("%1: ").arg(n));
+    }
+    const TTrendRunOptions options = host.RunOptions();
+    TriggerChannel = options.TriggerChannel;
+    TriggerLevel = VarDrive_ParseCurrency(options.TriggerLevelText, false, 0);
+    TriggerFalling = options.TriggerFalling;
+    host.DisableControlsForRun();
+    TrendStopRequest = false;
+
+    TriggerArmed = false;
+    TriggerHit = false;
+    TrendGateWasOpen = true;
+    if (TriggerChannel != 0) {
+        if (Oscil_IsSignalSelected(TriggerChannel)) {
+            TriggerArmed = true;
+        } else {
+            host.SetTriggerChannelAuto();
+            TriggerChannel = 0;
+            Prompt_Information(QStringLiteral("Trigger channel selected is not activated!"));
+        }
+    }
+
+    Oscil_ResetRecordingWindow();
+    if (options.LongTermEnabled) {
+        if (options.LongTermMode == 1 && options.LongTermStart != 0) {
+            TrendRecordingStartTime = options.LongTermStart;
+        } else if (options.LongTermMode == 2 && options.LongTermStart != 0 && options.LongTermStop != 0
+                   && options.LongTermStart < options.LongTermStop) {
+            TrendRecordingStartTime = options.LongTermStart;
+            TrendRecordingStopTime = options.LongTermStop;
+        }
+    }
+
+    Oscil_BuildChannelTable();
+    TrendChart.Clear();
+    TrendTimeIndex = 0;
+
+    bool anySelected = false;
+    for (int n = 1; n <= TREND_SLOTS; ++n)
+        anySelected = anySelected || Oscil_IsSignalSelected(n);
+    if (!anySelected) {
+        Prompt_Information(
+            QStringLiteral("No trend signals selected, please use dropdown boxes below to select signals."));
+        TrendStopRequest = true;
+        TriggerArmed = false;
+        Oscil_ResetRecordingWindow();
+        host.RestoreControlsAfterRun();
+        return;
+    }
+
+    host.RunChartStarted(Oscil_Now());
+    TrenderActive = true;
+    TrendLoopRunning = true;
+    struct LoopFrame
+    {
+        ~LoopFrame()
+        {
+            TrendLoopRunning = false;
+            Oscil_Host().LoopEnded();
+        }
+    } frame;
+
+    for (int n = 1; n <= TREND_SLOTS; ++n) {
+        const TTrendChannel &channel = TrendChannels[idx(n)];
+        if (!channel.Enabled)
+            continue;
+        if (!Transmit_ReadBaseValues(static_cast<std::uint8_t>(channel.Node), n, !multiDrop, &TrendStopRequest)) {
+            TrendStopRequest = true;
+            Oscil_StopAfterCommFailure();
+            Prompt_Warning(QStringLiteral("Communication failed, Trend recorder stopped!, Press Start to Retry."));
+            TrenderActive = false;
+            return;
+        }
+    }
+    for (int n = 1; n <= TREND_SLOTS; ++n)
+        Oscil_SetupSignalChannel(n, false);
+    TrendFileMode = false;
+    host.RunChannelsReady();
+    if (TriggerArmed)
+        TrendTimeIndex = TrendChart.AddTimePoint(Oscil_Now());
+
+    TrendCsvRing.Reset();
+    runLoop(options);
+}
+
+void Oscil_StopTrend()
+{
+    TrenderActive = false;
+    TrendStopRequest = true;
+    if (!TrendPlaybackOnly && TrendRecording)
+        Oscil_TurnRecordOff();
+    if (Oscil_KeypadLink().Hide)
+        Oscil_KeypadLink().Hide();
+}
