@@ -6,9 +6,9 @@
 #include "model/valueaccess.h"
 #include "panels/trendfile.h"
 #include "panels/trendhost.h"
+#include "panels/turntaking.h"
 #include "platform/prompt.h"
 
-#include <QCoreApplication>
 
 #include <cmath>
 
@@ -217,27 +217,9 @@ void Oscil_SetupSignalChannel(int slot, bool checkTheBox)
 
 // ---- Turn-taking -------------------------------------------------------------------------------------
 
-TTrendKeypadLink &Oscil_KeypadLink()
-{
-    static TTrendKeypadLink link{
-        [](bool &panelTrigger) {
-            // No keypad window: a request for it cannot be served.
-            panelTrigger = false;
-            if (!KeypadOpen)
-                BusToken = 1;
-            else if (BusToken <= 1)
-                BusToken = 2;
-        },
-        [] {},
-        [](bool, bool &) {},
-    };
-    return link;
-}
-
 void Oscil_KeypadRequest()
 {
-    if (Oscil_KeypadLink().Request)
-        Oscil_KeypadLink().Request(TrenderActive, TrendKeypadRequest);
+    DigitalOperator1Click(TrenderActive, TrendKeypadRequest);
 }
 
 // ---- The run ----------------------------------------------------------------------------------------------
@@ -277,19 +259,9 @@ void holdLastValues(int first)
     }
 }
 
-void pumpMessages(bool waiting)
-{
-    // While the keypad holds the bus there is nothing to do but wait for it.
-    if (waiting)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    else
-        QCoreApplication::processEvents();
-}
-
 void runLoop(const TTrendRunOptions &options)
 {
     TTrendHost &host = Oscil_Host();
-    TTrendKeypadLink &keypad = Oscil_KeypadLink();
     TTrendNodeSet nodes;
     int s = 0;
     bool bracketOpen = false;
@@ -302,11 +274,12 @@ void runLoop(const TTrendRunOptions &options)
             nodes.reset();
             s = 1;
         }
-        pumpMessages(BusToken != 1 && KeypadOpen);
+        // While the keypad holds the bus there is nothing to do but wait for it.
+        TurnTaking_PumpMessages(!TurnTaking_LoopMaySend());
         ++TrendLoopStatistics.Steps;
 
         bool gate = true;
-        if (TriggerArmed && BusToken == 1) {
+        if (TriggerArmed && TurnTaking_LoopMaySend()) {
             bool read = true;
             for (int k = 1; k <= TREND_SLOTS && read; ++k)
                 if (Oscil_IsSignalSelected(k))
@@ -334,7 +307,7 @@ void runLoop(const TTrendRunOptions &options)
                 TrendGateWasOpen = false;
             }
         }
-        if (BusToken == 1) {
+        if (TurnTaking_LoopMaySend()) {
             if (gate && s == 1) {
                 TrendChart.BeginUpdate();
                 bracketOpen = true;
@@ -353,7 +326,7 @@ void runLoop(const TTrendRunOptions &options)
         if (gate) {
             if (!Oscil_IsSignalSelected(s)) {
                 TrendCurrentValues[idx(s)] = 0;
-            } else if (BusToken != 1) {
+            } else if (!TurnTaking_LoopMaySend()) {
                 tookTurn = false;
                 if (--s < 1)
                     s = TREND_SLOTS;
@@ -387,8 +360,7 @@ void runLoop(const TTrendRunOptions &options)
                 bracketOpen = false;
             }
             host.ChartRepaint();
-            if (keypad.Synchronize)
-                keypad.Synchronize(TrendKeypadRequest);
+            SynchronizeWithKeypad(TrendKeypadRequest);
             ++TrendLoopStatistics.Synchronizations;
             if (tookTurn)
                 ++TrendLoopStatistics.Cycles;
@@ -441,8 +413,7 @@ void Oscil_StartTrend()
     }
     if (TrendAutoPlayback)
         host.StopAutomaticPlayback();
-    if (Oscil_KeypadLink().Hide)
-        Oscil_KeypadLink().Hide();
+    HideKeypad();
     TrendDividerCount = 0;
     if (TrendPlaybackOnly) {
         Prompt_Information(QStringLiteral("Option not active, playback mode only!"));
@@ -541,6 +512,5 @@ void Oscil_StopTrend()
     TrendStopRequest = true;
     if (!TrendPlaybackOnly && TrendRecording)
         Oscil_TurnRecordOff();
-    if (Oscil_KeypadLink().Hide)
-        Oscil_KeypadLink().Hide();
+    HideKeypad();
 }

@@ -55,17 +55,6 @@ QString Oscil_SlotUnit(int slot, int signal);
 // signal) and the chart side through the window.
 void Oscil_SetupSignalChannel(int slot, bool checkTheBox);
 
-// ---- Turn-taking with the keypad --------------------------------------------------------------
-// The keypad's side of the bus contract as the loop calls it. The keypad
-// window installs its own; the default behaves as with the keypad closed.
-struct TTrendKeypadLink
-{
-    std::function<void(bool &panelTrigger)> Synchronize;
-    std::function<void()> Hide;
-    std::function<void(bool callerIsActive, bool &panelTrigger)> Request;
-};
-TTrendKeypadLink &Oscil_KeypadLink();
-
 // ---- The run ------------------------------------------------------------------------------------
 // "Trender On" (StartBClick): checks, sets the run up and runs the loop until
 // it is stopped. Does nothing while a run is active (the loop never re-enters).

@@ -261,7 +261,6 @@ void Oscil_InitTrendState()
     TrendStopRequest = false;
     TrendKeypadRequest = false;
     TrendLoopRunning = false;
-    TrendPlaybackOnly = false;
     TriggerArmed = false;
     TriggerChannel = 0;
     TriggerLevel = 0;

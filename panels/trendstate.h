@@ -9,6 +9,7 @@
 // the CSV export (trendcsv.h) work on it without a window.
 #pragma once
 
+#include "model/appstate.h"
 #include "model/drivemodel.h"
 #include "model/kelshared.h"
 
@@ -81,11 +82,11 @@ struct TTrendChannel
 inline TTrendSlotArray<TTrendChannel> TrendChannels;
 
 // ---- Run state ------------------------------------------------------------------------------
-// TrenderActive (the loop or the demo runs) lives with the bus state in model/appstate.h.
+// TrenderActive (the loop or the demo runs) and TrendPlaybackOnly (the window was
+// opened offline: playback only) live with the bus state in model/appstate.h.
 inline bool TrendStopRequest = false;   // ends the loop; the cancel flag of every request it makes
 inline bool TrendKeypadRequest = false; // the user asked for the keypad while the loop runs
 inline bool TrendLoopRunning = false;   // the loop's frame is on the stack (a close waits for it)
-inline bool TrendPlaybackOnly = false;  // the window was opened offline: playback only
 
 inline bool TriggerArmed = false;
 inline int TriggerChannel = 0;          // 0 = "Auto", else the slot tested
