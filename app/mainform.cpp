@@ -1,5 +1,6 @@
 #include "app/mainform.h"
 #include "app/prmoverview.h"
+#include "app/prmreport.h"
 
 #include "app/connection.h"
 #include "app/drivecommands.h"
@@ -239,6 +240,7 @@ TMainForm::TMainForm(QWidget *parent)
     DriveCommands_Install();
     WindowCommands_Install();
     MainForm_InstallParameterOverview(this);
+    MainForm_InstallParameterReport(this);
 }
 
 TMainForm::~TMainForm()
@@ -405,6 +407,9 @@ void TMainForm::BuildRibbon()
     QToolButton *restoreDefault = parameters->AddSmallButton(QStringLiteral("Restore"));
     restoreDefault->setObjectName(QStringLiteral("RestoreDefault"));
     Later(restoreDefault, QStringLiteral("RestoreDefaultClick"));
+    QToolButton *mail = parameters->AddSmallButton(QStringLiteral("E-&mail"));
+    mail->setObjectName(QStringLiteral("dxBarButtonMail"));
+    Later(mail, QStringLiteral("CreateMailClick"));
     addActiveView(edit);
 
     TRibbonTab *startup = RibbonMenu->AddTab(QStringLiteral("STARTUP AND DIAGNOSTICS"), QStringLiteral("S"));

@@ -220,6 +220,7 @@ TParameterOverview::TParameterOverview(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(4, 4, 4, 4);
 
     auto *bar = new QHBoxLayout;
+    CommandBar = bar;
     EditButton = new QPushButton(QStringLiteral("&Edit"), this);
     EditButton->setObjectName(QStringLiteral("EditParameter"));
     bar->addWidget(EditButton);
@@ -426,6 +427,8 @@ void TParameterOverview::Clear_drive_setting_overview()
     ViewMode = OVERVIEW_PROGRAM;
     for (int c : {ocDrive, ocInfoDrive, ocConversion, ocConversionInfo})
         PRMGRID->setColumnHidden(c, true);
+    if (Overview_Hooks().HideReportPanel)
+        Overview_Hooks().HideReportPanel();
 }
 
 void TParameterOverview::Show_drive_setting_overview()

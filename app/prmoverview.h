@@ -17,6 +17,7 @@
 
 #include "model/edit/prmedit.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -111,6 +112,8 @@ struct TOverviewHooks
     // Opens the parameter group editor modally on parameter n; while it is
     // not connected a small edit dialog of the one parameter is shown.
     std::function<void(int n)> EditParameter;
+    // Hides the report panel below the grid (with the drive columns).
+    std::function<void()> HideReportPanel;
 };
 TOverviewHooks &Overview_Hooks();
 
@@ -174,6 +177,8 @@ public:
     QLineEdit *SearchEdit = nullptr;
     QToolButton *SearchClear = nullptr;
     QPushButton *EditButton = nullptr;
+    // The row of commands above the grid ("&Edit", the report commands).
+    QHBoxLayout *CommandBar = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

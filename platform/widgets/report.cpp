@@ -255,6 +255,8 @@ QFont reportFont(double points, bool bold)
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pt(points)))));
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures: the exported texts read back and search as typed.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

@@ -98,6 +98,9 @@ struct TReportDocument
     QString Footer; // left of every page's footer; the right holds "page/pages"
 };
 
+// The program's credit line in the footer of every report page.
+inline const QString Report_ProgramFooter = QStringLiteral("KOVA QD70 Link Software");
+
 // The date and time as the reports print them: short date, blank, time.
 QString Report_Stamp(const QDateTime &when);
 // The footer's page number text, "n/m".

@@ -215,7 +215,7 @@ QString Report_MailFileName(const QString &folder, const QString &baseName)
 }
 
 bool Report_Mail(const TReportBuilder &builder, const QString &folder, const QString &baseName,
-                 const std::function<void()> &beforeHandOff)
+                 const std::function<void()> &beforeHandOff, const TReportMailFields &fields)
 {
     const QString fileName = Report_MailFileName(folder, baseName);
     const bool exported = run(builder, Report_ExportErrorText, [&](const TReportDocument &document) -> TWorkResult {
@@ -227,7 +227,7 @@ bool Report_Mail(const TReportBuilder &builder, const QString &folder, const QSt
         return false;
     if (beforeHandOff)
         beforeHandOff();
-    const int code = OutlookMail_SendMail({}, {}, fileName, {}, {}, {}, {});
+    const int code = OutlookMail_SendMail(fields.Subject, fields.Body, fileName, {}, {}, {}, fields.RecipientAddress);
     // Results above 3 and a missing mail program were shown by the hand-off;
     // the ones it leaves silent are failures here too.
     QString reason;

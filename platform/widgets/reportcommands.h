@@ -63,12 +63,19 @@ bool Report_Preview(const TReportBuilder &build, QWidget *parent);
 // progress. True when written; false when cancelled or failed (reported).
 bool Report_ExportWithDialog(const TReportBuilder &build, TReportFormat format, const QString &baseName,
                              QWidget *parent);
+// What the mail program's new message is given besides the attachment; empty fields are left out.
+struct TReportMailFields
+{
+    QString Subject;
+    QString Body;
+    QString RecipientAddress;
+};
 // E-mail: the report as PDF into folder/baseName.pdf (replacing an earlier
 // one), `beforeHandOff` (the window's status text), then the PDF handed to
-// the mail program with no subject, text or recipient. True when handed
+// the mail program, where the user completes the message. True when handed
 // over; a failed export or hand-off is reported with its reason.
 bool Report_Mail(const TReportBuilder &build, const QString &folder, const QString &baseName,
-                 const std::function<void()> &beforeHandOff = {});
+                 const std::function<void()> &beforeHandOff = {}, const TReportMailFields &fields = {});
 // The file an e-mail of the report writes.
 QString Report_MailFileName(const QString &folder, const QString &baseName);
 

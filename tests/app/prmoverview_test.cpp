@@ -52,15 +52,7 @@ protected:
         SelectedParameter = -1;
         auto add = [this](const QString &title, char menu, int group, Currency work, Currency drive, Currency deflt,
                           const QString &unit = QString()) -> PRM_REC & {
-            PRM_REC &rec = items.AddParameter(0, V(1), 0, V(100), unit, title);
-            rec.Menu = QLatin1Char(menu);
-            rec.Menu_Sub = QLatin1Char('1');
-            rec.intTreeMainIndex = group;
-            for (int c = 0; c < CONTROL_MODES; ++c)
-                rec.Value_Index[static_cast<std::size_t>(c)] = work;
-            rec.Value_Index[COL_DRIVE] = drive;
-            rec.Value_Index[COL_DEFAULT] = deflt;
-            return rec;
+            return items.AddGroupParameter(title, menu, group, work, drive, deflt, unit);
         };
         add(QStringLiteral("Acceleration Time"), 'a', 1, V(10), V(12), V(10), QStringLiteral("s"));
         PRM_REC &speed = add(QStringLiteral("Motor Speed"), 'a', 1, V(1), V(1), V(0));

@@ -80,6 +80,20 @@ PRM_REC &DriveItemsScope::AddParameter(std::uint8_t kind, Currency divisor, Curr
     return rec;
 }
 
+PRM_REC &DriveItemsScope::AddGroupParameter(const QString &title, char menu, int group, Currency work,
+                                           Currency drive, Currency deflt, const QString &unit)
+{
+    PRM_REC &rec = AddParameter(0, V(1), 0, V(100), unit, title);
+    rec.Menu = QLatin1Char(menu);
+    rec.Menu_Sub = QLatin1Char('1');
+    rec.intTreeMainIndex = group;
+    for (int c = 0; c < CONTROL_MODES; ++c)
+        rec.Value_Index[static_cast<std::size_t>(c)] = work;
+    rec.Value_Index[COL_DRIVE] = drive;
+    rec.Value_Index[COL_DEFAULT] = deflt;
+    return rec;
+}
+
 PRM_REC &DriveItemsScope::AddContinuation()
 {
     const PRM_REC &first = *ParameterList[static_cast<std::size_t>(ParameterCount)];

@@ -29,6 +29,10 @@ public:
     // Appends a parameter (item number = ParameterCount + 1) with one range.
     PRM_REC &AddParameter(std::uint8_t kind, Currency divisor = V(1), Currency minimum = 0, Currency maximum = V(100),
                           const QString &unit = QString(), const QString &title = QStringLiteral("Parameter"));
+    // Appends a parameter of a group (menu letter and '1', group number) with
+    // its working value in every control mode, its drive value and its default.
+    PRM_REC &AddGroupParameter(const QString &title, char menu, int group, Currency work, Currency drive,
+                               Currency deflt, const QString &unit = QString());
     // Appends a continuation record to the last parameter.
     PRM_REC &AddContinuation();
     // Appends a signal (item number = SignalCount + 1).
