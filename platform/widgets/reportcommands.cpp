@@ -178,8 +178,10 @@ bool Report_Preview(const TReportBuilder &builder, QWidget *parent)
 }
 
 bool Report_ExportWithDialog(const TReportBuilder &builder, TReportFormat format, const QString &baseName,
-                             QWidget *parent)
+                             QWidget *parent, QStringList *written)
 {
+    if (written)
+        written->clear();
     const TReportFormatInfo info = Report_FormatInfo(format);
     TReportSaveRequest request;
     request.Title = QStringLiteral("Export to ") + info.Caption;
@@ -205,7 +207,10 @@ bool Report_ExportWithDialog(const TReportBuilder &builder, TReportFormat format
             progress->setMaximum(total);
             progress->setValue(done);
         };
-        return exportFailure(Report_Export(document, format, fileName, step));
+        const TReportExportResult result = Report_Export(document, format, fileName, step);
+        if (written)
+            *written = result.Files;
+        return exportFailure(result);
     });
 }
 
@@ -219,6 +224,8 @@ bool Report_Mail(const TReportBuilder &builder, const QString &folder, const QSt
 {
     const QString fileName = Report_MailFileName(folder, baseName);
     const bool exported = run(builder, Report_ExportErrorText, [&](const TReportDocument &document) -> TWorkResult {
+        if (folder.isEmpty())
+            return QStringLiteral("No folder for the mailed report is set.");
         if (!QDir().mkpath(folder))
             return QStringLiteral("The folder \"%1\" could not be created.").arg(QDir::toNativeSeparators(folder));
         return exportFailure(Report_Export(document, TReportFormat::Pdf, fileName));

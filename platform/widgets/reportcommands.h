@@ -61,8 +61,9 @@ bool Report_Print(const TReportBuilder &build, QWidget *parent);
 bool Report_Preview(const TReportBuilder &build, QWidget *parent);
 // Save dialog proposing baseName + the format's extension, then export with
 // progress. True when written; false when cancelled or failed (reported).
+// `written` receives the files written (page pictures: one per page).
 bool Report_ExportWithDialog(const TReportBuilder &build, TReportFormat format, const QString &baseName,
-                             QWidget *parent);
+                             QWidget *parent, QStringList *written = nullptr);
 // What the mail program's new message is given besides the attachment; empty fields are left out.
 struct TReportMailFields
 {

@@ -416,7 +416,10 @@ TEST_F(ReportCommands, ExportProposesTheDefaultNameAndReportsFailure)
 
     // A name without extension gets the format's.
     answer = m_dir.filePath(QStringLiteral("chosen"));
-    EXPECT_TRUE(Report_ExportWithDialog(builder(), TReportFormat::Xls, QStringLiteral("QD70PROJECT Parameters"), nullptr));
+    QStringList written;
+    EXPECT_TRUE(Report_ExportWithDialog(builder(), TReportFormat::Xls, QStringLiteral("QD70PROJECT Parameters"), nullptr,
+                                        &written));
+    EXPECT_EQ(written, QStringList{answer + QStringLiteral(".xlsx")});
     EXPECT_TRUE(QFile::exists(answer + QStringLiteral(".xlsx")));
     EXPECT_TRUE(m_prompt.Records.isEmpty());
 
