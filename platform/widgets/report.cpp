@@ -274,13 +274,13 @@ TextBox layoutRuns(const std::vector<TReportRun> &runs, double points, bool bold
     QList<QTextLayout::FormatRange> formats;
     for (const TReportRun &run : runs) {
         const qsizetype start = text.size();
-        QString piece = run.Text;
-        piece.replace(u'\n', QChar::LineSeparator);
-        text += piece;
+        QString chunk = run.Text;
+        chunk.replace(u'\n', QChar::LineSeparator);
+        text += chunk;
         if (run.Bold || run.Italic || run.Underline || run.Color.isValid()) {
             QTextLayout::FormatRange range;
             range.start = static_cast<int>(start);
-            range.length = static_cast<int>(piece.size());
+            range.length = static_cast<int>(chunk.size());
             if (run.Bold)
                 range.format.setFontWeight(QFont::Bold);
             if (run.Italic)
@@ -330,9 +330,9 @@ std::vector<std::vector<TReportRun>> splitLines(const std::vector<TReportRun> &r
             if (i > 0)
                 lines.emplace_back();
             if (!parts[i].isEmpty()) {
-                TReportRun piece = run;
-                piece.Text = parts[i];
-                lines.back().push_back(piece);
+                TReportRun chunk = run;
+                chunk.Text = parts[i];
+                lines.back().push_back(chunk);
             }
         }
     }

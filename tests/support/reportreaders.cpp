@@ -75,7 +75,7 @@ QByteArray zipMember(const QString &file, const QString &member)
     return runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), file, member});
 }
 
-// The text of every <si> (or <is>) element, joining its <t> pieces.
+// The text of every <si> (or <is>) element, joining its <t> texts.
 QString elementText(QXmlStreamReader &xml, const QString &element)
 {
     QString text;
