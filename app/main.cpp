@@ -18,6 +18,9 @@
 #include "model/appstate.h"
 #include "model/drivemodel.h"
 #include "model/drivesize.h"
+#include "panels/monitor.h"
+#include "panels/monitorsettings.h"
+#include "panels/panelhooks.h"
 #include "platform/widgets/messageboxprompt.h"
 
 #include <memory>
@@ -57,6 +60,10 @@ void connectWindows(TMainForm &mainForm, TUpdateAvailableDialog &update, TPSetup
     windowDialogs.ShowWizard = [wizard = dialogs.QuickSetup] { wizard->exec(); };
     windowDialogs.ShowSelection = [&selection] { selection.exec(); };
     QuickSetup_Hooks().GetHelp = [&mainForm](const QString &topic) { mainForm.GetHelp(topic); };
+
+    TPanelMainWindowHooks &panelHooks = Panels_MainWindowHooks();
+    panelHooks.ScanNetwork = [&mainForm] { mainForm.ScanNetworkClick(); };
+    panelHooks.GetHelp = [&mainForm](const QString &topic) { mainForm.GetHelp(topic); };
 }
 
 } // namespace
@@ -89,10 +96,17 @@ int main(int argc, char **argv)
     UpdateAvailableDialog = updateDialog.get();
     auto statusWin = std::make_unique<TStatusWin>();
     StatusWin = statusWin.get();
+    auto monitor = std::make_unique<TMoni>();
+    Moni = monitor.get();
+    LiveWindows_Register(TLiveWindowKind::Monitor, {[m = monitor.get()] { m->exec(); }, {}});
     auto winV = std::make_unique<TWinV>();
     WinV = winV.get();
     auto serialSetup = std::make_unique<TSerialSetup>();
     UserInformation = new TUserInformation(mainForm.get());
+    auto signalScaling = std::make_unique<TScale>();
+    SignalScaling = signalScaling.get();
+    auto meterSelection = std::make_unique<TSetMoni>();
+    SetMoni = meterSelection.get();
     auto initMode = std::make_unique<TInitMode>();
     auto nwT = std::make_unique<TNwT>();
     NwT = nwT.get();
@@ -114,6 +128,7 @@ int main(int argc, char **argv)
     PSetup_MainWindowHooks() = {};
     WindowCommands_Dialogs() = {};
     QuickSetup_Hooks() = {};
+    Panels_MainWindowHooks() = {};
     LiveWindows_SetChangedListener({});
     LiveWindows_Clear();
     CtrlMeth = nullptr;
@@ -125,9 +140,15 @@ int main(int argc, char **argv)
     NwT = nullptr;
     nwT.reset();
     initMode.reset();
+    SetMoni = nullptr;
+    meterSelection.reset();
+    SignalScaling = nullptr;
+    signalScaling.reset();
     serialSetup.reset();
     WinV = nullptr;
     winV.reset();
+    Moni = nullptr;
+    monitor.reset();
     StatusWin = nullptr;
     statusWin.reset();
     UpdateAvailableDialog = nullptr;

@@ -175,8 +175,8 @@ void TiAngularGauge::paintEvent(QPaintEvent *)
     dialFont.setBold(true);
     p.setFont(dialFont);
     p.setPen(QColor(70, 76, 84));
-    p.drawText(QRectF(c.x() - r * 0.5, c.y() - r * 0.42, r, r * 0.18), Qt::AlignCenter, m_model.DialText());
-    const QRectF valueBox(c.x() - r * 0.36, c.y() + r * 0.36, r * 0.72, r * 0.22);
+    p.drawText(QRectF(c.x() - r * 0.5, c.y() + r * 0.14, r, r * 0.2), Qt::AlignCenter, m_model.DialText());
+    const QRectF valueBox(c.x() - r * 0.36, c.y() + r * 0.38, r * 0.72, r * 0.22);
     p.setPen(QPen(QColor(120, 126, 134), 1));
     p.setBrush(QColor(20, 24, 30));
     p.drawRoundedRect(valueBox, 3, 3);

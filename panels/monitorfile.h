@@ -1,0 +1,59 @@
+// The monitor set-up file (*.QDM): which signal and which kind each of the
+// four meters has. A sectioned text file (Windows-1252, CR LF) whose header
+// repeats the project file's; it goes through the shared file variable of
+// the sectioned files.
+#pragma once
+
+#include "model/drivemodel.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// What the writer takes from the panel (index 1..4; entry 0 unused).
+struct TMonitorSetupSnapshot
+{
+    QString DateText;                  // the current date in the user's short format
+    std::array<QString, 5> SignalText; // text of each signal selector
+    std::array<QString, 5> NodeText;   // text of each node selector
+    std::array<std::int32_t, 5> Signal{}; // signal item number of each meter (its selector's tag)
+    std::array<std::int32_t, 5> NodeIndex{}; // entry index of each node selector, -1 when none
+    std::array<std::int32_t, 5> Kind{};   // each meter's kind
+};
+
+// Writes the file; false after "FILE ERROR!" when it could not be written
+// (an existing file is then left as it was).
+bool Monitor_SaveSetupFile(const QString &fileName, const TMonitorSetupSnapshot &setup);
+// The file text the writer produces, line by line without line ends.
+QStringList Monitor_SetupFileLines(const TMonitorSetupSnapshot &setup);
+
+// ---- Reading ---------------------------------------------------------------------------
+// Kept with the shared reading state of the sectioned files.
+inline bool InMonitorSignalsSection = false;
+inline bool InMeterTypeSection = false;
+inline bool MonitorSignalsSeen = false;
+inline bool MeterTypesSeen = false;
+// Results: the signal item found for each meter (-1: none) and each meter's kind.
+inline std::array<std::int32_t, 5> LoadedSignal{-1, -1, -1, -1, -1};
+inline std::array<Currency, 5> LoadedKind{};
+
+enum class TMonitorLineKind {
+    Ignored,
+    Header,
+    SignalsHeaderTooEarly,
+    TypeFound,
+    TypeError,
+    FlashFound,
+    FlashError,
+    SignalsFound,
+    MetersFound,
+    LineError,
+};
+
+// Classifies one line in the current section state (and takes its results).
+TMonitorLineKind Monitor_ClassifySetupLine(const QString &line);
+// Reads a set-up file; true when it is valid (software version, model and
+// signals given). Errors are reported to the user as they are met. pass 0
+// and pass 1 read alike. Every read starts from empty results.
+bool Monitor_LoadSetupFile(const QString &fileName, int pass);

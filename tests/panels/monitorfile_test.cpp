@@ -1,0 +1,232 @@
+// The monitor set-up file: what the writer puts in it byte for byte, what
+// the reader takes from it and the messages of a faulty file.
+#include "panels/monitorfile.h"
+
+#include "model/appstate.h"
+#include "model/modellookup.h"
+#include "model/oscaccess.h"
+#include "model/sharedfile.h"
+#include "support/scriptedprompt.h"
+#include "support/simmodel.h"
+#include "qstringprint.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qd70test::ScriptedPrompt;
+
+int signalBySaveId(const char *saveId)
+{
+    for (int n = 1; n <= SignalCount; ++n)
+        if (Osc_Item(SignalList, n)->SaveId == QLatin1String(saveId))
+            return n;
+    return -1;
+}
+
+class MonitorFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(qd70test::BuildSimulatedDriveModel());
+        FlashFileNumber = 1070; // what the model selection sets
+        Default_GetModelShortName(DriveModelCode, model);
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override { qd70test::DisposeSimulatedDriveModel(); }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path(name);
+    }
+    // A valid file around the given signals and meters lines.
+    QByteArray validFile(const QByteArray &signalsLine, const QByteArray &metersLine = "M1= 0;M2= 3;M3= 1;M4= 4;")
+    {
+        return "[FILE INFO]\r\n\r\n[DRIVE TYPE]\r\n\r\n" + model.toLatin1() + "\r\n\r\n[FLASH NO.]\r\n\r\n1070\r\n\r\n"
+               "[MONITOR SIGNALS QD70]\r\n\r\n" + signalsLine + "\r\n\r\n[METER TYPE SETUP]\r\n\r\n" + metersLine
+               + "\r\n";
+    }
+    TMonitorSetupSnapshot snapshot()
+    {
+        TMonitorSetupSnapshot s;
+        s.DateText = QStringLiteral("05/03/2024");
+        s.SignalText = {QString(), QStringLiteral("Output Frequency"), QStringLiteral("Output Current"),
+                        QStringLiteral("NOT USED"), QStringLiteral("Analog AVI")};
+        s.NodeText = {QString(), QStringLiteral("No Network"), QStringLiteral("No Network"),
+                      QStringLiteral("No Network"), QStringLiteral("No Network")};
+        s.Signal = {0, signalBySaveId("OtpFrq"), signalBySaveId("OtpCur"), 1, signalBySaveId("AnaAin1")};
+        s.NodeIndex = {0, 0, 0, -1, 0};
+        s.Kind = {0, 0, 3, 1, 4};
+        return s;
+    }
+
+    QTemporaryDir dir;
+    QString model; // the short name of the model of the drive tables
+};
+
+TEST_F(MonitorFile, WriterOutputByteForByte)
+{
+    ASSERT_EQ(FlashFileNumber, 1070);
+    TMonitorSetupSnapshot s = snapshot();
+    s.Signal[4] = 9999; // not a valid item: the placeholder's id is written
+    ASSERT_TRUE(Monitor_SaveSetupFile(path("setup.QDM"), s));
+    QFile file(path("setup.QDM"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray expected = "[FILE INFO]\r\n"
+                                "\r\n"
+                                "FILE TYPE  : KOVA QD70 FILE 1.9.0.2\r\n"
+                                "DATE       : 05/03/2024\r\n"
+                                "\r\n"
+                                "Signal 1 : Output Frequency\r\n"
+                                "Signal 2 : Output Current\r\n"
+                                "Signal 3 : NOT USED\r\n"
+                                "Signal 4 : Analog AVI\r\n"
+                                "\r\n"
+                                "Node 1 : No Network\r\n"
+                                "Node 2 : No Network\r\n"
+                                "Node 3 : No Network\r\n"
+                                "Node 4 : No Network\r\n"
+                                "\r\n"
+                                "[DRIVE TYPE]\r\n"
+                                "\r\n"
+                                "QD70-6K7\r\n"
+                                "\r\n"
+                                "[FLASH NO.]\r\n"
+                                "\r\n"
+                                "1070\r\n"
+                                "\r\n"
+                                "[MONITOR SIGNALS QD70]\r\n"
+                                "\r\n"
+                                "S1=OtpFrq;S2=OtpCur;S3=NotUsd;S4=NotUsd;\r\n"
+                                "\r\n"
+                                "[MONITOR NETWORK NODES]\r\n"
+                                "\r\n"
+                                "N1= 0;N2= 0;N3=-1;N4= 0;\r\n"
+                                "\r\n"
+                                "[METER TYPE SETUP]\r\n"
+                                "\r\n"
+                                "M1= 0;M2= 3;M3= 1;M4= 4;\r\n";
+    EXPECT_EQ(QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n")),
+              QString::fromLatin1(expected).split(QStringLiteral("\r\n")));
+    EXPECT_FALSE(SharedTextFile.IsOpen());
+}
+
+TEST_F(MonitorFile, WrittenFileReadsBackWithSignalsAndKinds)
+{
+    ScriptedPrompt prompt;
+    const TMonitorSetupSnapshot s = snapshot();
+    ASSERT_TRUE(Monitor_SaveSetupFile(path("round.QDM"), s));
+    ASSERT_TRUE(Monitor_LoadSetupFile(path("round.QDM"), 0));
+    EXPECT_TRUE(MonitorSignalsSeen);
+    EXPECT_TRUE(MeterTypesSeen);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(LoadedSignal[std::size_t(n)], s.Signal[std::size_t(n)]) << n;
+        EXPECT_EQ(LoadedKind[std::size_t(n)], s.Kind[std::size_t(n)] * CURRENCY_ONE) << n;
+    }
+    EXPECT_EQ(FileSoftwareVersion, 1070);
+    EXPECT_EQ(FileModelCode, DriveModelCode);
+    EXPECT_TRUE(prompt.Records.isEmpty());
+}
+
+TEST_F(MonitorFile, SignalEntriesByIdOldNumberAndInAnyOrder)
+{
+    ScriptedPrompt prompt;
+    // Meter 3 before meter 1, lower-case ids, an old list number (2: output
+    // frequency), an unknown id that leaves its meter without a signal.
+    const QString file = write("order.QDM", validFile("s3=otpcur; S1=2 ;S2=Unknown;S4=AnaAin1;"));
+    ASSERT_TRUE(Monitor_LoadSetupFile(file, 0)) << prompt.Texts().join('|').toStdString();
+    EXPECT_EQ(LoadedSignal[1], signalBySaveId("OtpFrq"));
+    EXPECT_EQ(LoadedSignal[2], -1);
+    EXPECT_EQ(LoadedSignal[3], signalBySaveId("OtpCur"));
+    EXPECT_EQ(LoadedSignal[4], signalBySaveId("AnaAin1"));
+
+    // Without the final ";" the last entry is lost.
+    ASSERT_TRUE(Monitor_LoadSetupFile(write("tail.QDM", validFile("S1=OtpFrq;S2=OtpCur")), 0));
+    EXPECT_EQ(LoadedSignal[1], signalBySaveId("OtpFrq"));
+    EXPECT_EQ(LoadedSignal[2], -1);
+}
+
+TEST_F(MonitorFile, FaultyLinesAndTheirMessages)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        std::vector<const char *> messages;
+    };
+    const QByteArray header = "[DRIVE TYPE]\r\n" + model.toLatin1() + "\r\n[FLASH NO.]\r\n1070\r\n";
+    const Case cases[] = {
+        {"entry without value", validFile("S1=12;S2=NotUsd;S3=;S4=AB;"), {"Error in line : 13 !"}},
+        {"meter 5", validFile("S1=OtpFrq;S5=OtpCur;"), {"Error in line : 13 !"}},
+        {"not an S entry", validFile("X1=OtpFrq;"), {"Error in line : 13 !"}},
+        {"meter line with M5", validFile("S1=OtpFrq;", "M1= 0;M2= 3;M3= 1;M5= 4;"), {"Error in line : 17 !"}},
+        {"type unknown", "[DRIVE TYPE]\r\nQD70-NONE\r\n", {"QD70 TYPE line Error, file transfer aborted !"}},
+        {"flash too long", header + "[FLASH NO.]\r\n1234567\r\n", {"FLASH NO. line Error, file transfer aborted !"}},
+        {"signals before flash and type",
+         "[MONITOR SIGNALS QD70]\r\nS1=OtpFrq;\r\n",
+         {"Flash number Information must be set before parameter section !, file transfer aborted !",
+          "QD70 TYPE Information must be set before parameter section !, file transfer aborted !"}},
+        {"signals before flash", "[DRIVE TYPE]\r\n" + model.toLatin1() + "\r\n[MONITOR SIGNALS QD70]\r\nS1=OtpFrq;\r\n",
+         {"Flash number Information must be set before parameter section !, file transfer aborted !"}},
+        {"no type", "[FLASH NO.]\r\n1070\r\n", {"QD70 TYPE INFORMATION MISSING !"}},
+        {"no flash", "[DRIVE TYPE]\r\n" + model.toLatin1() + "\r\n", {" FLASH NUMBER MISSING !"}},
+        {"no signals", header, {" SIGNAL INFORMATION MISSING !"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompt prompt;
+        EXPECT_FALSE(Monitor_LoadSetupFile(write("bad.QDM", c.file), 0));
+        QStringList expected;
+        for (const char *m : c.messages)
+            expected << QString::fromLatin1(m);
+        EXPECT_EQ(prompt.Texts(), expected);
+        EXPECT_FALSE(SharedTextFile.IsOpen());
+    }
+}
+
+TEST_F(MonitorFile, CancelAtALineErrorAbortsAndAnErrorOnTheLastLineIsNotApplied)
+{
+    ScriptedPrompt prompt;
+    prompt.Queue({TPromptAnswer::Cancel});
+    EXPECT_FALSE(Monitor_LoadSetupFile(write("cancel.QDM", validFile("S1=;")), 0));
+    EXPECT_TRUE(FileLoadAborted);
+
+    // Everything valid, then a bad type line last: the user was told the
+    // transfer was aborted, so nothing may be applied.
+    prompt.Clear();
+    const QString file = write("lastline.QDM", validFile("S1=OtpFrq;") + "[DRIVE TYPE]\r\nQD70-NONE\r\n");
+    EXPECT_FALSE(Monitor_LoadSetupFile(file, 0));
+    EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("QD70 TYPE line Error, file transfer aborted !")});
+}
+
+TEST_F(MonitorFile, MeterLinesShorterThan24AreIgnoredAndOddKindsKept)
+{
+    ScriptedPrompt prompt;
+    ASSERT_TRUE(Monitor_LoadSetupFile(write("short.QDM", validFile("S1=OtpFrq;", "M1= 0;M2= 3;M3= 1;M4= 4")), 0));
+    EXPECT_FALSE(MeterTypesSeen) << "23 characters: no kinds";
+    ASSERT_TRUE(Monitor_LoadSetupFile(write("odd.QDM", validFile("S1=OtpFrq;", "M1= 9;M2=-1;M3=xx;M4=12;")), 0));
+    EXPECT_TRUE(MeterTypesSeen);
+    EXPECT_EQ(LoadedKind[1], 9 * CURRENCY_ONE);
+    EXPECT_EQ(LoadedKind[2], -1 * CURRENCY_ONE);
+    EXPECT_EQ(LoadedKind[3], 0) << "not a number reads as 0";
+    EXPECT_EQ(LoadedKind[4], 12 * CURRENCY_ONE);
+}
+
+TEST_F(MonitorFile, MissingOrUnwritableFileSaysFileError)
+{
+    ScriptedPrompt prompt;
+    EXPECT_FALSE(Monitor_LoadSetupFile(path("missing.QDM"), 0));
+    EXPECT_FALSE(Monitor_SaveSetupFile(path("no/such/folder/x.QDM"), snapshot()));
+    EXPECT_EQ(prompt.Texts(), (QStringList{QStringLiteral("FILE ERROR!"), QStringLiteral("FILE ERROR!")}));
+}
+
+} // namespace

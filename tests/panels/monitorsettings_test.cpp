@@ -1,0 +1,133 @@
+// The signal-scaling dialog and the stored manual full scales.
+#include "panels/monitorsettings.h"
+
+#include "model/kelshared.h"
+#include "model/reg.h"
+#include "panels/monitormeters.h"
+#include "platform/registrystore.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ScaleKey = QStringLiteral("SOFTWARE\\KOVA\\QD70\\SCL\\SETTINGS\\SCALE");
+
+class SignalScalingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved = KelShared_NumberFormat();
+        TRegistryStore::Instance().DeleteKey(TRegistryRoot::CurrentUser, QStringLiteral("SOFTWARE\\KOVA\\QD70\\SCL"));
+        ManualScale.fill(100 * CURRENCY_ONE);
+        ManualScaleActive.fill(false);
+        ScaleMeter = 1;
+    }
+    void TearDown() override
+    {
+        KelShared_NumberFormat() = saved;
+        SetUp();
+        KelShared_NumberFormat() = saved;
+    }
+    void comma()
+    {
+        KelShared_NumberFormat().DecimalSeparator = QLatin1Char(',');
+        KelShared_NumberFormat().ThousandSeparator = QLatin1Char('.');
+    }
+    KelNumberFormat saved;
+};
+
+TEST_F(SignalScalingTest, FieldLimitsOnLeavingButNotOnEnter)
+{
+    KelShared_NumberFormat().DecimalSeparator = QLatin1Char('.');
+    KelShared_NumberFormat().ThousandSeparator = QLatin1Char(',');
+    struct Case
+    {
+        const char *typed, *left, *entered;
+    };
+    const Case cases[] = {
+        {"2500", "2,000.00", "2,500.00"}, {"0", "1.00", "0.00"},       {"50", "50.00", "50.00"},
+        {"12.345", "12.35", "12.35"},     {"abc", "1.00", "0.00"},      {"", "1.00", "0.00"},
+        {"2000", "2,000.00", "2,000.00"}, {"0.004", "1.00", "0.00"}, {"0.005", "0.01", "0.01"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Scale_CorrectEntry(QString::fromLatin1(c.typed)), QString::fromLatin1(c.left)) << c.typed;
+        EXPECT_EQ(Scale_EnterEntry(QString::fromLatin1(c.typed)), QString::fromLatin1(c.entered)) << c.typed;
+    }
+    EXPECT_TRUE(Scale_KeyAllowed(QLatin1Char('7')));
+    EXPECT_TRUE(Scale_KeyAllowed(QLatin1Char('.')));
+    EXPECT_TRUE(Scale_KeyAllowed(QChar(8)));
+    EXPECT_FALSE(Scale_KeyAllowed(QLatin1Char('-'))) << "no sign can be typed";
+    EXPECT_FALSE(Scale_KeyAllowed(QLatin1Char(',')));
+    EXPECT_FALSE(Scale_KeyAllowed(QLatin1Char('a')));
+}
+
+TEST_F(SignalScalingTest, AcceptStoresALanguageNeutralNumberThatReadsBackInAnyLocale)
+{
+    comma();
+    TScale dialog;
+    ScaleMeter = 2;
+    dialog.FormShow();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Monitor Signal 2 Scaling"));
+    EXPECT_EQ(dialog.MaxL->text(), QStringLiteral("100,00"));
+    dialog.MaxL->setText(QStringLiteral("50,5"));
+    dialog.CB1->setChecked(true);
+    dialog.BitBtn1Click();
+    EXPECT_EQ(ManualScale[2], 505000);
+    EXPECT_TRUE(ManualScaleActive[2]);
+    EXPECT_EQ(TRegistryStore::Instance().ReadString(TRegistryRoot::CurrentUser, ScaleKey, "MSCALE2").value_or(""),
+              QStringLiteral("50.50"));
+
+    // The next start reads it back; manual scaling itself is off again.
+    ManualScale.fill(0);
+    ManualScaleActive.fill(false);
+    TScale restarted;
+    EXPECT_EQ(ManualScale[2], 505000);
+    EXPECT_EQ(ManualScale[1], 100 * CURRENCY_ONE) << "missing values read as 100.0";
+    EXPECT_FALSE(ManualScaleActive[2]);
+}
+
+TEST_F(SignalScalingTest, StoredScalesOfEveryFormRead)
+{
+    auto &store = TRegistryStore::Instance();
+    store.WriteString(TRegistryRoot::CurrentUser, ScaleKey, "MSCALE1", "50,00"); // written by a comma locale
+    store.WriteString(TRegistryRoot::CurrentUser, ScaleKey, "MSCALE2", "75.25");
+    store.WriteString(TRegistryRoot::CurrentUser, ScaleKey, "MSCALE3", "rubbish");
+    store.WriteString(TRegistryRoot::CurrentUser, ScaleKey, "MSCALE6", " 1500 ");
+    TReg reg;
+    reg.SetPath(QString::fromLatin1(ScaleSettings_Path));
+    reg.SetSection(QString::fromLatin1(ScaleSettings_Section));
+    Scale_ReadManualScales(reg);
+    EXPECT_EQ(ManualScale[1], 500000);
+    EXPECT_EQ(ManualScale[2], 752500);
+    EXPECT_EQ(ManualScale[3], 1000000) << "not a number: the default, never a full scale of 0";
+    EXPECT_EQ(ManualScale[4], 1000000);
+    EXPECT_EQ(ManualScale[6], 15000000);
+}
+
+TEST_F(SignalScalingTest, TypedKeysAreFilteredAndLeavingCorrects)
+{
+    KelShared_NumberFormat().DecimalSeparator = QLatin1Char('.');
+    KelShared_NumberFormat().ThousandSeparator = QLatin1Char(',');
+    TScale dialog;
+    dialog.show();
+    dialog.MaxL->clear();
+    dialog.MaxL->setFocus();
+    QTest::keyClicks(dialog.MaxL, QStringLiteral("-2a5,00"));
+    EXPECT_EQ(dialog.MaxL->text(), QStringLiteral("2500"));
+    QTest::keyClick(dialog.MaxL, Qt::Key_Return);
+    EXPECT_EQ(dialog.MaxL->text(), QStringLiteral("2,500.00")) << "Enter: no range correction";
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(dialog.MaxL, &leave);
+    EXPECT_EQ(dialog.MaxL->text(), QStringLiteral("2,000.00"));
+    dialog.BitBtn2Click();
+    EXPECT_EQ(ManualScale[1], 100 * CURRENCY_ONE) << "Cancel changes nothing";
+}
+
+} // namespace
