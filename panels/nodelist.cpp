@@ -1,0 +1,27 @@
+#include "panels/nodelist.h"
+
+#include "model/drivemodel.h"
+
+QStringList Panels_NodeEntries()
+{
+    QStringList entries;
+    for (int address = 1; address <= MAX_INVERTER_NETWORK; ++address)
+        if (NetworkScanTable[static_cast<std::size_t>(address)].NODE_ID)
+            entries << QStringLiteral("Node ") + QString::asprintf("%.3d", address);
+    return entries;
+}
+
+std::uint16_t Panels_NodeAddressOfEntry(const QString &entry)
+{
+    bool ok = false;
+    const int address = entry.mid(5, 3).toInt(&ok);
+    return ok && address >= 1 && address <= 254 ? static_cast<std::uint16_t>(address) : 0;
+}
+
+int Panels_NodeIndexOf(const QStringList &entries, std::uint16_t address)
+{
+    for (int i = 0; i < entries.size(); ++i)
+        if (Panels_NodeAddressOfEntry(entries[i]) == address)
+            return i;
+    return 0;
+}

@@ -1,0 +1,116 @@
+// The event log file: created with its header when missing, loaded and
+// written back unchanged in the encoding it was read in, and left alone when
+// it could not be read.
+#include "panels/eventlog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(EventLog, ANewLogHoldsExactlyItsTwoHeaderLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("QD70LOG.TXT");
+    const QDate day(2024, 3, 9);
+    TEventLog log;
+    EXPECT_TRUE(log.Load(path, path, day));
+    const QByteArray expected = "QD70 Event Log\r\nFile Date: "
+        + QLocale::system().toString(day, QLocale::ShortFormat).toLocal8Bit() + "\r\n";
+    EXPECT_EQ(readAll(path), expected);
+    EXPECT_EQ(log.Lines, TEventLog::HeaderLines(day));
+}
+
+TEST(EventLog, ALoadedLogIsWrittenBackByteForByteInItsEncoding)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        TEventLogEncoding encoding;
+    } cases[] = {
+        {"plain", QByteArray("QD70 Event Log\r\nFile Date: 1/2/2020\r\nfault OC\r\n"), TEventLogEncoding::System},
+        {"8-bit not valid UTF-8", QByteArray("QD70 Event Log\r\nTemp 40 \xB0" "C, caf\xE9\r\n"),
+         TEventLogEncoding::Latin1},
+        {"UTF-8 with mark", QByteArray("\xEF\xBB\xBFQD70 Event Log\r\nMotor \xC2\xB0" "C\r\n"),
+         TEventLogEncoding::Utf8Bom},
+        {"UTF-16 LE", QByteArray("\xFF\xFEQ\0D\0\r\0\n\0", 10), TEventLogEncoding::Utf16LE},
+        {"UTF-16 BE", QByteArray("\xFE\xFF\0Q\0D\0\r\0\n", 10), TEventLogEncoding::Utf16BE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString readPath = dir.filePath("in/QD70LOG.TXT");
+        const QString writePath = dir.filePath("QD70LOG.TXT");
+        QDir(dir.path()).mkpath("in");
+        writeAll(readPath, c.bytes);
+        TEventLog log;
+        ASSERT_TRUE(log.Load(readPath, writePath));
+        EXPECT_EQ(log.Encoding, c.encoding);
+        EXPECT_FALSE(QFile::exists(writePath)); // loading writes nothing
+        ASSERT_TRUE(log.Save(writePath));
+        EXPECT_EQ(readAll(writePath), c.bytes);
+    }
+}
+
+TEST(EventLog, LinesEndedByLineFeedAloneComeBackWithCarriageReturns)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("QD70LOG.TXT");
+    writeAll(path, "one\ntwo");
+    TEventLog log;
+    ASSERT_TRUE(log.Load(path, path));
+    EXPECT_EQ(log.Lines, QStringList({"one", "two"}));
+    ASSERT_TRUE(log.Save(path));
+    EXPECT_EQ(readAll(path), QByteArray("one\r\ntwo\r\n"));
+}
+
+TEST(EventLog, AFileThatCannotBeReadIsNotOverwritten)
+{
+    // A log that exists but cannot be read (here: a folder in its place)
+    // leaves the log empty, and closing does not replace the user's file.
+    QTemporaryDir dir;
+    const QString unreadable = dir.filePath("in/QD70LOG.TXT");
+    QDir(dir.path()).mkpath("in/QD70LOG.TXT");
+    const QString path = dir.filePath("QD70LOG.TXT");
+    writeAll(path, "keep me\r\n");
+    TEventLog log;
+    EXPECT_FALSE(log.Load(unreadable, path));
+    EXPECT_TRUE(log.LoadFailed());
+    EXPECT_TRUE(log.Lines.isEmpty());
+    EXPECT_FALSE(log.Save(path));
+    EXPECT_EQ(readAll(path), QByteArray("keep me\r\n"));
+}
+
+TEST(EventLog, TheProgramFolderCopyIsReadAndTheUserCopyWritten)
+{
+    // Nothing in the user's data folder yet: the path to read is beside the
+    // program, the path to write is the user's own.
+    QFile::remove(EventLog_WritePath());
+    EXPECT_NE(EventLog_ReadPath(), EventLog_WritePath());
+    EXPECT_TRUE(EventLog_WritePath().endsWith("/QD70LOG.TXT"));
+    TEventLog log;
+    ASSERT_TRUE(log.Load(EventLog_ReadPath(), EventLog_WritePath()));
+    EXPECT_TRUE(QFile::exists(EventLog_WritePath()));
+    EXPECT_EQ(EventLog_ReadPath(), EventLog_WritePath());
+    QFile::remove(EventLog_WritePath());
+}
