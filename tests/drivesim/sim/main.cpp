@@ -57,7 +57,9 @@ Faults:
                            with exception 6 (device busy)
 
   --verbose                log requests on standard error (register requests with
-                           "registers FIRST+COUNT")
+                           "registers FIRST+COUNT"; every request with "pdu" and
+                           its PDU and "frame" and the whole request as it
+                           arrived, in hex)
   --exit-with-parent       end when the process that started it ends (for test launchers)
 Prints "READY <medium> <where>" on standard output once it answers; SIGTERM ends it.
 )";

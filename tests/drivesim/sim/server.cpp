@@ -224,7 +224,7 @@ private:
             if (n < 8)
                 return n == 0; // 0: nothing for us; -1: closed or garbled
             return answer(c, adu[6], adu + 7, static_cast<std::size_t>(n - 7),
-                          Bytes(adu, adu + 6));
+                          Bytes(adu, adu + 6), Bytes(adu, adu + n));
         }
         std::uint8_t buf[512];
         const ssize_t n = ::read(c.fd, buf, sizeof buf);
@@ -276,12 +276,12 @@ private:
                 std::fprintf(stderr, "qd70drivesim: request with a bad CRC ignored\n");
             return true; // a slave stays silent on a damaged frame
         }
-        return answer(c, frame[0], frame.data() + 1, frame.size() - 3, {});
+        return answer(c, frame[0], frame.data() + 1, frame.size() - 3, {}, frame);
     }
 
     // Hands one request to its drive and sends the reply. False = close the connection.
     bool answer(Connection &c, int address, const std::uint8_t *pdu, std::size_t length,
-                const Bytes &mbapHeader)
+                const Bytes &mbapHeader, const Bytes &request)
     {
         if (m_options.verbose) {
             // Register requests also name their registers, so that a test can check the requests
@@ -295,6 +295,11 @@ private:
             std::fputs(", pdu", stderr);
             for (std::size_t k = 0; k < length; ++k)
                 std::fprintf(stderr, " %02X", pdu[k]);
+            // And the request as it arrived, byte for byte: "frame 01 10 25 01 ..." (RTU with its CRC;
+            // Modbus TCP with its header).
+            std::fputs(", frame", stderr);
+            for (std::uint8_t b : request)
+                std::fprintf(stderr, " %02X", b);
             std::fputc('\n', stderr);
         }
         if (address == 0) { // broadcast: every drive acts, none answers

@@ -1,0 +1,63 @@
+#include "panelfixture.h"
+
+#include "model/appstate.h"
+#include "support/simmodel.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+namespace qd70test {
+
+void PanelLinkTest::SetUp()
+{
+    Online = false;
+    ChannelOpen = false;
+    DriveAddress = 1;
+    Prg_L22 = false;
+    BusToken = 1;
+    KeypadOpen = StatusLoopRunning = MonitorLoopRunning = TrenderActive = false;
+    ASSERT_TRUE(BuildSimulatedDriveModel());
+    setup = std::make_unique<TSerialSetup>();
+    SerialSetup = setup.get();
+}
+
+void PanelLinkTest::TearDown()
+{
+    if (setup)
+        setup->Close_Communications();
+    SerialSetup = nullptr;
+    setup.reset();
+    sim.reset();
+    Online = false;
+    DisposeSimulatedDriveModel();
+}
+
+void PanelLinkTest::StartDrive(const QStringList &arguments)
+{
+    sim = std::make_unique<DriveSimulator>(DriveSimulator::Medium::RtuOverTcp,
+                                           SimulatedDriveArguments() + arguments + QStringList{"--verbose"});
+    ASSERT_TRUE(sim->isReady()) << sim->errorString().toStdString();
+    setup->CommunicationPage->setCurrentWidget(setup->ctsModbTcp);
+    setup->cboModbTcp_Medm->setCurrentIndex(1); // RTU frames over TCP
+    setup->IpAddr->setText(QStringLiteral("127.0.0.1"));
+    setup->FixedPort502->setText(QString::number(sim->port()));
+    setup->Transmit_Delay_Ip->setText(QStringLiteral("0"));
+    setup->Response_Delay_Ip->setText(QStringLiteral("50"));
+    setup->open_communications();
+    ASSERT_TRUE(Online);
+}
+
+QStringList PanelLinkTest::Frames()
+{
+    static const QRegularExpression frame(QStringLiteral(", frame ([0-9A-F ]+)$"),
+                                          QRegularExpression::MultilineOption);
+    QStringList frames;
+    auto it = frame.globalMatch(sim->log());
+    while (it.hasNext())
+        frames << it.next().captured(1).trimmed();
+    return frames;
+}
+
+} // namespace qd70test

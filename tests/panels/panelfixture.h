@@ -1,0 +1,35 @@
+// Fixture of the live-window tests: the drive model of the simulated drive,
+// a communication set-up window online with the drive simulator over RTU
+// frames on TCP (so the simulator's log shows every request byte for byte,
+// CRC included), and a scripted prompt.
+#pragma once
+
+#include "comm/serialsetup.h"
+#include "support/drivesim_launcher.h"
+#include "support/scriptedprompt.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qd70test {
+
+class PanelLinkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the simulator with the simulated drive's model and these further
+    // arguments (--verbose is always given) and goes online with it.
+    void StartDrive(const QStringList &arguments = {});
+    // The request frames the simulator received so far, as "01 10 25 01 ..." texts.
+    QStringList Frames();
+
+    std::unique_ptr<DriveSimulator> sim;
+    std::unique_ptr<TSerialSetup> setup;
+    ScriptedPrompt prompt;
+};
+
+} // namespace qd70test
