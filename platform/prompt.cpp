@@ -64,6 +64,7 @@ TPromptAnswer Prompt_FirstButton(TPromptButtons buttons)
     case TPromptButtons::YesNoCancel:
     case TPromptButtons::YesCancel:
     case TPromptButtons::YesAbort:
+    case TPromptButtons::YesNoAbort:
         return TPromptAnswer::Yes;
     case TPromptButtons::Ok:
     case TPromptButtons::OkCancel:

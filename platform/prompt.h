@@ -8,7 +8,7 @@
 #include <QString>
 
 enum class TPromptKind { Plain, Information, Warning, Error, Confirmation };
-enum class TPromptButtons { Ok, OkCancel, YesNo, YesNoCancel, YesCancel, YesAbort, OkAbort };
+enum class TPromptButtons { Ok, OkCancel, YesNo, YesNoCancel, YesCancel, YesAbort, OkAbort, YesNoAbort };
 enum class TPromptAnswer { Ok, Cancel, Yes, No, Abort };
 
 struct TPromptRequest

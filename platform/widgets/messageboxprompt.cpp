@@ -39,6 +39,8 @@ QMessageBox::StandardButtons buttonsOf(TPromptButtons buttons)
         return QMessageBox::Yes | QMessageBox::Abort;
     case TPromptButtons::OkAbort:
         return QMessageBox::Ok | QMessageBox::Abort;
+    case TPromptButtons::YesNoAbort:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Abort;
     }
     return QMessageBox::Ok;
 }
@@ -95,7 +97,8 @@ TPromptAnswer TMessageBoxPrompt::Ask(const TPromptRequest &request)
     }
     if (request.Buttons == TPromptButtons::YesNo)
         return TPromptAnswer::No;
-    if (request.Buttons == TPromptButtons::YesAbort || request.Buttons == TPromptButtons::OkAbort)
+    if (request.Buttons == TPromptButtons::YesAbort || request.Buttons == TPromptButtons::OkAbort
+        || request.Buttons == TPromptButtons::YesNoAbort)
         return TPromptAnswer::Abort;
     return request.Buttons == TPromptButtons::Ok ? TPromptAnswer::Ok : TPromptAnswer::Cancel;
 }

@@ -1,0 +1,457 @@
+#include "panels/keypadcycle.h"
+
+#include "comm/serialprobes.h"
+#include "comm/serialsetup.h"
+#include "comm/transmit.h"
+#include "model/appstate.h"
+#include "model/kelshared.h"
+#include "model/oscaccess.h"
+#include "model/valueaccess.h"
+#include "panels/turntaking.h"
+#include "platform/prompt.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr Currency ONE = CURRENCY_ONE;
+
+// Command word bits.
+constexpr std::uint16_t RunBit = 1;
+constexpr std::uint16_t ReverseBit = 2;
+constexpr std::uint16_t ResetBit = 8;
+
+bool readRole(TKeypadState &state, int role, Currency &value)
+{
+    return Transmit_ReadDependencyValue(static_cast<std::uint8_t>(DriveAddress), SignalList, ParameterList,
+                                        &state.Abort, {kmoAutoIgnoreError}, value, role);
+}
+
+bool writeRole(TKeypadState &state, int role, Currency value)
+{
+    return Transmit_WriteDependencyValue(static_cast<std::uint8_t>(DriveAddress), SignalList, ParameterList,
+                                         &state.Abort, {kmoAutoIgnoreError}, value, role);
+}
+
+bool writeCommandBits(TKeypadState &state, std::uint16_t address, bool set, std::uint16_t mask)
+{
+    return Transmit_WriteSignalBits(static_cast<std::uint8_t>(address), SignalList, ParameterList, &state.Abort,
+                                    {kmoAutoIgnoreError}, set, mask, deiOperationSignal);
+}
+
+QString twoDecimals(Currency value)
+{
+    QString text;
+    VarDrive_CurrencyToText(0, 2, false, text, value);
+    return text;
+}
+
+int roleSignal(int role)
+{
+    return VarDrive_SignalDependencyAssigned(role) ? DependencyIndexToItem[static_cast<std::size_t>(role)] : 0;
+}
+
+// Switching an LED; one that goes on brings the reference entry and knob in line with CREF.
+void setLed(TKeypadFace &face, bool &led, bool on)
+{
+    led = on;
+    if (on)
+        face.ReferenceEnabled = face.SerialReference;
+}
+
+void keyEnabled(TKeypadFace &face, TKeypadKey key, bool enabled)
+{
+    if (face.KeyEnabled)
+        face.KeyEnabled(key, enabled);
+}
+
+bool sendKeyCommand(TKeypadState &state, TKeypadFace &face, TKeypadKey key, bool set, std::uint16_t mask)
+{
+    keyEnabled(face, key, false);
+    const bool sent = writeCommandBits(state, DriveAddress, set, mask);
+    keyEnabled(face, key, true);
+    return sent;
+}
+
+// Serial sequence and reference control on or off, only with the drive stopped.
+bool sendSerialControl(TKeypadState &state, bool on)
+{
+    if (!Serial_CheckDriveStopped())
+        return false;
+    return writeRole(state, deiRunSource, on ? 2 * ONE : 0) && writeRole(state, deiFrequencySource, on ? 5 * ONE : 0);
+}
+
+// Step 2: at most one pending command, the first by priority. False when
+// the exchange ends here (serial control did not go through).
+bool sendCommand(TKeypadState &state, TKeypadFace &face)
+{
+    TKeypadRequests &r = state.Requests;
+    // A fault reset that went out last is taken back first, or every later
+    // read-modify-write of the command word would carry it again. It stays
+    // due until it went through, at the drive that got the reset.
+    if (state.ResetClearPending) {
+        if (writeCommandBits(state, state.ResetClearAddress, false, ResetBit))
+            state.ResetClearPending = false;
+        return true;
+    }
+    if (r.Stop) {
+        r.Stop = false;
+        if (sendKeyCommand(state, face, TKeypadKey::Stop, false, RunBit))
+            state.StopSent = true;
+    } else if (r.Run) {
+        r.Run = false;
+        if (sendKeyCommand(state, face, TKeypadKey::Run, true, RunBit))
+            state.StopSent = false;
+    } else if (r.Reset) {
+        r.Reset = false;
+        if (sendKeyCommand(state, face, TKeypadKey::Reset, true, ResetBit)) {
+            state.StopSent = true;
+            state.ResetClearPending = true;
+            state.ResetClearAddress = DriveAddress;
+        }
+    } else if (r.Forward) {
+        r.Forward = false;
+        sendKeyCommand(state, face, TKeypadKey::Direction, false, ReverseBit);
+    } else if (r.Reverse) {
+        r.Reverse = false;
+        sendKeyCommand(state, face, TKeypadKey::Direction, true, ReverseBit);
+    } else if (r.Reference) {
+        r.Reference = false;
+        Currency value = VarDrive_ParseCurrency(face.ReferenceText, false, 0);
+        value = Osc_ClampValue(SignalList, roleSignal(deiFrequencyCommand), value);
+        face.ReferenceText = twoDecimals(value);
+        writeRole(state, deiFrequencyCommand, value);
+    } else if (r.SerialOn) {
+        r.SerialOn = false;
+        return sendSerialControl(state, true);
+    } else if (r.SerialOff) {
+        r.SerialOff = false;
+        return sendSerialControl(state, false);
+    }
+    return true;
+}
+
+void showDirection(TKeypadState &state, TKeypadFace &face, bool reverse)
+{
+    state.DriveReverse = reverse;
+    setLed(face, face.FwdLed, !reverse);
+    setLed(face, face.RevLed, reverse);
+}
+
+void readMonitorLine(TKeypadState &state, TKeypadFace &face)
+{
+    state.MonitorSlot = state.MonitorSlot % 5 + 1;
+    const std::size_t line = static_cast<std::size_t>(state.MonitorSlot - 1);
+    const int item = face.MonitorItems[line];
+    if (item <= 0) {
+        face.MonitorLines[line].clear();
+        if (state.MonitorSlot == 1) {
+            face.DisplayValue = 0.0;
+            face.DisplayPrecision = 0;
+        }
+        return;
+    }
+    Currency value = 0;
+    if (!Transmit_ReadSignalItem(static_cast<std::uint8_t>(DriveAddress), SignalList, item, &state.Abort,
+                                 {kmoAutoIgnoreError}, value))
+        return;
+    const int decimals = Osc_GetDecimals(SignalList, item);
+    QString text;
+    VarDrive_CurrencyToText(0, decimals, false, text, value);
+    QString unit;
+    Osc_GetUnitText(SignalList, item, false, unit);
+    face.MonitorLines[line] = text + QLatin1Char(' ') + unit;
+    if (state.MonitorSlot == 1) {
+        face.DisplayValue = static_cast<double>(value) / ONE;
+        face.DisplayPrecision = Keypad_DisplayPrecision(face.DisplayValue, decimals);
+    }
+}
+
+bool confirmed(bool option, const QString &question)
+{
+    return !option || Prompt_Ask(TPromptKind::Warning, question, TPromptButtons::YesAbort) == TPromptAnswer::Yes;
+}
+
+// The checks every command key makes first.
+bool keyAvailable(bool offline, const QString &offlineMessage, const TKeypadFace &face, const QString &controlMessage)
+{
+    if (offline) {
+        Prompt_Information(offlineMessage);
+        return false;
+    }
+    if (!face.SerialSequence) {
+        Prompt_Information(controlMessage);
+        return false;
+    }
+    return true;
+}
+
+void setKnob(TKeypadState &state, TKeypadFace &face, double position)
+{
+    face.KnobPosition = position;
+    face.ReferenceText = Keypad_ReferenceOfKnob(position, state.MaxFrequency);
+}
+
+} // namespace
+
+// ---- The exchange ---------------------------------------------------------------------------
+
+void Keypad_Cycle(TKeypadState &state, TKeypadFace &face)
+{
+    const auto address = static_cast<std::uint8_t>(DriveAddress);
+    // 1. Node check.
+    if (!Transmit_CheckNode(address, SignalList, ParameterList, &state.Abort)) {
+        face.CommLost = true;
+        face.FaultLed = false;
+        face.FaultDisplayVisible = false;
+        face.FaultText = QStringLiteral("-");
+        face.FaultLabel.clear();
+        return;
+    }
+    face.CommLost = false;
+
+    // 2. One command.
+    if (!sendCommand(state, face))
+        return;
+
+    Currency value = 0;
+    // 3. The drive's reference, once per opening or node change; the knob is
+    // placed against the maximum frequency known so far.
+    if (state.ReadReference) {
+        if (!readRole(state, deiFrequencyCommand, value))
+            return;
+        face.ReferenceText = twoDecimals(value);
+        face.KnobPosition = state.MaxFrequency > 0
+            ? static_cast<double>(value) / static_cast<double>(state.MaxFrequency) * 100.0
+            : 0.0;
+        state.ReadReference = false;
+    }
+
+    // 4. Maximum frequency: the knob's scale.
+    if (state.Abort)
+        return;
+    if (!readRole(state, deiMaximumFrequency, value))
+        return;
+    const int set = ScaleTable.Selector < 1 ? 1 : ScaleTable.Selector > 6 ? 6 : ScaleTable.Selector;
+    ScaleTable.Values[Max_Freq][static_cast<std::size_t>(set)] = value;
+    state.MaxFrequency = value;
+    Osc_GetUnitText(SignalList, roleSignal(deiFrequencyCommand), false, face.ReferenceUnit);
+
+    // 5. Serial sequence and reference control.
+    if (readRole(state, deiRunSource, value))
+        setLed(face, face.SerialSequence, value == 2 * ONE);
+    if (readRole(state, deiFrequencySource, value))
+        setLed(face, face.SerialReference, value == 5 * ONE);
+
+    // 6. Commanded direction while the keypad runs the drive.
+    if (face.SerialSequence && readRole(state, deiReverseCommand, value))
+        showDirection(state, face, value == ONE);
+
+    // 7. Running.
+    if (!readRole(state, deiOperationState, value))
+        return;
+    state.DriveRunning = value == ONE;
+    if (!state.DriveRunning)
+        setLed(face, face.RunLed, false);
+    else
+        setLed(face, face.RunLed, state.StopSent ? !face.RunLed : true);
+
+    // 8. Actual direction otherwise.
+    if (!readRole(state, deiDirectionState, value))
+        return;
+    if (!face.SerialSequence)
+        showDirection(state, face, value == ONE);
+
+    // 9. Fault.
+    if (!readRole(state, deiAbnormalState, value))
+        return;
+    if (value != 0) {
+        state.DriveRunning = false;
+        setLed(face, face.FaultLed, !face.FaultLed);
+        setLed(face, face.RunLed, false);
+        Currency code = 0;
+        if (readRole(state, deiFaultDescription, code) && code != 0) {
+            const long long whole = std::llround(static_cast<double>(code) / ONE);
+            if (whole < 14 || whole > 34) {
+                QString text;
+                Osc_GetValueDisplayText(SignalList, roleSignal(deiFaultDescription), false, text);
+                Keypad_SplitFaultText(text, face.FaultLabel, face.FaultText);
+                face.FaultDisplayVisible = true;
+            }
+        }
+    } else {
+        setLed(face, face.FaultLed, false);
+        face.FaultDisplayVisible = false;
+        face.FaultText = QStringLiteral("-");
+        face.FaultLabel.clear();
+    }
+
+    // 10. ON and OFF.
+    const bool serialControl = face.SerialSequence && face.SerialReference;
+    face.OnEnabled = !serialControl;
+    face.OffEnabled = serialControl;
+
+    // 11. One monitor line.
+    if (state.MonitorCount > 0)
+        readMonitorLine(state, face);
+}
+
+bool Keypad_TimerTick(TKeypadState &state, TKeypadFace &face)
+{
+    if (SerialSetup && SerialSetup->IsMultiDrop() && !NetworkScanned)
+        return true; // nothing to talk to until the network is scanned
+    if (!TurnTaking_KeypadMayExchange())
+        return true; // a loop holds the turn: try again at the next tick
+    Keypad_Cycle(state, face);
+    TurnTaking_KeypadExchangeDone();
+    return KeypadOpen;
+}
+
+double Keypad_KnobOfReference(Currency value, Currency maxFrequency)
+{
+    if (maxFrequency <= 0)
+        return 0.0;
+    return std::round(static_cast<double>(value) / static_cast<double>(maxFrequency) * 100.0 * 100.0) / 100.0;
+}
+
+QString Keypad_ReferenceOfKnob(double position, Currency maxFrequency)
+{
+    return twoDecimals(static_cast<Currency>(std::llround(position / 100.0 * static_cast<double>(maxFrequency))));
+}
+
+void Keypad_SplitFaultText(const QString &text, QString &label, QString &fault)
+{
+    const qsizetype at = text.indexOf(QStringLiteral(" - "));
+    if (at < 0) {
+        label.clear();
+        fault = text;
+        return;
+    }
+    label = text.left(at).trimmed();
+    fault = text.mid(at + 3);
+}
+
+int Keypad_DisplayPrecision(double value, int decimals)
+{
+    return value >= 100.0 ? 1 : decimals;
+}
+
+// ---- Keys -----------------------------------------------------------------------------------------
+
+bool Keypad_RunKey(TKeypadState &state, const TKeypadFace &face, bool offline)
+{
+    if (!keyAvailable(offline, QStringLiteral("RUN/STOP Command is only available ONLINE!"), face,
+                      QStringLiteral("Turn Control to ON before issuing a RUN command!")))
+        return false;
+    if (state.DriveRunning
+        || !confirmed(Prg_L16, QStringLiteral("This will send a RUN Command to the drive!, Continue?")))
+        return false;
+    state.Requests.Run = true;
+    return true;
+}
+
+bool Keypad_StopKey(TKeypadState &state, const TKeypadFace &face, bool offline)
+{
+    if (!keyAvailable(offline, QStringLiteral("RUN/STOP Command is only available ONLINE!"), face,
+                      QStringLiteral("Turn Control to ON before issuing a STOP command!")))
+        return false;
+    if (!state.DriveRunning
+        || !confirmed(Prg_L17, QStringLiteral("This will send a STOP Command to the drive!, Continue?")))
+        return false;
+    state.Requests.Stop = true;
+    return true;
+}
+
+bool Keypad_ResetKey(TKeypadState &state, const TKeypadFace &face, bool offline)
+{
+    if (!keyAvailable(offline, QStringLiteral("RESET Command is only available ONLINE!"), face,
+                      QStringLiteral("Turn Control to ON before issuing a RESET command!")))
+        return false;
+    if (!confirmed(Prg_L18, QStringLiteral("This will send a RESET Command to the drive!, Continue?")))
+        return false;
+    // STOP goes out first, RESET in the next exchange.
+    state.Requests.Stop = true;
+    state.Requests.Reset = true;
+    return true;
+}
+
+bool Keypad_DirectionKey(TKeypadState &state, const TKeypadFace &face, bool offline)
+{
+    const bool toForward = state.DriveReverse;
+    if (!keyAvailable(offline, QStringLiteral("FWD/REV Command is only available ONLINE!"), face,
+                      toForward ? QStringLiteral("Turn Control to ON before issuing a FORWARD command!")
+                                : QStringLiteral("Turn Control to ON before issuing a REVERSE command!")))
+        return false;
+    if (!confirmed(Prg_L23, toForward ? QStringLiteral("This will send a FORWARD Command to the drive!, Continue?")
+                                      : QStringLiteral("This will send a REVERSE Command to the drive!, Continue?")))
+        return false;
+    (toForward ? state.Requests.Forward : state.Requests.Reverse) = true;
+    return true;
+}
+
+bool Keypad_AcceptsReferenceChar(QChar c, QChar decimalSeparator)
+{
+    return c.isDigit() || c == QChar(8) || c == decimalSeparator;
+}
+
+bool Keypad_ReferenceEntered(TKeypadState &state, TKeypadFace &face, bool online)
+{
+    if (!online || !face.SerialReference || !confirmed(Prg_L19, KeypadReferenceQuestion))
+        return false;
+    state.Requests.Reference = true;
+    face.KnobPosition =
+        Keypad_KnobOfReference(VarDrive_ParseCurrency(face.ReferenceText, false, 0), state.MaxFrequency);
+    return true;
+}
+
+bool Keypad_KnobReleased(TKeypadState &state, TKeypadFace &face, bool offline)
+{
+    if (offline) {
+        setKnob(state, face, 0.0);
+        return false;
+    }
+    if (!state.KnobDragged)
+        return false;
+    state.KnobDragged = false;
+    if (!face.SerialReference) {
+        Prompt_Information(QStringLiteral("Turn Control to ON before changing the Frequency reference!"));
+        setKnob(state, face, 0.0);
+        return false;
+    }
+    if (!confirmed(Prg_L19, KeypadReferenceQuestion))
+        return false;
+    state.Requests.Reference = true;
+    return true;
+}
+
+int Keypad_StepMonitorEntry(int current, int count, bool up)
+{
+    if (count <= 1)
+        return current;
+    const int last = count - 1;
+    if (up)
+        return current >= last ? 1 : current + 1;
+    return current <= 1 ? last : current - 1;
+}
+
+// ---- Closing ----------------------------------------------------------------------------------------
+
+TKeypadExit Keypad_Exit(TKeypadState &state, const TKeypadFace &face, bool online)
+{
+    if ((face.SerialSequence || face.SerialReference) && online && Prg_L21) {
+        switch (Prompt_Ask(TPromptKind::Confirmation, KeypadExitQuestion, TPromptButtons::YesNoAbort)) {
+        case TPromptAnswer::Yes:
+            // STOP in the next exchange, serial control off in the one after.
+            state.Requests.Stop = true;
+            state.Requests.SerialOff = true;
+            BusToken = 2;
+            return TKeypadExit::StayToGoRemote;
+        case TPromptAnswer::No:
+            break;
+        default:
+            return TKeypadExit::Stay;
+        }
+    }
+    state.Abort = true;
+    return TKeypadExit::Close;
+}

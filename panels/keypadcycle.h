@@ -1,0 +1,137 @@
+// The remote keypad without its window: the state of the keypad, one
+// exchange with the drive (node check, the first pending command, the reads,
+// one monitor line), the rules of its keys, reference entry and knob, and
+// the timer's turn-taking with a running polling loop. The window owns the
+// face (what it shows) and calls these; tests call them directly.
+#pragma once
+
+#include "model/drivemodel.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+// Commands the keys leave for the next exchange.
+struct TKeypadRequests
+{
+    bool Stop = false;
+    bool Run = false;
+    bool Reset = false;
+    bool Forward = false;
+    bool Reverse = false;
+    bool Reference = false;
+    bool SerialOn = false;
+    bool SerialOff = false;
+
+    void Clear() { *this = {}; }
+    bool Any() const { return Stop || Run || Reset || Forward || Reverse || Reference || SerialOn || SerialOff; }
+};
+
+struct TKeypadState
+{
+    TKeypadRequests Requests;
+    // The fault-reset bit went out in the last command: it is cleared again
+    // before any other command, so later command words carry no reset.
+    bool ResetClearPending = false;
+    std::uint16_t ResetClearAddress = 1;
+    bool Abort = false;          // cancel flag of every keypad request
+    bool ReadReference = false;  // read the drive's reference in the next exchange
+    bool KnobDragged = false;
+    Currency MaxFrequency = 600000; // the knob's 100 %
+    bool DriveRunning = false;
+    bool DriveReverse = false;
+    bool StopSent = false;       // a STOP or RESET went out last: RUN blinks while the drive still runs
+    int MonitorSlot = 0;         // 1..5, the monitor line read last
+    int MonitorCount = 0;        // above 0: the monitor lists are usable
+    std::uint8_t ListsControlMode = 9;
+    int NodeIndex = 0;
+};
+
+// The program's one keypad.
+inline TKeypadState KeypadState;
+
+// Keys whose picture is disabled while its command is on the line.
+enum class TKeypadKey { Stop, Run, Reset, Direction };
+
+// What the keypad window shows, and the two things the exchange reads from
+// it: the reference entry and the signals chosen for the monitor lines.
+struct TKeypadFace
+{
+    bool CommLost = false; // "Communication Lost" blinks
+    bool RunLed = false;
+    bool FaultLed = false;
+    bool FwdLed = false;
+    bool RevLed = false;
+    bool SerialSequence = false;  // CSEQ: run commands from serial communication
+    bool SerialReference = false; // CREF: reference from serial communication
+    bool ReferenceEnabled = false; // entry and knob follow CREF
+    bool FaultDisplayVisible = false;
+    QString FaultLabel;            // FLT0L
+    QString FaultText = QStringLiteral("-"); // FLT0F
+    QString ReferenceText = QStringLiteral("0.00"); // REF1
+    double KnobPosition = 0.0;     // 0..100 % of the maximum frequency
+    QString ReferenceUnit = QStringLiteral("Hz");
+    std::array<QString, 5> MonitorLines;
+    std::array<int, 5> MonitorItems{}; // signal item per line, 0 = none
+    double DisplayValue = 0.0;
+    int DisplayPrecision = 0;
+    bool OnEnabled = true;
+    bool OffEnabled = false;
+    // Called before (false) and after (true) a key's command goes out.
+    std::function<void(TKeypadKey key, bool enabled)> KeyEnabled;
+};
+
+inline const QString KeypadCommLostText = QStringLiteral("Communication Lost");
+
+// ---- The exchange ---------------------------------------------------------------------
+// One exchange with the drive at DriveAddress (every request with errors
+// ignored automatically and the state's Abort as cancel flag).
+void Keypad_Cycle(TKeypadState &state, TKeypadFace &face);
+
+// One tick of the keypad's 10 ms timer beside the polling loops; returns
+// whether the timer is to run again.
+bool Keypad_TimerTick(TKeypadState &state, TKeypadFace &face);
+
+// The knob position of a reference: value / maximum frequency x 100, rounded to two decimals.
+double Keypad_KnobOfReference(Currency value, Currency maxFrequency);
+// The reference text of a knob position: position / 100 x maximum frequency, two decimals.
+QString Keypad_ReferenceOfKnob(double position, Currency maxFrequency);
+// Splits a fault text at its first " - ": the short label and the description.
+void Keypad_SplitFaultText(const QString &text, QString &label, QString &fault);
+// Decimals of the seven-segment display for a value of a signal with these decimals.
+int Keypad_DisplayPrecision(double value, int decimals);
+
+// ---- Keys ---------------------------------------------------------------------------------
+// A key of the keypad: its messages offline and without serial sequence
+// control, its condition on the drive's state and its confirmation; sets
+// the pending command. True when a command was set.
+bool Keypad_RunKey(TKeypadState &state, const TKeypadFace &face, bool offline);
+bool Keypad_StopKey(TKeypadState &state, const TKeypadFace &face, bool offline);
+bool Keypad_ResetKey(TKeypadState &state, const TKeypadFace &face, bool offline);
+bool Keypad_DirectionKey(TKeypadState &state, const TKeypadFace &face, bool offline);
+
+// Typing in the reference entry keeps digits, backspace and the decimal separator.
+bool Keypad_AcceptsReferenceChar(QChar c, QChar decimalSeparator);
+// Leaving the reference entry; true when the reference command was set.
+bool Keypad_ReferenceEntered(TKeypadState &state, TKeypadFace &face, bool online);
+// Releasing the knob; true when the reference command was set.
+bool Keypad_KnobReleased(TKeypadState &state, TKeypadFace &face, bool offline);
+
+// The monitor list's next (up) or previous entry, skipping entry 0 (no signal).
+int Keypad_StepMonitorEntry(int current, int count, bool up);
+
+// ---- Closing --------------------------------------------------------------------------------
+enum class TKeypadExit { Close, StayToGoRemote, Stay };
+// Exit: the question about LOCAL mode when it applies, and what follows.
+TKeypadExit Keypad_Exit(TKeypadState &state, const TKeypadFace &face, bool online);
+
+// ---- Messages --------------------------------------------------------------------------------
+inline const QString KeypadExitQuestion = QStringLiteral(
+    "The keypad is currently in LOCAL mode would you like to go back to REMOTE control before closing the "
+    "operator?\r\rYes: After the operator switches to REMOTE mode press the EXIT button.\rNo: Operator window "
+    "automatically closes with LOCAL mode active.\r\rNOTE: This question can be enabled/disabled in the program "
+    "setup (Keypad).");
+inline const QString KeypadReferenceQuestion =
+    QStringLiteral("This will send a change of REFERENCE command to the drive!, Continue?");
