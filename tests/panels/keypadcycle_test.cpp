@@ -1,0 +1,392 @@
+// The keypad's exchange against the drive simulator (commands checked byte
+// for byte as the simulator received them), its keys' rules and its
+// turn-taking with a polling loop.
+#include "panels/keypadcycle.h"
+
+#include "model/appstate.h"
+#include "model/drivemodel.h"
+#include "panelfixture.h"
+#include "panels/turntaking.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using qd70test::PanelLinkTest;
+
+namespace {
+
+// The RTU frame of a request: address, PDU, CRC-16 (reflected 0xA001 from
+// 0xFFFF, low byte first), as hex text.
+QString rtuFrame(std::initializer_list<int> bytes)
+{
+    std::uint16_t crc = 0xFFFF;
+    QStringList out;
+    for (int b : bytes) {
+        crc ^= static_cast<std::uint8_t>(b);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+        out << QString::asprintf("%02X", b);
+    }
+    out << QString::asprintf("%02X", crc & 0xFF) << QString::asprintf("%02X", crc >> 8);
+    return out.join(' ');
+}
+
+// Function 10 hex, one register, one word.
+QString writeFrame(int reg, int word)
+{
+    return rtuFrame({0x01, 0x10, reg >> 8, reg & 0xFF, 0x00, 0x01, 0x02, word >> 8, word & 0xFF});
+}
+
+bool isWrite(const QString &frame)
+{
+    return frame.startsWith("01 10 ");
+}
+
+class KeypadLinkTest : public PanelLinkTest
+{
+protected:
+    void SetUp() override
+    {
+        PanelLinkTest::SetUp();
+        state = TKeypadState{};
+        face = TKeypadFace{};
+        Prg_L16 = Prg_L17 = Prg_L18 = Prg_L19 = Prg_L23 = false;
+        Prg_L21 = true;
+    }
+    void TearDown() override
+    {
+        KeypadOpen = false;
+        StatusLoopRunning = false;
+        BusToken = 1;
+        Keypad_Hooks() = {};
+        PanelLinkTest::TearDown();
+    }
+
+    // The write frames of one exchange.
+    QStringList CycleWrites()
+    {
+        const qsizetype before = Frames().size();
+        Keypad_Cycle(state, face);
+        QStringList writes;
+        const QStringList frames = Frames();
+        for (qsizetype i = before; i < frames.size(); ++i)
+            if (isWrite(frames[i]))
+                writes << frames[i];
+        return writes;
+    }
+
+    TKeypadState state;
+    TKeypadFace face;
+};
+
+} // namespace
+
+TEST_F(KeypadLinkTest, CommandFramesAtTheDrive)
+{
+    StartDrive();
+    state.Requests.Run = true;
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0001)});
+    EXPECT_TRUE(state.DriveRunning);
+    EXPECT_TRUE(face.RunLed);
+
+    state.Requests.Reverse = true;
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0003)});
+
+    state.Requests.Forward = true;
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0001)});
+
+    state.Requests.Stop = true;
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0000)});
+    EXPECT_TRUE(state.StopSent);
+
+    face.ReferenceText = Keypad_ReferenceOfKnob(50.0, 600000); // 30.00 Hz
+    state.Requests.Reference = true;
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2502, 3000)});
+    EXPECT_EQ(face.ReferenceText, Keypad_ReferenceOfKnob(50.0, 600000));
+}
+
+TEST_F(KeypadLinkTest, TheResetBitIsClearedInTheNextExchange)
+{
+    StartDrive({"--trip", "2"});
+    state.Requests.Reset = true;
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0008)});
+    // The next exchange takes the bit back before anything else is sent.
+    state.Requests.Run = true;
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0000)});
+    EXPECT_FALSE(state.ResetClearPending);
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0001)});
+    // Without a reset there is nothing to take back.
+    EXPECT_EQ(CycleWrites(), QStringList{});
+}
+
+TEST_F(KeypadLinkTest, ResetKeySendsStopThenReset)
+{
+    StartDrive();
+    face.SerialSequence = true;
+    ASSERT_TRUE(Keypad_ResetKey(state, face, false));
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0000)});
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0008)});
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0000)});
+}
+
+TEST_F(KeypadLinkTest, SerialControlOnWritesRunAndFrequencySourceAndLightsTheirLeds)
+{
+    StartDrive();
+    state.Requests.SerialOn = true;
+    EXPECT_EQ(CycleWrites(), (QStringList{writeFrame(0x0002, 2), writeFrame(0x0005, 5)}));
+    EXPECT_TRUE(face.SerialSequence);
+    EXPECT_TRUE(face.SerialReference);
+    EXPECT_TRUE(face.ReferenceEnabled);
+    EXPECT_FALSE(face.OnEnabled);
+    EXPECT_TRUE(face.OffEnabled);
+
+    state.Requests.SerialOff = true;
+    EXPECT_EQ(CycleWrites(), (QStringList{writeFrame(0x0002, 0), writeFrame(0x0005, 0)}));
+    EXPECT_FALSE(face.SerialSequence);
+    EXPECT_TRUE(face.OnEnabled);
+}
+
+TEST_F(KeypadLinkTest, ReadsTheReferenceMaximumAndAMonitorLine)
+{
+    StartDrive();
+    state.ReadReference = true;
+    state.MonitorCount = 5;
+    face.MonitorItems = {DependencyIndexToItem[deiFrequencyReference], 0, 0, 0, 0};
+    Keypad_Cycle(state, face);
+    EXPECT_FALSE(face.CommLost);
+    EXPECT_FALSE(state.ReadReference);
+    EXPECT_EQ(face.ReferenceText, Keypad_ReferenceOfKnob(100.0, 600000)); // the simulator's 60.00 Hz
+    EXPECT_DOUBLE_EQ(face.KnobPosition, 100.0);
+    EXPECT_EQ(state.MaxFrequency, 600000);
+    EXPECT_EQ(face.ReferenceUnit, "Hz");
+    EXPECT_EQ(state.MonitorSlot, 1);
+    EXPECT_EQ(face.MonitorLines[0], Keypad_ReferenceOfKnob(100.0, 600000) + " Hz");
+    EXPECT_DOUBLE_EQ(face.DisplayValue, 60.0);
+    EXPECT_EQ(face.DisplayPrecision, 2);
+    // The next exchange reads line 2, which has no signal.
+    face.MonitorLines[1] = "old";
+    Keypad_Cycle(state, face);
+    EXPECT_EQ(state.MonitorSlot, 2);
+    EXPECT_TRUE(face.MonitorLines[1].isEmpty());
+}
+
+TEST_F(KeypadLinkTest, FaultDisplayOfATrippedDrive)
+{
+    StartDrive({"--trip", "2"});
+    Keypad_Cycle(state, face);
+    EXPECT_TRUE(face.FaultLed);
+    EXPECT_FALSE(face.RunLed);
+    EXPECT_TRUE(face.FaultDisplayVisible);
+    EXPECT_EQ(face.FaultLabel, "OC");
+    EXPECT_EQ(face.FaultText, "Over current at stop");
+    Keypad_Cycle(state, face);
+    EXPECT_FALSE(face.FaultLed); // blinks
+}
+
+TEST_F(KeypadLinkTest, FaultCodesFourteenToThirtyFourLeaveTheFaultDisplay)
+{
+    StartDrive({"--trip", "20"});
+    face.FaultLabel = "prev";
+    face.FaultText = "previous";
+    Keypad_Cycle(state, face);
+    EXPECT_TRUE(face.FaultLed);
+    EXPECT_FALSE(face.FaultDisplayVisible);
+    EXPECT_EQ(face.FaultText, "previous");
+}
+
+TEST_F(KeypadLinkTest, ASilentDriveShowsCommunicationLostWithoutADialog)
+{
+    StartDrive({"--silent", "1"});
+    setup->Close_Communications();
+    setup->Response_Delay_Ip->setText(QStringLiteral("5"));
+    setup->open_communications();
+    face.FaultLed = true;
+    face.FaultDisplayVisible = true;
+    Keypad_Cycle(state, face);
+    EXPECT_TRUE(face.CommLost);
+    EXPECT_FALSE(face.FaultLed);
+    EXPECT_FALSE(face.FaultDisplayVisible);
+    EXPECT_EQ(face.FaultText, "-");
+    EXPECT_TRUE(prompt.Records.isEmpty());
+}
+
+TEST_F(KeypadLinkTest, ALoopStepAndAKeypadExchangeAlternate)
+{
+    StartDrive();
+    int shown = 0;
+    Keypad_Hooks().ShowModeless = [&] {
+        ++shown;
+        KeypadOpen = true;
+    };
+    bool keypadRequest = false;
+    StatusLoopRunning = true;
+    // Asked for during a loop step: the keypad opens only at the step's end.
+    DigitalOperator1Click(true, keypadRequest);
+    EXPECT_EQ(shown, 0);
+    SynchronizeWithKeypad(keypadRequest);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(BusToken, 2);
+    for (int round = 0; round < 2; ++round) {
+        // The keypad holds the turn: one exchange, then the loop's turn again.
+        qsizetype before = Frames().size();
+        EXPECT_TRUE(Keypad_TimerTick(state, face));
+        EXPECT_GT(Frames().size(), before);
+        EXPECT_EQ(BusToken, 1);
+        // The loop's turn: the keypad's ticks send nothing.
+        before = Frames().size();
+        EXPECT_TRUE(Keypad_TimerTick(state, face));
+        EXPECT_EQ(Frames().size(), before);
+        SynchronizeWithKeypad(keypadRequest);
+        EXPECT_EQ(BusToken, 2);
+    }
+}
+
+TEST(KeypadKeys, OfflineAndWithoutSerialControlKeysOnlyAnswer)
+{
+    qd70test::ScriptedPrompt prompt;
+    struct Case
+    {
+        const char *name;
+        bool (*key)(TKeypadState &, const TKeypadFace &, bool);
+        bool reverse;
+        const char *offline;
+        const char *noControl;
+    };
+    const Case cases[] = {
+        {"RUN", Keypad_RunKey, false, "RUN/STOP Command is only available ONLINE!",
+         "Turn Control to ON before issuing a RUN command!"},
+        {"STOP", Keypad_StopKey, false, "RUN/STOP Command is only available ONLINE!",
+         "Turn Control to ON before issuing a STOP command!"},
+        {"RESET", Keypad_ResetKey, false, "RESET Command is only available ONLINE!",
+         "Turn Control to ON before issuing a RESET command!"},
+        {"FWD/REV forward", Keypad_DirectionKey, false, "FWD/REV Command is only available ONLINE!",
+         "Turn Control to ON before issuing a REVERSE command!"},
+        {"FWD/REV reverse", Keypad_DirectionKey, true, "FWD/REV Command is only available ONLINE!",
+         "Turn Control to ON before issuing a FORWARD command!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TKeypadState state;
+        state.DriveReverse = c.reverse;
+        TKeypadFace face;
+        prompt.Clear();
+        EXPECT_FALSE(c.key(state, face, true));
+        EXPECT_FALSE(c.key(state, face, false));
+        EXPECT_EQ(prompt.Texts(), (QStringList{c.offline, c.noControl}));
+        EXPECT_FALSE(state.Requests.Any());
+        EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Information);
+    }
+}
+
+TEST(KeypadKeys, ConditionsAndConfirmations)
+{
+    qd70test::ScriptedPrompt prompt;
+    TKeypadFace face;
+    face.SerialSequence = true;
+    TKeypadState state;
+    // RUN only while stopped, STOP only while running.
+    state.DriveRunning = true;
+    EXPECT_FALSE(Keypad_RunKey(state, face, false));
+    EXPECT_TRUE(Keypad_StopKey(state, face, false));
+    state = {};
+    EXPECT_FALSE(Keypad_StopKey(state, face, false));
+    // With the confirmation option on, only Yes sends.
+    Prg_L16 = true;
+    prompt.Queue({TPromptAnswer::Abort, TPromptAnswer::Yes});
+    EXPECT_FALSE(Keypad_RunKey(state, face, false));
+    EXPECT_TRUE(Keypad_RunKey(state, face, false));
+    EXPECT_EQ(prompt.Texts(), QStringList(2, "This will send a RUN Command to the drive!, Continue?"));
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+    EXPECT_EQ(prompt.Records[0].Buttons, TPromptButtons::YesAbort);
+    Prg_L16 = false;
+    // The direction key asks for the other direction.
+    state = {};
+    state.DriveReverse = true;
+    EXPECT_TRUE(Keypad_DirectionKey(state, face, false));
+    EXPECT_TRUE(state.Requests.Forward);
+    EXPECT_FALSE(state.Requests.Reverse);
+}
+
+TEST(KeypadKeys, TypedReferenceKeepsDigitsBackspaceAndTheDecimalSeparator)
+{
+    QString kept;
+    for (QChar c : QStringLiteral("12a,5\b."))
+        if (Keypad_AcceptsReferenceChar(c, u'.'))
+            kept += c;
+    EXPECT_EQ(kept, QStringLiteral("125\b."));
+    EXPECT_TRUE(Keypad_AcceptsReferenceChar(u',', u','));
+}
+
+TEST(KeypadKeys, KnobAndReference)
+{
+    qd70test::ScriptedPrompt prompt;
+    EXPECT_EQ(Keypad_KnobOfReference(300000, 600000), 50.0);
+    EXPECT_EQ(Keypad_KnobOfReference(123456, 600000), 20.58);
+    EXPECT_EQ(Keypad_KnobOfReference(300000, 0), 0.0);
+    TKeypadState state;
+    TKeypadFace face;
+    // Released offline, or without serial reference control, the knob goes back to 0.
+    face.KnobPosition = 40;
+    EXPECT_FALSE(Keypad_KnobReleased(state, face, true));
+    EXPECT_EQ(face.KnobPosition, 0.0);
+    EXPECT_EQ(face.ReferenceText, Keypad_ReferenceOfKnob(0, 600000));
+    state.KnobDragged = true;
+    face.KnobPosition = 40;
+    EXPECT_FALSE(Keypad_KnobReleased(state, face, false));
+    EXPECT_EQ(prompt.Texts(), QStringList{"Turn Control to ON before changing the Frequency reference!"});
+    EXPECT_EQ(face.KnobPosition, 0.0);
+    face.SerialReference = true;
+    state.KnobDragged = true;
+    EXPECT_TRUE(Keypad_KnobReleased(state, face, false));
+    EXPECT_TRUE(state.Requests.Reference);
+    // Typing a reference sets the knob.
+    state = {};
+    face.ReferenceText = Keypad_ReferenceOfKnob(25, 600000);
+    EXPECT_TRUE(Keypad_ReferenceEntered(state, face, true));
+    EXPECT_DOUBLE_EQ(face.KnobPosition, 25.0);
+    EXPECT_FALSE(Keypad_ReferenceEntered(state, face, false));
+}
+
+TEST(KeypadKeys, FaultTextMonitorEntriesAndDisplayPrecision)
+{
+    QString label, fault;
+    Keypad_SplitFaultText("OC - Over current at stop", label, fault);
+    EXPECT_EQ(label, "OC");
+    EXPECT_EQ(fault, "Over current at stop");
+    Keypad_SplitFaultText("OC-S)", label, fault);
+    EXPECT_EQ(label, "");
+    EXPECT_EQ(fault, "OC-S)");
+    EXPECT_EQ(Keypad_StepMonitorEntry(7, 8, true), 1);
+    EXPECT_EQ(Keypad_StepMonitorEntry(1, 8, false), 7);
+    EXPECT_EQ(Keypad_StepMonitorEntry(0, 8, false), 7);
+    EXPECT_EQ(Keypad_StepMonitorEntry(3, 8, true), 4);
+    EXPECT_EQ(Keypad_DisplayPrecision(123.4, 2), 1);
+    EXPECT_EQ(Keypad_DisplayPrecision(99.99, 2), 2);
+}
+
+TEST(KeypadKeys, ExitInLocalModeAsksFirst)
+{
+    qd70test::ScriptedPrompt prompt;
+    Prg_L21 = true;
+    TKeypadFace face;
+    face.SerialSequence = true;
+    TKeypadState state;
+    prompt.Queue({TPromptAnswer::Yes, TPromptAnswer::Abort, TPromptAnswer::No});
+    EXPECT_EQ(Keypad_Exit(state, face, true), TKeypadExit::StayToGoRemote);
+    EXPECT_TRUE(state.Requests.Stop && state.Requests.SerialOff);
+    EXPECT_EQ(BusToken, 2);
+    state = {};
+    EXPECT_EQ(Keypad_Exit(state, face, true), TKeypadExit::Stay);
+    EXPECT_FALSE(state.Requests.Any());
+    EXPECT_EQ(Keypad_Exit(state, face, true), TKeypadExit::Close);
+    EXPECT_TRUE(state.Abort);
+    EXPECT_EQ(prompt.Records[0].Buttons, TPromptButtons::YesNoAbort);
+    EXPECT_EQ(prompt.Texts()[0], KeypadExitQuestion);
+    // Remote again: no question.
+    face = {};
+    prompt.Clear();
+    EXPECT_EQ(Keypad_Exit(state, face, true), TKeypadExit::Close);
+    EXPECT_TRUE(prompt.Records.isEmpty());
+    BusToken = 1;
+}
