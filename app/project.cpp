@@ -9,6 +9,7 @@
 #include "model/modellookup.h"
 #include "model/projectfile.h"
 #include "model/sharedfile.h"
+#include "panels/trendreader.h"
 #include "platform/prompt.h"
 
 #include <QApplication>
@@ -466,6 +467,8 @@ void Project_InstallCommands()
     TMainFormHooks &hooks = MainForm_Hooks();
     hooks.OpenProjectFile = [](const QString &fileName) { Menu2_OpenProjectFile(fileName); };
     hooks.SaveAs = [] { return Project_SaveProjectAs(); };
+    // A trend file of another drive model saves unsaved edits through Save As first.
+    Oscil_ProjectSaver() = [] { return Project_SaveProjectAs(); };
     hooks.LoadRecentDocuments = [] { Project_RecentDocuments().LoadFromIniFile(Menu2_GetRecentDocumentsIniName()); };
     hooks.SaveRecentDocuments = [] {
         Project_RecentDocuments().SaveToIniFile(Menu2_GetRecentDocumentsIniNameForWrite());
