@@ -7,6 +7,9 @@
 
 #include "panels/trendstate.h"
 
+#include <QColor>
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 // The run's options as the window's controls hold them at the start of a run
@@ -57,11 +60,22 @@ public:
     // "Automatic Scaling", "Maximum Adjust Enabled" and "Minimum Adjust Enabled".
     virtual void CheckFileValueScaling(int /*slot*/, Currency /*value*/) {}
 
+    // The chart drawn as a picture of the size (the report); null when it cannot be drawn.
+    virtual QImage ChartPicture(const QSize & /*size*/) const { return {}; }
+    // The chart is in cursor mode (the report then carries the cursor read-outs).
+    virtual bool ChartInCursorMode() const { return false; }
+    // The colour of a slot's signal marker.
+    virtual QColor SignalColor(int slot) const;
+
     // ---- Labels and read-outs -----------------------------------------------------------
     virtual void SetValueLabel(int slot, const QString &text);
     virtual void SetScaleLabel(int slot, const QString &text);
     // The row counter (POSREADOUT).
     virtual void SetRowCounter(int rows);
+    // The value label of a slot as it reads now (the cursor read-out in cursor mode).
+    virtual QString ValueLabel(int slot) const;
+    // The e-mail status line (MAILSTAT).
+    virtual void SetMailStatus(const QString & /*text*/) {}
 
     // ---- Controls -----------------------------------------------------------------------
     virtual void ShowFirstPage() {}

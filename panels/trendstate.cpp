@@ -346,6 +346,18 @@ void TTrendHost::SetScaleLabel(int, const QString &) {}
 
 void TTrendHost::SetRowCounter(int) {}
 
+QString TTrendHost::ValueLabel(int slot) const
+{
+    return QString::number(slot) + QLatin1Char(':');
+}
+
+QColor TTrendHost::SignalColor(int slot) const
+{
+    // The default signal colours: red, blue, black, green, purple, aqua.
+    static const QColor colours[] = {Qt::red, Qt::blue, Qt::black, QColor(0, 128, 0), QColor(128, 0, 128), Qt::cyan};
+    return slot >= 1 && slot <= TREND_SLOTS ? colours[slot - 1] : QColor();
+}
+
 void TTrendHost::StopBClick()
 {
     Oscil_StopTrend();
