@@ -21,6 +21,7 @@
 #include "panels/monitor.h"
 #include "panels/monitorsettings.h"
 #include "panels/panelhooks.h"
+#include "panels/trender.h"
 #include "platform/widgets/messageboxprompt.h"
 
 #include <memory>
@@ -94,6 +95,9 @@ int main(int argc, char **argv)
     mainForm->Splash = &splash;
     auto updateDialog = std::make_unique<TUpdateAvailableDialog>();
     UpdateAvailableDialog = updateDialog.get();
+    auto trender = std::make_unique<TTrender>();
+    Trender = trender.get();
+    LiveWindows_Register(TLiveWindowKind::TrendRecorder, {[w = trender.get()] { w->exec(); }, {}});
     auto statusWin = std::make_unique<TStatusWin>();
     StatusWin = statusWin.get();
     auto monitor = std::make_unique<TMoni>();
@@ -151,6 +155,8 @@ int main(int argc, char **argv)
     monitor.reset();
     StatusWin = nullptr;
     statusWin.reset();
+    Trender = nullptr;
+    trender.reset();
     UpdateAvailableDialog = nullptr;
     updateDialog.reset();
     mainForm.reset();

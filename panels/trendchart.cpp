@@ -56,7 +56,7 @@ void Trend_DecimateChannel(const std::vector<double> &times, const std::vector<d
         const double t = times[static_cast<std::size_t>(i)];
         return sorted || (t >= from && t <= to);
     };
-    if (columns <= 0 || hi - lo <= 4 * columns) {
+    if (columns <= 0 || hi - lo <= 2 * columns) {
         for (int i = lo; i < hi; ++i) {
             if (!inRange(i))
                 continue;
@@ -67,6 +67,52 @@ void Trend_DecimateChannel(const std::vector<double> &times, const std::vector<d
     }
 
     const double width = (to - from) / columns;
+    if (sorted) {
+        // Column by column over contiguous index ranges: the smallest and the
+        // largest value of each, in time order.
+        const double *t = times.data();
+        const double *x = v.data();
+        int i = lo;
+        while (i < hi) {
+            const double column = std::floor((t[i] - from) / width);
+            const double columnEnd = from + (column + 1.0) * width;
+            int j = static_cast<int>(std::lower_bound(t + i, t + hi, columnEnd) - t);
+            if (j <= i)
+                j = i + 1;
+            double mn = std::numeric_limits<double>::infinity();
+            double mx = -mn;
+            int imn = -1, imx = -1;
+            bool gap = false;
+            for (int k = i; k < j; ++k) {
+                const double y = x[k];
+                if (y < mn) {
+                    mn = y;
+                    imn = k;
+                }
+                if (y > mx) {
+                    mx = y;
+                    imx = k;
+                }
+                gap |= y != y;
+            }
+            if (imn >= 0) {
+                const int first = std::min(imn, imx);
+                const int second = std::max(imn, imx);
+                outTimes.push_back(t[first]);
+                outValues.push_back(x[first]);
+                if (second != first) {
+                    outTimes.push_back(t[second]);
+                    outValues.push_back(x[second]);
+                }
+            }
+            if (gap && !outTimes.empty()) {
+                outTimes.push_back(outTimes.back());
+                outValues.push_back(std::numeric_limits<double>::quiet_NaN());
+            }
+            i = j;
+        }
+        return;
+    }
     struct Column
     {
         int First = -1, Last = -1, Min = -1, Max = -1;
@@ -180,6 +226,8 @@ TTrendChart::TTrendChart(QWidget *parent, TTrendChartData *data) : QWidget(paren
     m_plot->setInteractions(QCP::Interactions());
     m_plot->setNoAntialiasingOnDrag(true);
     m_plot->setNotAntialiasedElements(QCP::aeAll);
+    // Wide solid lines drawn as one polyline: the slow part of a redraw otherwise.
+    m_plot->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
     m_plot->installEventFilter(this);
     setMouseTracking(true);
 

@@ -43,9 +43,9 @@ QString Trend_FormatTime(const QString &format, TDateTime time);
 // ---- Drawing many points ------------------------------------------------------------------
 // The points of one channel (times and values, NaN = no value) that a plot of
 // the given width in pixel columns between two times needs: all of them when
-// they are few, otherwise per column the first, smallest, largest and last
-// value in time order, with a NaN after a column in which the channel has no
-// value somewhere. One point on each side of the range is kept so the line
+// they are few, otherwise per pixel column the smallest and the largest value
+// in time order (unsorted times: also the first and last), with a NaN after
+// a column in which the channel has no value somewhere. One point on each side of the range is kept so the line
 // reaches the edges. With sorted times the range is found by binary search.
 void Trend_DecimateChannel(const std::vector<double> &times, const std::vector<double> &values, bool sorted,
                            TDateTime from, TDateTime to, int columns, std::vector<double> &outTimes,

@@ -13,6 +13,9 @@
 #include "model/valueaccess.h"
 #include "model/appstate.h"
 #include "platform/prompt.h"
+#include "platform/widgets/gauges.h"
+#include "platform/widgets/wincolor.h"
+#include "panels/turntaking.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +23,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDial>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -94,17 +96,6 @@ TTrenderHooks &Trender_Hooks()
 {
     static TTrenderHooks hooks = defaultHooks();
     return hooks;
-}
-
-QColor Trender_ColorFromWindows(std::uint32_t value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-std::uint32_t Trender_ColorToWindows(const QColor &color)
-{
-    return static_cast<std::uint32_t>(color.red()) | (static_cast<std::uint32_t>(color.green()) << 8) |
-           (static_cast<std::uint32_t>(color.blue()) << 16);
 }
 
 void Oscil_PlotChannelValue(int bank, int slot, Currency value)
@@ -352,11 +343,12 @@ void TTrender::buildTrenderPage()
     TIMEBASE->setObjectName(QStringLiteral("TIMEBASE"));
     for (const TTrendTimeBase &base : TrendTimeBaseTable)
         TIMEBASE->addItem(QString::fromLatin1(base.Item));
-    PKNOB = new QDial(timeBox);
+    PKNOB = new TiKnob(timeBox);
     PKNOB->setObjectName(QStringLiteral("PKNOB"));
-    PKNOB->setRange(1, 100);
-    PKNOB->setNotchesVisible(true);
-    PKNOB->setFixedSize(80, 80);
+    PKNOB->SetRange(1, 100);
+    PKNOB->SetStep(1);
+    PKNOB->SetLabelDecimals(-1);
+    PKNOB->setFixedSize(90, 90);
     Timebase_label = new QLabel(timeBox);
     Timebase_label->setObjectName(QStringLiteral("Timebase_label"));
     MinTime_Label = new QLabel(timeBox);
@@ -722,7 +714,7 @@ void TTrender::connectHandlers()
 
     // Display
     handle(TIMEBASE, &QComboBox::currentIndexChanged, [this] { TIMEBASEChange(); });
-    handle(PKNOB, &QDial::valueChanged, [this] { TIMEBASEChange(); });
+    handle(PKNOB, &TiKnob::PositionChanged, [this] { TIMEBASEChange(); });
     handle(YAXISRANGING, &QComboBox::currentIndexChanged, [this] { YAXISRANGINGChange(); });
     handle(AutoScaleCheckBox, &QCheckBox::clicked, [this] { AutoScaleCheckBoxClick(); });
     handle(MaxScaleAdjust, &QCheckBox::clicked, [this] { MaxScaleAdjustClick(); });
@@ -788,7 +780,7 @@ void TTrender::FormCreate()
     SampleBox->setCurrentIndex(0);
     TimeSelect->setCurrentIndex(0);
     TIMEBASE->setCurrentIndex(1);
-    PKNOB->setValue(50);
+    PKNOB->SetPosition(50);
     OSC1->SetCursorChannel(0);
     TrendPercentScale = 100;
     setWindowTitle(CaptionBase + QStringLiteral(" : "));
@@ -802,7 +794,7 @@ void TTrender::FormCreate()
     DemoTimer->stop();
     ControlMenu->menuAction()->setVisible(true);
     for (int i = 0; i < TREND_SLOTS; ++i) {
-        const QColor color = Trender_ColorFromWindows(Trender_DefaultColors[static_cast<std::size_t>(i)]);
+        const QColor color = WinColor(Trender_DefaultColors[static_cast<std::size_t>(i)]);
         setMarkerColor(SIGCOLOR[i], color);
         OSC1->SetChannelColor(i, color);
         OSC1->SetChannelColor(i + 6, color);
@@ -894,7 +886,7 @@ TTrendYOptions yOptions(const TTrender &w)
 
 void TTrender::TIMEBASEChange()
 {
-    const TTrendTimeBaseView view = Trender_TimeBase(TIMEBASE->currentIndex(), PKNOB->value());
+    const TTrendTimeBaseView view = Trender_TimeBase(TIMEBASE->currentIndex(), knobPosition());
     TrendTimeSpan = view.Span;
     Timebase_label->setText(view.SpanLabel);
     MinTime_Label->setText(view.MinLabel);
@@ -1364,7 +1356,7 @@ void TTrender::SigColorxMouseDown(int slot)
     OSC1->SetChannelColor(slot + 5, color);
     setMarkerColor(SIGCOLOR[static_cast<std::size_t>(slot - 1)], color);
     REGIST->WriteString(QStringLiteral("COLORS"), QStringLiteral("COLORSIG%1").arg(slot),
-                        QString::number(Trender_ColorToWindows(color)));
+                        QString::number(WinColorValue(color)));
 }
 
 void TTrender::SIGCOLORMouseDown(int slot)
@@ -1490,7 +1482,7 @@ void TTrender::ReadSettings()
         const std::uint32_t windows = KelShared_TryTextToInt64(text, value) && value >= 0 && value <= 0xFFFFFF
                                           ? static_cast<std::uint32_t>(value)
                                           : Trender_DefaultColors[k];
-        const QColor color = Trender_ColorFromWindows(windows);
+        const QColor color = WinColor(windows);
         OSC1->SetChannelColor(n - 1, color);
         OSC1->SetChannelColor(n + 5, color);
         setMarkerColor(SIGCOLOR[k], color);
@@ -1516,7 +1508,7 @@ void TTrender::ReadSettings()
         TIMEBASE->setCurrentIndex(1);
         reg.WriteInteger(osc, QStringLiteral("TIMEBASE_KNB"), 50);
     }
-    PKNOB->setValue(knob);
+    PKNOB->SetPosition(knob);
     TIMEBASEChange();
 
     AutoScaleCheckBox->setChecked(reg.ReadBoolean(osc, QStringLiteral("AUTOY"), true));
@@ -1578,7 +1570,7 @@ void TTrender::WriteSettings()
     reg.WriteInteger(osc, QStringLiteral("Grid"), GridSelect->currentIndex());
     reg.WriteInteger(osc, QStringLiteral("YSCALE"), YAXISRANGING->currentIndex());
     reg.WriteInteger(osc, QStringLiteral("TIMEBASE"), TIMEBASE->currentIndex());
-    reg.WriteInteger(osc, QStringLiteral("TIMEBASE_KNB"), PKNOB->value());
+    reg.WriteInteger(osc, QStringLiteral("TIMEBASE_KNB"), knobPosition());
     reg.WriteBoolean(osc, QStringLiteral("AUTOY"), AutoScaleCheckBox->isChecked());
     reg.WriteBoolean(osc, QStringLiteral("MAXY"), MaxScaleAdjust->isChecked());
     reg.WriteBoolean(osc, QStringLiteral("MINY1"), MinScaleAdjust->isChecked());
@@ -2273,8 +2265,12 @@ void TTrender::DemoTimerTimer()
 
 void TTrender::HideKeypad()
 {
-    if (Trender_Hooks().HideKeypad)
-        Trender_Hooks().HideKeypad();
+    ::HideKeypad();
+}
+
+int TTrender::knobPosition() const
+{
+    return static_cast<int>(std::lround(PKNOB->Position()));
 }
 
 // ==== Slots, trigger and sample rate ============================================================

@@ -24,7 +24,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
-class QDial;
+class TiKnob;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -49,8 +49,6 @@ struct TTrenderHooks
     std::function<bool(QColor &color)> PickColor;
     // The playback source dialog; returns the choice (0 cancelled, 1 last recording, 2 file).
     std::function<int()> ChoosePlaybackSource;
-    // The keypad beside the window.
-    std::function<void()> HideKeypad;
 };
 TTrenderHooks &Trender_Hooks();
 
@@ -71,10 +69,8 @@ inline constexpr const char *Trender_SettingsPath = "SOFTWARE\\KOVA\\QD70\\OSC\\
 // Default signal colours (Windows colour values 0x00BBGGRR).
 inline constexpr std::array<std::uint32_t, TREND_SLOTS> Trender_DefaultColors = {255, 0xFF0000, 0, 0x8000, 0x800080,
                                                                                  0xFFFF00};
-QColor Trender_ColorFromWindows(std::uint32_t value);
 // The status bar's text for the run state.
 QString Trender_StatusText(bool demoRunning, bool active, bool online);
-std::uint32_t Trender_ColorToWindows(const QColor &color);
 
 class TTrender : public QDialog, public TTrendHost
 {
@@ -137,7 +133,7 @@ public:
 
     // Time base and axes
     QComboBox *TIMEBASE = nullptr;
-    QDial *PKNOB = nullptr;        // span knob 1..100
+    TiKnob *PKNOB = nullptr;       // span knob 1..100
     QLabel *Timebase_label = nullptr;
     QLabel *MinTime_Label = nullptr;
     QComboBox *YAXISRANGING = nullptr;
@@ -431,6 +427,8 @@ private:
     void refreshCursorReadouts();
     void leaveMeasureMode();
     void setPlaybackSpeedInterval();
+    // The span knob's position, rounded (1..100).
+    int knobPosition() const;
     void setChartMode(TTrendChart::TMode mode);
     void scaleFieldExit(int slot, bool minimum);
     // The value under the cursor; false where the slot has no value.

@@ -10,9 +10,10 @@
 #include "platform/registrystore.h"
 #include "support/scriptedprompt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDial>
+#include "platform/widgets/gauges.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,7 +107,7 @@ TEST_F(TrenderTest, EmptyRegistryGivesTheDefaults)
 {
     open();
     EXPECT_EQ(window->TIMEBASE->currentText(), QStringLiteral("20 s"));
-    EXPECT_EQ(window->PKNOB->value(), 50);
+    EXPECT_EQ(window->PKNOB->Position(), 50);
     EXPECT_EQ(window->Timebase_label->text(), QStringLiteral("10.00 s"));
     EXPECT_EQ(window->MinTime_Label->text(), QStringLiteral("0.20"));
     EXPECT_NEAR(TrendTimeSpan, 0.00011574, 1e-12);
@@ -157,7 +158,7 @@ TEST_F(TrenderTest, StoredTimeBaseAndKnob)
         Trender = window.get();
         open();
         EXPECT_EQ(window->TIMEBASE->currentIndex(), c.Item);
-        EXPECT_EQ(window->PKNOB->value(), c.KnobPosition);
+        EXPECT_EQ(window->PKNOB->Position(), c.KnobPosition);
         EXPECT_EQ(window->Timebase_label->text(), QString::fromLatin1(c.Label));
         EXPECT_EQ(stored(QStringLiteral("OSC"), QStringLiteral("TIMEBASE_KNB")), QString::fromLatin1(c.WrittenBackKnob));
         prompt.Queue({TPromptAnswer::No});
@@ -171,7 +172,7 @@ TEST_F(TrenderTest, TurningTheKnobMovesTheAxisMaximumAndTheHomeRange)
     open();
     const TDateTime min = window->OSC1->XMin();
     window->TIMEBASE->setCurrentIndex(3); // "1 min"
-    window->PKNOB->setValue(100);
+    window->PKNOB->SetPosition(100);
     EXPECT_NEAR(window->OSC1->XMin(), min, 1e-9);
     EXPECT_NEAR(window->OSC1->XMax(), min + 0.00069444, 1e-9);
     EXPECT_NEAR(TrendHomeXMin, min, 1e-9);
@@ -536,3 +537,39 @@ TEST_F(TrenderTest, ReactivationAfterAVersionChangeResetsTheSelections)
 }
 
 } // namespace
+
+// Pictures of the window for a person to look at (run by hand with
+// --gtest_also_run_disabled_tests; QD70_SHOTS names the folder).
+TEST_F(TrenderTest, DISABLED_Screenshots)
+{
+    const QString folder = qEnvironmentVariable("QD70_SHOTS", QStringLiteral("/tmp"));
+    window->resize(1280, 800);
+    open();
+    window->DemoModeClick();
+    TDateTime now = Oscil_Now();
+    Oscil_Clock() = [&now] { return Oscil_QDateTime(now); };
+    for (int i = 0; i < 150; ++i) {
+        now += 0.1 * TREND_ONE_SECOND;
+        window->DemoTimerTimer();
+    }
+    window->OSC1->Repaint();
+    QApplication::processEvents();
+    window->grab().save(folder + QStringLiteral("/trender_demo.png"));
+    window->DemoModeClick();
+    window->REALVAL->setChecked(true);
+    window->REALVALClick();
+    window->CursorModeOn1Click();
+    window->OSC1->SetCursorIndex(90);
+    window->OSC1->Repaint();
+    QApplication::processEvents();
+    window->grab().save(folder + QStringLiteral("/trender_cursor.png"));
+    window->EnterMeasureMode();
+    window->OSC1->SetCursorIndex(20);
+    window->spbMeasMode_Curs2Click();
+    window->OSC1->SetCursorIndex(120);
+    window->bibMeasMode_CalcClick();
+    window->OSC1->Repaint();
+    QApplication::processEvents();
+    window->grab().save(folder + QStringLiteral("/trender_measure.png"));
+    Oscil_Clock() = [] { return QDateTime::currentDateTime(); };
+}

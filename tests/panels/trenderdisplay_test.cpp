@@ -271,7 +271,7 @@ TEST(TrendChartDecimate, ASpikeSurvivesAndPointsShrinkToTheColumns)
     }
     std::vector<double> ot, ov;
     Trend_DecimateChannel(t, v, true, 0.0, 99999.0, 200, ot, ov);
-    EXPECT_LE(ot.size(), 4u * 202u);
+    EXPECT_LE(ot.size(), 3u * 202u);
     EXPECT_TRUE(std::find(ov.begin(), ov.end(), 1000.0) != ov.end());
     EXPECT_TRUE(std::find(ov.begin(), ov.end(), -50.0) != ov.end());
     EXPECT_TRUE(std::is_sorted(ot.begin(), ot.end()));
