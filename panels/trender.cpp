@@ -2,7 +2,10 @@
 
 #include "panels/trenderdisplay.h"
 #include "panels/trendersource.h"
-#include "panels/trender_pending.h"
+#include "panels/panelhooks.h"
+#include "panels/trendacq.h"
+#include "panels/trendfile.h"
+#include "panels/trendreader.h"
 
 #include "comm/netwtree.h"
 #include "comm/serialsetup.h"
@@ -74,7 +77,7 @@ const QColor WindowColor(Qt::white);
 
 QString recordingFile()
 {
-    return TrenderCore_TempRecordingFile();
+    return Oscil_TempRecordingFile();
 }
 
 // Runs on leaving scope: the handler bracket of the window.
@@ -786,9 +789,8 @@ void TTrender::FormCreate()
     setWindowTitle(CaptionBase + QStringLiteral(" : "));
     Speedbar->setToolTip(QStringLiteral("Playback Speed"));
     cbxLongTermFrequency->clear();
-    const QStringList periods = TrenderCore_LongTermDescriptions();
-    for (int i = 0; i < periods.size(); ++i)
-        cbxLongTermFrequency->addItem(periods[i], i);
+    for (int i = 0; i < LONG_TERM_PERIODS; ++i)
+        cbxLongTermFrequency->addItem(QString::fromLatin1(LongTermFrequencyValues[static_cast<std::size_t>(i)].Description), i);
     cbxLongTermFrequency->setCurrentIndex(0);
     TrendDemoActive = false;
     DemoTimer->stop();
@@ -1607,7 +1609,12 @@ void TTrender::PlaybackClick()
         else
             Prompt_Information(QStringLiteral("Data file does not exist."));
     } else if (TrendPlaybackChoice == 2) {
-        const QString name = TrenderCore_OpenTrendFile();
+        TTrendFileDialogRequest request;
+        request.Title = QStringLiteral("Open QD70 Trend Recorder Files");
+        request.Filter = QString::fromLatin1(TREND_FILE_FILTER);
+        request.FilterIndex = 0;
+        request.FileName = QStringLiteral("*.QDO");
+        const QString name = Oscil_OpenDialog() ? Oscil_OpenDialog()(request) : QString();
         if (!name.isEmpty())
             LoadPlaybackFile(name, true);
     }
@@ -1925,8 +1932,7 @@ void TTrender::FormShow()
                    Prompt_Ask(TPromptKind::Confirmation,
                               QStringLiteral("Network has not been scanned!, would you like to scan it now?"),
                               TPromptButtons::YesNo) == TPromptAnswer::Yes) {
-            if (Trender_Hooks().ScanNetworkClick)
-                Trender_Hooks().ScanNetworkClick();
+            Panels_ScanNetwork();
             if (NetworkScanned) {
                 FillNodeSelectors(false);
                 filled = true;
@@ -2132,8 +2138,7 @@ void TTrender::ScanNetwClick()
     Timer1->stop();
     for (QComboBox *box : Node)
         box->setEnabled(false);
-    if (Trender_Hooks().ScanNetworkClick)
-        Trender_Hooks().ScanNetworkClick();
+    Panels_ScanNetwork();
     if (NetworkScanned)
         FillNodeSelectors(false);
     for (QComboBox *box : Node)
@@ -2175,8 +2180,7 @@ void TTrender::ElapsedtimeTimer()
 
 void TTrender::HELPClick()
 {
-    if (Trender_Hooks().GetHelp)
-        Trender_Hooks().GetHelp(QStringLiteral("Trend_Recorder"));
+    Panels_GetHelp(QStringLiteral("Trend_Recorder"));
 }
 
 void TTrender::Export1Click()
@@ -2314,25 +2318,6 @@ void TTrender::SetSignalVisible(int slot)
 void TTrender::SCCClick(int slot)
 {
     SetSignalVisible(slot);
-}
-
-void TTrender::SetupSlot(int slot, bool checkTheBox)
-{
-    if (slot < 1 || slot > TREND_SLOTS)
-        return;
-    const auto k = static_cast<std::size_t>(slot);
-    TrendChannelMax[k] = 0;
-    TrendChannelMin[k] = 0;
-    const bool selected = IsSignalSelected(slot);
-    QString title = QStringLiteral("-");
-    if (selected) {
-        const int signal = GetSignalParameter(slot);
-        TrendChannelMin[k] = Osc_GetMinimum(SignalList, signal);
-        TrendChannelMax[k] = Osc_GetMaximum(SignalList, signal);
-        if (signal > 0 && signal < static_cast<int>(SignalList.size()) && SignalList[static_cast<std::size_t>(signal)])
-            title = SignalList[static_cast<std::size_t>(signal)]->Title;
-    }
-    SetupSignalChannel(slot, selected, checkTheBox, title);
 }
 
 void TTrender::EnableLongTermControls(bool on)
@@ -2616,4 +2601,88 @@ void TTrender::LoopEnded()
     OSC1->ResetUpdate();
     if (m_closePending)
         QMetaObject::invokeMethod(this, [this] { CloseBClick(); }, Qt::QueuedConnection);
+}
+
+// ==== Commands of the acquisition, recording and reader units ======================================
+
+void TTrender::StartBClick()
+{
+    Oscil_StartTrend();
+}
+
+void TTrender::DigitalOperator1Click()
+{
+    Oscil_KeypadRequest();
+}
+
+void TTrender::RecordingClick()
+{
+    Oscil_RecordingClick();
+}
+
+void TTrender::Turn_record_off()
+{
+    Oscil_TurnRecordOff();
+}
+
+void TTrender::SaveRecordClick()
+{
+    Oscil_SaveRecordClick();
+}
+
+void TTrender::btnLongTermFileClick()
+{
+    const QString base = Oscil_ChooseLongTermBaseName();
+    if (!base.isEmpty())
+        LongTermFileLabel->setText(base);
+}
+
+void TTrender::PlotSample(int slot, Currency value, Currency maximum, Currency minimum)
+{
+    Oscil_PlotValue(1, slot, value, maximum, minimum);
+}
+
+void TTrender::SetupSlot(int slot, bool checkTheBox)
+{
+    Oscil_SetupSignalChannel(slot, checkTheBox);
+}
+
+bool TTrender::CheckTrendFile(const QString &fileName, int &rows)
+{
+    return Oscil_CheckTrendFile(fileName, 0, rows);
+}
+
+bool TTrender::CheckTrendFileDrive(bool showMessages)
+{
+    return Oscil_CheckTrendFileDrive(showMessages);
+}
+
+void TTrender::LoadTrendRowsIntoChart(const QString &fileName)
+{
+    Oscil_LoadTrendFile(fileName);
+}
+
+void TTrender::ShowLoadProgress()
+{
+    Oscil_ShowLoadProgress();
+}
+
+void TTrender::HideLoadProgress()
+{
+    Oscil_HideLoadProgress();
+}
+
+void TTrender::CloseRecordingFile()
+{
+    Oscil_CloseRecordingFile();
+}
+
+void TTrender::AskSaveRecordingOnClose()
+{
+    Oscil_AskSaveRecordingOnClose();
+}
+
+void TTrender::FindLastRecording()
+{
+    Oscil_FindLastRecording();
 }

@@ -39,12 +39,9 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 
-// Services of the main window and of the platform that the window calls.
-// Tests replace them; the program sets the main-window ones at start.
+// Dialogs of the window that tests replace.
 struct TTrenderHooks
 {
-    std::function<void(const QString &topic)> GetHelp;
-    std::function<void()> ScanNetworkClick;
     // Colour dialog; false = cancelled.
     std::function<bool(QColor &color)> PickColor;
     // The playback source dialog; returns the choice (0 cancelled, 1 last recording, 2 file).
