@@ -18,6 +18,8 @@
 #include "model/appstate.h"
 #include "model/drivemodel.h"
 #include "model/drivesize.h"
+#include "panels/keypad.h"
+#include "panels/statfault.h"
 #include "panels/monitor.h"
 #include "panels/monitorsettings.h"
 #include "panels/panelhooks.h"
@@ -95,6 +97,13 @@ int main(int argc, char **argv)
     mainForm->Splash = &splash;
     auto updateDialog = std::make_unique<TUpdateAvailableDialog>();
     UpdateAvailableDialog = updateDialog.get();
+    auto keypad = std::make_unique<TOperatorPanel>();
+    OperatorPanel = keypad.get();
+    LiveWindows_Register(TLiveWindowKind::Keypad, {[k = keypad.get()] { k->exec(); },
+                                                   [k = keypad.get()] {
+                                                       if (k->isVisible())
+                                                           k->close();
+                                                   }});
     auto trender = std::make_unique<TTrender>();
     Trender = trender.get();
     LiveWindows_Register(TLiveWindowKind::TrendRecorder, {[w = trender.get()] { w->exec(); }, {}});
@@ -120,6 +129,10 @@ int main(int argc, char **argv)
     auto pSetup = std::make_unique<TPSetup>();
     auto ctrlMeth = std::make_unique<TCtrlMeth>();
     CtrlMeth = ctrlMeth.get();
+    // The status and fault-diagnosis window comes last.
+    auto statFault = std::make_unique<TStatFault>();
+    StatFault = statFault.get();
+    LiveWindows_Register(TLiveWindowKind::Diagnostics, {[w = statFault.get()] { w->exec(); }, {}});
     connectWindows(*mainForm, *updateDialog, *pSetup, *ctrlMeth, {initMode.get(), warning.get(), quickSetup.get()});
 
     ApplicationReady = true;
@@ -135,6 +148,11 @@ int main(int argc, char **argv)
     Panels_MainWindowHooks() = {};
     LiveWindows_SetChangedListener({});
     LiveWindows_Clear();
+    // The keypad first: beside a running window it may be that window's child.
+    OperatorPanel = nullptr;
+    keypad.reset();
+    StatFault = nullptr;
+    statFault.reset();
     CtrlMeth = nullptr;
     ctrlMeth.reset();
     pSetup.reset();
