@@ -57,23 +57,30 @@ void applyPalette(bool white)
 
 QString Skin_Apply(const QString &programFolder)
 {
+    // What the folder asks for: the skin's name and, for a user skin, its sheet.
     const QString path = programFolder + QStringLiteral("/KCMC.bsk");
-    if (!QFile::exists(path)) {
-        applyPalette(false);
-        return QStringLiteral("Office2019Colorful");
-    }
-    QFile file(path);
+    QString name = QStringLiteral("Office2019Colorful");
     QString sheet;
-    if (file.open(QIODevice::ReadOnly))
-        sheet = QString::fromUtf8(file.readAll()).trimmed();
-    if (sheet.isEmpty()) {
-        qApp->setStyleSheet(QString());
-        applyPalette(true);
-        return QStringLiteral("Office2019White");
+    if (QFile::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            sheet = QString::fromUtf8(file.readAll()).trimmed();
+        name = sheet.isEmpty() ? QStringLiteral("Office2019White") : QStringLiteral("UserSkin");
     }
-    applyPalette(false);
+
+    // Restyling repolishes every widget that exists: a skin already in force
+    // is left as it is (the splash applies it before the windows are made).
+    static QString appliedName;
+    static QString appliedSheet;
+    if (name == appliedName && sheet == appliedSheet && qApp->styleSheet() == sheet && QApplication::style() != nullptr
+        && QApplication::style()->name().compare(QStringLiteral("Fusion"), Qt::CaseInsensitive) == 0)
+        return name;
+    appliedName = name;
+    appliedSheet = sheet;
+
+    applyPalette(name == QStringLiteral("Office2019White"));
     qApp->setStyleSheet(sheet);
-    return QStringLiteral("UserSkin");
+    return name;
 }
 
 TLoading::TLoading(QWidget *parent)

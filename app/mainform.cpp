@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -807,6 +808,13 @@ void TMainForm::CheckForUpdatesClick()
         MainForm_Hooks().ShowUpdateDialog();
 }
 
+void TMainForm::ShowUpdateNotice(bool updateAvailable)
+{
+    STATUSPANEL4->setVisible(updateAvailable);
+    if (updateAvailable)
+        UpdateTimer->start();
+}
+
 void TMainForm::UpdateTimerTimer()
 {
     STATUSPANEL4->setText(STATUSPANEL4->text() == QStringLiteral("UPDATE AVAILABLE")
@@ -852,10 +860,8 @@ void TMainForm::FormShow()
     if (auto *splash = qobject_cast<TLoading *>(Splash))
         splash->lblUpdateSplash->setVisible(hooks.UpdateNotificationEnabled && hooks.UpdateNotificationEnabled());
     STATUSPANEL4->setText(QStringLiteral("UPDATE AVAILABLE"));
-    const bool updateAvailable = hooks.CheckForUpdateAuto && hooks.CheckForUpdateAuto();
-    STATUSPANEL4->setVisible(updateAvailable);
-    if (updateAvailable)
-        UpdateTimer->start();
+    STATUSPANEL4->hide();
+    // The check itself starts once the window is up (below).
     NetworkBar->setVisible(SerialSetup != nullptr && SerialSetup->IsMultiDrop());
 
     REGIST->Open();
@@ -894,6 +900,19 @@ void TMainForm::FormShow()
     RefreshCommandStates();
     if (Splash != nullptr)
         Splash->hide();
+
+    // The update check starts once the window is up (starting a request loads
+    // the network and TLS back ends and looks the server's name up), and its
+    // answer shows the notice whenever the server gives it.
+    if (hooks.CheckForUpdateAuto)
+        QTimer::singleShot(0, this, [this] {
+            QPointer<TMainForm> self(this);
+            if (MainForm_Hooks().CheckForUpdateAuto)
+                MainForm_Hooks().CheckForUpdateAuto([self](bool available) {
+                    if (self)
+                        self->ShowUpdateNotice(available);
+                });
+        });
 }
 
 // ---- Closing ----------------------------------------------------------------------------------------------

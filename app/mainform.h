@@ -68,8 +68,10 @@ struct TMainFormHooks
                        const QString &controlFilePath)>
         InitializeUpdate;
     std::function<bool()> UpdateNotificationEnabled;
-    // The silent check at start; true when an update is available.
-    std::function<bool()> CheckForUpdateAuto;
+    // The silent check at start: starts it and returns; the callback gets
+    // true when an update is available (the first window is not held up by
+    // the server or the name lookup).
+    std::function<void(const std::function<void(bool available)> &done)> CheckForUpdateAuto;
     std::function<void()> ShowUpdateDialog;
 
     // Opens a project file (the command line's, at start).
@@ -151,6 +153,8 @@ public:
     void OpenPdfDocument(const QString &fileName);
     void CheckForUpdatesClick();
     void UpdateTimerTimer();
+    // The start-up check's answer: the notice shows while an update is available.
+    void ShowUpdateNotice(bool updateAvailable);
     void PropertiesClick();
 
     // Runs a command of the command table, when set.

@@ -417,6 +417,28 @@ bool TUpdateAvailableDialog::CheckForUpdateAuto()
     return boolUpdateAvailable;
 }
 
+void TUpdateAvailableDialog::CheckForUpdateAutoAsync(const std::function<void(bool available)> &done)
+{
+    if (!AuInitialized) {
+        Prompt_Error(kNotInitialized);
+        done(false);
+        return;
+    }
+    if (AuFirstTimeStart)
+        ShowUpdateDialog(QString());
+    if (!boolAutoUpdateNotificationEnabled) {
+        done(false);
+        return;
+    }
+    LoadProxySettings();
+    boolAbortAutoUpdate = false;
+    // The check is silent: the component reports no error while it runs.
+    WebUpdate1.NewVersionAvailableAsync([this, done](bool newer) {
+        boolUpdateAvailable = newer && !WebUpdate1.Info().Files.isEmpty();
+        done(boolUpdateAvailable);
+    });
+}
+
 bool TUpdateAvailableDialog::CheckForUpdate(bool ShowDialog)
 {
     if (!AuInitialized) {

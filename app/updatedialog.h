@@ -11,6 +11,8 @@
 //   dialog.SetAUU_CheckForUpdateFlag(on)  program properties
 #pragma once
 
+#include <functional>
+
 #include "model/reg.h"
 #include "platform/webupdate.h"
 
@@ -83,6 +85,9 @@ public:
                       const QString &TAUU_AU_StartKey, const QString &TAUU_InfoFileUrl,
                       const QString &TAUU_HttpPassword, const QString &TAUU_HttpUsername);
     bool CheckForUpdateAuto();
+    // The start-up check without waiting for the server (the first-start page
+    // is still shown first): `done` gets the answer when it has come.
+    void CheckForUpdateAutoAsync(const std::function<void(bool available)> &done);
     bool CheckForUpdate(bool ShowDialog);
     int ShowUpdateDialog(const QString &strCaption);
     void ShowProxySettingDialog();

@@ -341,6 +341,13 @@ bool TRegistryStore::WriteString(TRegistryRoot root, const QString &keyPath, con
     refresh();
     QString display;
     const QString id = keyId(root, keyPath, &display);
+    // A value the file already holds is not written again: each write
+    // rewrites the whole file and syncs it to the disk.
+    if (const auto held = m_keys.constFind(id); held != m_keys.constEnd() && m_stamp.Exists && !m_damaged) {
+        const auto slot = held->Values.constFind(fold(name));
+        if (slot != held->Values.constEnd() && slot->Text == value)
+            return true;
+    }
     Key &key = m_keys[id];
     if (key.Path.isEmpty())
         key.Path = display;

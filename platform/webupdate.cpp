@@ -12,6 +12,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
+#include <QTimer>
+
+#include <memory>
 
 // The build gives the program's version; other builds of this file (the
 // fuzzers) compare against none.
@@ -172,8 +175,9 @@ TWebUpdate::~TWebUpdate() = default;
 void TWebUpdate::status(int code, const QString &detail)
 {
     m_lastStatus = code;
-    // A cancel was asked for: the caller knows, nothing to report.
-    if (OnStatus && code != wusCancelled)
+    // A cancel was asked for: the caller knows, nothing to report. A silent
+    // check reports nothing either: its caller reads LastStatus().
+    if (OnStatus && code != wusCancelled && !m_silent)
         OnStatus(code, detail);
 }
 
@@ -186,15 +190,31 @@ void TWebUpdate::applyProxy()
         m_net->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 
-int TWebUpdate::get(const QUrl &url, const std::function<bool(const QByteArray &)> &sink, QByteArray *all,
-                    const QString &progressName, qint64 expectedSize)
+QNetworkRequest TWebUpdate::request(const QUrl &url) const
 {
-    applyProxy();
     QNetworkRequest request(url);
     request.setTransferTimeout(ReceiveTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TWebUpdate"));
-    QNetworkReply *reply = m_net->get(request);
+    return request;
+}
+
+int TWebUpdate::statusOf(QNetworkReply::NetworkError error) const
+{
+    if (m_cancelled)
+        return wusCancelled;
+    if (error == QNetworkReply::NoError)
+        return wusOk;
+    if (error == QNetworkReply::ContentNotFoundError)
+        return wusUpdateNotFound;
+    return wusAccessError;
+}
+
+int TWebUpdate::get(const QUrl &url, const std::function<bool(const QByteArray &)> &sink, QByteArray *all,
+                    const QString &progressName, qint64 expectedSize)
+{
+    applyProxy();
+    QNetworkReply *reply = m_net->get(request(url));
     m_reply = reply;
     bool sinkFailed = false;
     QEventLoop loop;
@@ -219,17 +239,17 @@ int TWebUpdate::get(const QUrl &url, const std::function<bool(const QByteArray &
     reply->deleteLater();
     if (sinkFailed)
         return wusFileReplaceError;
-    if (m_cancelled)
-        return wusCancelled;
-    if (error == QNetworkReply::NoError)
-        return wusOk;
-    if (error == QNetworkReply::ContentNotFoundError)
-        return wusUpdateNotFound;
-    return wusAccessError;
+    return statusOf(error);
 }
 
-bool TWebUpdate::NewVersionAvailable()
+bool TWebUpdate::startCheck()
 {
+    // A check still under way gives way to the new one.
+    if (m_check) {
+        QNetworkReply *pending = m_check;
+        m_check.clear();
+        pending->abort();
+    }
     m_cancelled = false;
     m_hasInfo = false;
     m_info = {};
@@ -238,8 +258,11 @@ bool TWebUpdate::NewVersionAvailable()
         status(wusAccessError, QStringLiteral("no update server is set"));
         return false;
     }
-    QByteArray body;
-    const int code = get(InfoFileUrl, {}, &body, QString(), -1);
+    return true;
+}
+
+bool TWebUpdate::takeControlFile(int code, const QByteArray &body)
+{
     if (code != wusOk) {
         status(code, InfoFileUrl.toDisplayString());
         return false;
@@ -253,6 +276,45 @@ bool TWebUpdate::NewVersionAvailable()
     m_info = *info;
     m_hasInfo = true;
     return m_info.Version > ProgramVersion;
+}
+
+bool TWebUpdate::NewVersionAvailable()
+{
+    if (!startCheck())
+        return false;
+    QByteArray body;
+    const int code = get(InfoFileUrl, {}, &body, QString(), -1);
+    return takeControlFile(code, body);
+}
+
+void TWebUpdate::NewVersionAvailableAsync(std::function<void(bool newer)> done)
+{
+    m_silent = true;
+    const bool started = startCheck();
+    m_silent = false;
+    if (!started) {
+        QTimer::singleShot(0, this, [done] { done(false); });
+        return;
+    }
+    applyProxy();
+    QNetworkReply *reply = m_net->get(request(InfoFileUrl));
+    m_check = reply;
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->append(reply->readAll()); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, done] {
+        body->append(reply->readAll());
+        reply->deleteLater();
+        // A check that a later one replaced answers nothing: the later one does.
+        if (m_check != reply) {
+            done(false);
+            return;
+        }
+        m_check.clear();
+        m_silent = true;
+        const bool newer = takeControlFile(statusOf(reply->error()), *body);
+        m_silent = false;
+        done(newer);
+    });
 }
 
 bool TWebUpdate::download(const TWebUpdateFile &file, const QString &folder)
@@ -336,4 +398,6 @@ void TWebUpdate::Cancel()
     m_cancelled = true;
     if (m_reply)
         m_reply->abort();
+    if (m_check)
+        m_check->abort();
 }

@@ -39,8 +39,10 @@
 #include <functional>
 #include <optional>
 
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // Status codes reported through OnStatus (0: no error).
 enum TWebUpdateStatus : int {
@@ -113,6 +115,10 @@ public:
     // Reads the control file; true when it offers a newer version than
     // ProgramVersion. The offer stays in Info().
     bool NewVersionAvailable();
+    // The same check without waiting: returns at once, and `done` gets the
+    // answer when the reply has come (or failed). It reports nothing through
+    // OnStatus (LastStatus() tells what failed); a later check replaces it.
+    void NewVersionAvailableAsync(std::function<void(bool newer)> done);
     // Runs an update of the offer of the last check (checks first when there
     // is none): what's new, file list, downloads, hand-over. True when the
     // verified files were saved and handed over.
@@ -133,10 +139,17 @@ private:
     // the status code of the outcome.
     int get(const QUrl &url, const std::function<bool(const QByteArray &)> &sink, QByteArray *all,
             const QString &progressName, qint64 expectedSize);
+    QNetworkRequest request(const QUrl &url) const;
+    int statusOf(QNetworkReply::NetworkError error) const;
+    // A check's start (false: no server set) and its end with the reply's outcome.
+    bool startCheck();
+    bool takeControlFile(int code, const QByteArray &body);
     bool download(const TWebUpdateFile &file, const QString &folder);
 
     QNetworkAccessManager *m_net = nullptr;
     QPointer<QNetworkReply> m_reply;
+    QPointer<QNetworkReply> m_check; // the check without waiting, while under way
+    bool m_silent = false;
     TWebUpdateInfo m_info;
     bool m_hasInfo = false;
     bool m_cancelled = false;

@@ -64,9 +64,16 @@ QMessageBox::StandardButton buttonOf(TPromptAnswer answer)
 
 } // namespace
 
+QString TMessageBoxPrompt::Caption(const TPromptRequest &request) const
+{
+    if (!request.Caption.isEmpty())
+        return request.Caption;
+    return m_programName.isEmpty() ? QApplication::applicationDisplayName() : m_programName;
+}
+
 TPromptAnswer TMessageBoxPrompt::Ask(const TPromptRequest &request)
 {
-    const QString caption = request.Caption.isEmpty() ? QApplication::applicationDisplayName() : request.Caption;
+    const QString caption = Caption(request);
     QMessageBox box(iconOf(request.Kind), caption, request.Text, buttonsOf(request.Buttons),
                     QApplication::activeWindow());
     const QMessageBox::StandardButton preferred = buttonOf(request.DefaultAnswer);

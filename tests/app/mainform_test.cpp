@@ -199,11 +199,18 @@ TEST_F(MainWindow, UpdateNoticeBlinksUntilClicked)
     QString initialised;
     MainForm_Hooks().InitializeUpdate = [&](const QString &path, const QString &name, const QString &key,
                                             const QString &file) { initialised = path + '|' + name + '|' + key + '|' + file; };
-    MainForm_Hooks().CheckForUpdateAuto = [] { return true; };
+    std::function<void(bool)> answer;
+    MainForm_Hooks().CheckForUpdateAuto = [&](const std::function<void(bool)> &done) { answer = done; };
     MainForm_Hooks().ShowUpdateDialog = [&] { ++dialogs; };
     form->show();
     EXPECT_EQ(initialised, "SOFTWARE\\KOVA\\QD70\\SETUP|KOVA QD70 Link Software|CO49UQSX|"
                            "/update/KCMC/QD70LINKP/QD70LINKP.INF");
+    // The first showing does not wait for the server's answer; the notice comes with it.
+    ASSERT_TRUE(form->FirstShowDone());
+    EXPECT_FALSE(answer);
+    QTRY_VERIFY(bool(answer));
+    EXPECT_FALSE(form->STATUSPANEL4->isVisibleTo(form.get()));
+    answer(true);
     EXPECT_TRUE(form->STATUSPANEL4->isVisibleTo(form.get()));
     EXPECT_TRUE(form->UpdateTimer->isActive());
     EXPECT_EQ(form->STATUSPANEL4->text(), "UPDATE AVAILABLE");
@@ -338,6 +345,36 @@ TEST(MainWindowHelpers, SkinFromTheProgramFolder)
     EXPECT_EQ(Skin_Apply(dir.path()), "UserSkin");
     EXPECT_EQ(qApp->styleSheet(), "QToolButton { color: #202020; }");
     qApp->setStyleSheet(QString());
+}
+
+TEST_F(MainWindow, SkinInForceIsNotAppliedAgainOverTheWindows)
+{
+    // The splash applies the skin before the windows exist; the first showing
+    // applies it again, which must not restyle every widget of the program.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Skin_Apply(dir.path());
+    form->show();
+    struct Counter : QObject
+    {
+        int changes = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            changes += e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange;
+            return false;
+        }
+    } counter;
+    form->RibbonMenu->installEventFilter(&counter);
+    EXPECT_EQ(Skin_Apply(dir.path()), "Office2019Colorful");
+    EXPECT_EQ(counter.changes, 0);
+    // A different skin is applied.
+    QFile sheet(dir.path() + "/KCMC.bsk");
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.close();
+    EXPECT_EQ(Skin_Apply(dir.path()), "Office2019White");
+    EXPECT_GT(counter.changes, 0);
+    QFile::remove(dir.path() + "/KCMC.bsk");
+    Skin_Apply(dir.path());
 }
 
 TEST_F(MainWindow, ManualLinksNeedAViewerAndTheFile)

@@ -20,7 +20,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -243,6 +248,38 @@ TEST_F(UpdateDialogTest, ServerThatDoesNotAnswerLeavesTheSilentCheckSilent)
     EXPECT_EQ(server.Requests, QStringList{kControl});
     EXPECT_TRUE(prompt.Records.isEmpty());
     EXPECT_EQ(dialog->WebUpdate1.LastStatus(), wusAccessError);
+}
+
+TEST_F(UpdateDialogTest, StartupCheckReturnsAtOnceAndAnswersLater)
+{
+    // The start-up check must not hold up the first window while the server
+    // (or its name lookup) takes its time: it answers through the callback.
+    server.Files[kControl] = controlFile("99.0", sha(kPackage));
+    auto dialog = makeDialog();
+    struct Case
+    {
+        bool silentServer;
+        bool available;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.silentServer);
+        server.Silent = c.silentServer;
+        server.Requests.clear();
+        dialog->WebUpdate1.ReceiveTimeoutMs = 300;
+        std::optional<bool> answer;
+        dialog->CheckForUpdateAutoAsync([&answer](bool available) { answer = available; });
+        EXPECT_FALSE(answer.has_value());
+        EXPECT_TRUE(server.Requests.isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        while (!answer && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, c.available);
+        EXPECT_EQ(dialog->boolUpdateAvailable, c.available);
+        EXPECT_EQ(server.Requests, QStringList{kControl});
+        EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+    }
 }
 
 TEST_F(UpdateDialogTest, VerifiedDownloadIsSavedAndHandedOver)

@@ -124,3 +124,25 @@ TEST(MessageBoxPrompt, ButtonsDefaultAndEscape)
     answerNextBox([](QMessageBox *box) { box->reject(); });
     EXPECT_EQ(boxes.Ask(request), TPromptAnswer::No);
 }
+
+TEST(MessageBoxPrompt, TitledWithTheProgramsNameUnlessTheMessageHasItsOwn)
+{
+    TMessageBoxPrompt boxes(QStringLiteral("KOVA QD70 Link Software"));
+    TPromptRequest request;
+    request.Text = "Unable to communicate with the QD70.";
+    QString title;
+    answerNextBox([&title](QMessageBox *box) {
+        title = box->windowTitle();
+        box->accept();
+    });
+    boxes.Ask(request);
+    EXPECT_EQ(title, "KOVA QD70 Link Software");
+
+    request.Caption = "Error Detected";
+    answerNextBox([&title](QMessageBox *box) {
+        title = box->windowTitle();
+        box->accept();
+    });
+    boxes.Ask(request);
+    EXPECT_EQ(title, "Error Detected");
+}

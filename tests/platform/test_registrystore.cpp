@@ -160,3 +160,27 @@ TEST(RegistryStore, UnreadableFileIsNeverWrittenOverAndReportedOnce)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"registry.ini"});
     }
 }
+
+TEST(RegistryStore, AValueTheFileHoldsIsNotWrittenAgain)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("registry.ini");
+    TRegistryStore store(name), other(name);
+    int commits = 0;
+    TRegistryStore::SetCommitHookForTests([&commits](QSaveFile &) {
+        ++commits;
+        return true;
+    });
+    ASSERT_TRUE(store.WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PROGRAM", "VERSION", "1.9.0.2"));
+    EXPECT_EQ(commits, 1);
+    EXPECT_TRUE(store.WriteString(HKCU, "software\\kova\\qd70\\setup\\program", "version", "1.9.0.2"));
+    EXPECT_EQ(commits, 1);
+    // A changed value, and a value another writer changed meanwhile, are written.
+    EXPECT_TRUE(store.WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PROGRAM", "VERSION", "1.9.0.3"));
+    EXPECT_EQ(commits, 2);
+    ASSERT_TRUE(other.WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PROGRAM", "VERSION", "2.0"));
+    EXPECT_TRUE(store.WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PROGRAM", "VERSION", "1.9.0.3"));
+    EXPECT_EQ(commits, 4);
+    TRegistryStore::SetCommitHookForTests({});
+    EXPECT_EQ(other.ReadString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PROGRAM", "VERSION").value_or("?"), "1.9.0.3");
+}

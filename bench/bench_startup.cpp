@@ -1,0 +1,164 @@
+// The program's start against a bare Qt window, offscreen, in the same run:
+//
+// - BM_ProcessStartToFirstShow starts a bare Qt program (a QMainWindow,
+//   startup/barewindow.cpp) and this benchmark's own executable running the
+//   program's start-up sequence, each as a new process, and times each from
+//   the process start to the window's first showing, as a user waits for it.
+//   Counters: bare_ms, program_ms, ratio.
+// - BM_StartupToFirstShow runs the sequence in-process (the part the
+//   program's own code takes, without Qt's start), beside a bare window.
+//
+// The runs use a settings file and data folders of their own (temporary),
+// with the update notification's first-start page answered, as on a second start.
+#include "app/mainform.h"
+#include "app/startup.h"
+#include "platform/registrystore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool exposed(QWidget &window)
+{
+    return window.windowHandle() != nullptr && window.windowHandle()->isExposed();
+}
+
+// Pumps events until the window is exposed and painted once; the
+// milliseconds since `clock` started.
+double waitUntilShown(QWidget &window, const QElapsedTimer &clock)
+{
+    while (!exposed(window))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+double bareWindowMs()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QMainWindow window;
+    window.resize(1184, 712);
+    window.show();
+    return waitUntilShown(window, clock);
+}
+
+double programStartMs()
+{
+    QElapsedTimer clock;
+    clock.start();
+    TProgramWindows program(QStringList{QCoreApplication::applicationFilePath()});
+    program.Show();
+    const double ms = waitUntilShown(program.MainWindow(), clock);
+    if (!program.MainWindow().FirstShowDone())
+        std::abort();
+    return ms;
+}
+
+void BM_StartupToFirstShow(benchmark::State &state)
+{
+    double bareTotal = 0;
+    double programTotal = 0;
+    for (auto _ : state) {
+        const double bare = bareWindowMs();
+        const double program = programStartMs();
+        bareTotal += bare;
+        programTotal += program;
+        state.SetIterationTime(program / 1000.0);
+        QCoreApplication::processEvents(); // deferred deletes of the last run
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = bareTotal / n;
+    state.counters["program_ms"] = programTotal / n;
+    state.counters["ratio"] = programTotal / bareTotal;
+}
+BENCHMARK(BM_StartupToFirstShow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Starts a program; the milliseconds from its start until it reports its window shown.
+double childStartMs(const QString &program, const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(program, arguments);
+    while (!child.canReadLine() && child.state() != QProcess::NotRunning)
+        child.waitForReadyRead(100);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (child.readLine().trimmed() != "shown")
+        std::abort();
+    child.waitForFinished();
+    return ms;
+}
+
+void BM_ProcessStartToFirstShow(benchmark::State &state)
+{
+    double bareTotal = 0;
+    double programTotal = 0;
+    for (auto _ : state) {
+        const double bare = childStartMs(QStringLiteral(QD70_BAREWINDOW), {});
+        const double program = childStartMs(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
+        bareTotal += bare;
+        programTotal += program;
+        state.SetIterationTime(program / 1000.0);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = bareTotal / n;
+    state.counters["program_ms"] = programTotal / n;
+    state.counters["ratio"] = programTotal / bareTotal;
+}
+BENCHMARK(BM_ProcessStartToFirstShow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The child: the program's start up to its window's first showing; "shown"
+// once it is, then out without the teardown.
+int runChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QElapsedTimer clock;
+    clock.start();
+    auto *program = new TProgramWindows(QStringList{QCoreApplication::applicationFilePath()});
+    program->Show();
+    waitUntilShown(program->MainWindow(), clock);
+    std::fputs("shown\n", stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--child")
+            return runChild(argc, argv);
+
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toLocal8Bit());
+    qputenv("QD70_SETTINGS_FILE", home.filePath("registry.ini").toLocal8Bit());
+    QApplication app(argc, argv);
+    // A second start: the first-start page of the update notification was answered.
+    TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser,
+                                           "SOFTWARE\\KOVA\\QD70\\SETUP\\AutomaticUpdate\\UpdateNotification",
+                                           "FirstTimeStartID", "CO49UQSX");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
