@@ -167,7 +167,7 @@ TEST(RegistryStore, AValueTheFileHoldsIsNotWrittenAgain)
     const QString name = dir.filePath("registry.ini");
     TRegistryStore store(name), other(name);
     int commits = 0;
-    TRegistryStore::SetCommitHookForTests([&commits](QSaveFile &) {
+    TRegistryStore::SetCommitHookForTests([&commits](TAtomicFile &) {
         ++commits;
         return true;
     });
