@@ -216,7 +216,10 @@ bool TKelModbus::Close()
 
 bool TKelModbus::IsActive() const
 {
-    return (m_nrcSerial && m_nrcSerial->IsActive()) || (m_itcTcp && m_itcTcp->HasConnection());
+    // A TCP connection closed after a failed exchange is made anew by the
+    // next request; the channel is lost only when that could not be done.
+    return (m_nrcSerial && m_nrcSerial->IsActive())
+           || (m_itcTcp && (m_itcTcp->HasConnection() || !m_itcTcp->ConnectFailed()));
 }
 
 bool TKelModbus::HasOption(TKelModbus_Option option, PKelModbus_RequestSettings requestSettings) const
@@ -284,7 +287,12 @@ TKelModbus_CheckResponseError TKelModbus::ReceiveAndCheckResponse(const TKelBuff
     if (!ReceiveResponse(int(sent.size()), KelModbus_GetExpectedResponseLength(context, int(sent.size()), dataLength),
                          reply))
         return kmeReceiveResponse_Transient;
-    return KelModbus_CheckResponse(context, sent, dataLength, reply, data);
+    const TKelModbus_CheckResponseError result = KelModbus_CheckResponse(context, sent, dataLength, reply, data);
+    // The reply of an earlier request: ours may still be on its way, so the
+    // next attempt starts on a new connection.
+    if (result == kmeTcp_TransactionIdentifier_Transient && m_itcTcp)
+        m_itcTcp->Disconnect();
+    return result;
 }
 
 TKelModbus_CheckResponseError TKelModbus::HandleRequest(std::uint8_t deviceAddress, std::uint8_t functionCode,
@@ -357,10 +365,13 @@ bool TKelModbus::SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings
     } else if (KelModbus_IsTcpMedium(m_kmsSettings.Medium)) {
         if (frame.isEmpty() || !m_itcTcp)
             return false;
+        // Every exchange starts on a clean connection: one that was closed
+        // after a failed exchange or by the peer, or that holds bytes nobody
+        // asked for, is made anew first.
+        if (!m_itcTcp->IsIdle() && !m_itcTcp->Connect())
+            return false;
         if (!m_itcTcp->Write(frame)) {
-            // The connection is gone: make a new one for the next attempt.
-            m_itcTcp->Disconnect();
-            m_itcTcp->Connect();
+            m_itcTcp->Disconnect(); // the next attempt connects again
             return false;
         }
     } else {
@@ -383,31 +394,33 @@ bool TKelModbus::ReceiveResponse(int requestLength, int expectedLength, TKelBuff
         if (reply.isEmpty())
             return false;
     } else if (KelModbus_IsTcpMedium(m_kmsSettings.Medium)) {
-        if (!m_itcTcp || !m_itcTcp->HasConnection())
+        if (!m_itcTcp || !m_itcTcp->IsConnected())
             return false;
-        if (m_itcTcp->InputSize() > 0) {
-            m_itcTcp->ClearInput(); // left over from an earlier exchange
-            return false;
-        }
         // A reply may come in several segments: collect until it is whole or
         // the response time-out ends.
         const TKelModbus_FrameContext context = FrameContext(nullptr);
         const int timeout = m_kmsSettings.Timeout.Response;
         QElapsedTimer timer;
         timer.start();
+        bool complete = false;
         while (m_itcTcp->WaitForData(int(std::max<qint64>(0, timeout - timer.elapsed())))) {
             reply += m_itcTcp->TakeInput();
-            if (KelModbus_IsTcpReplyComplete(context, reply, expectedLength) || timer.elapsed() >= timeout)
+            complete = KelModbus_IsTcpReplyComplete(context, reply, expectedLength);
+            if (complete || timer.elapsed() >= timeout)
                 break;
         }
+        // Timed out, or the peer closed the connection: whatever of this
+        // reply comes late must never be read as the answer to a later
+        // request, so the next attempt starts on a new connection.
+        if (!complete)
+            m_itcTcp->Disconnect();
         if (reply.isEmpty())
             return false;
         if (reply.size() > expectedLength) {
-            // Surplus bytes: keep the newest reply and start on a clean connection.
+            // Surplus bytes: keep the newest reply; the next exchange starts
+            // on a new connection.
             reply = reply.right(expectedLength);
             m_itcTcp->Disconnect();
-            m_itcTcp->Connect();
-            m_itcTcp->ClearInput();
         }
     } else {
         return false;
@@ -428,7 +441,7 @@ bool TKelModbus::IsRequestDone(TKelModbus_CheckResponseError result, int &attemp
     // A fatal fault the user chose to retry is sent again at least once,
     // even when a single attempt is all the request has.
     bool retried = false;
-    if (KelModbus_IsFatal(result)) {
+    if (KelModbus_IsFatal(result) && !IsRetryableSendFailure(result)) {
         if (AskErrorAction(result, attempt, requestSettings))
             return true;
         retried = true;
@@ -448,6 +461,13 @@ bool TKelModbus::IsRequestDone(TKelModbus_CheckResponseError result, int &attemp
     // close that arrived meanwhile ends the request.
     KelShared_WaitMs(m_kmsSettings.Delay.TransientError, requestSettings ? requestSettings->Cancel : nullptr);
     return done || IsCancelled(requestSettings) || m_blnClosePending;
+}
+
+bool TKelModbus::IsRetryableSendFailure(TKelModbus_CheckResponseError result) const
+{
+    // On an open TCP channel a send fails when the connection is lost; the
+    // next attempt connects again, so the request keeps its attempts.
+    return result == kmeSendRequest_Fatal && m_blnOpen && KelModbus_IsTcpMedium(m_kmsSettings.Medium);
 }
 
 bool TKelModbus::AskErrorAction(TKelModbus_CheckResponseError result, int &attempt,

@@ -256,6 +256,7 @@ private:
     bool ReceiveResponse(int requestLength, int expectedLength, TKelBuffer &reply);
     bool IsRequestDone(TKelModbus_CheckResponseError result, int &attempt,
                        PKelModbus_RequestSettings requestSettings);
+    bool IsRetryableSendFailure(TKelModbus_CheckResponseError result) const;
     bool AskErrorAction(TKelModbus_CheckResponseError result, int &attempt,
                         PKelModbus_RequestSettings requestSettings);
     TKelModbus_ErrorEventAction DoError(TKelModbus_CheckResponseError result,

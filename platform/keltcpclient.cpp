@@ -1,6 +1,74 @@
 #include "platform/keltcpclient.h"
 
-#include <QTcpSocket>
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Waits for the events on the socket until the deadline; the events that
+// came, 0 on time-out, -1 on failure.
+int waitFor(int socket, short events, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        pollfd entry{socket, events, 0};
+        const qint64 left = deadline.remainingTime();
+        const int ready = ::poll(&entry, 1, left < 0 ? -1 : int(std::min<qint64>(left, 1 << 30)));
+        if (ready > 0)
+            return entry.revents;
+        if (ready == 0)
+            return 0;
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A connected socket to the address, or -1 with the reason.
+int connectTo(const addrinfo &address, const QDeadlineTimer &deadline, QString &reason)
+{
+    const int socket = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                address.ai_protocol);
+    if (socket < 0) {
+        reason = systemError(errno);
+        return -1;
+    }
+    int error = 0;
+    if (::connect(socket, address.ai_addr, address.ai_addrlen) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            const int events = waitFor(socket, POLLOUT, deadline);
+            socklen_t size = sizeof error;
+            if (events == 0)
+                error = ETIMEDOUT;
+            else if (events < 0)
+                error = errno;
+            else if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                error = errno;
+        }
+    }
+    if (error != 0) {
+        reason = systemError(error);
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+} // namespace
 
 TKelTcpClient::TKelTcpClient() = default;
 
@@ -12,72 +80,120 @@ TKelTcpClient::~TKelTcpClient()
 bool TKelTcpClient::Connect(QString *errorText)
 {
     Disconnect();
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket->connectToHost(m_host, m_port);
-    if (!socket->waitForConnected(m_connectTimeout > 0 ? m_connectTimeout : 30000)) {
+    m_connectFailed = true;
+    const QDeadlineTimer deadline(m_connectTimeout > 0 ? m_connectTimeout : 30000);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo *addresses = nullptr;
+    QString reason;
+    const int lookup = ::getaddrinfo(m_host.trimmed().toUtf8().constData(), QByteArray::number(m_port).constData(),
+                                     &hints, &addresses);
+    if (lookup != 0) {
+        reason = QString::fromLocal8Bit(::gai_strerror(lookup));
+    } else {
+        for (const addrinfo *address = addresses; address && m_socket < 0 && !deadline.hasExpired();
+             address = address->ai_next)
+            m_socket = connectTo(*address, deadline, reason);
+        ::freeaddrinfo(addresses);
+    }
+    if (m_socket < 0) {
         if (errorText)
-            *errorText = QStringLiteral("%1:%2: %3").arg(m_host).arg(m_port).arg(socket->errorString());
-        socket->abort();
+            *errorText = QStringLiteral("%1:%2: %3").arg(m_host).arg(m_port).arg(reason);
         return false;
     }
-    m_socket = std::move(socket);
+    // Set on the connected socket: a frame goes out at once, not held back
+    // for a segment to fill.
+    const int on = 1;
+    ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    m_connectFailed = false;
     return true;
 }
 
 void TKelTcpClient::Disconnect()
 {
-    if (!m_socket)
-        return;
-    m_socket->disconnectFromHost();
-    if (m_socket->state() != QAbstractSocket::UnconnectedState)
-        m_socket->waitForDisconnected(1000);
-    m_socket->abort();
-    m_socket.reset();
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = -1;
+    m_peerClosed = false;
+    m_input.clear();
 }
 
-bool TKelTcpClient::IsConnected() const
+bool TKelTcpClient::IsIdle()
 {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    if (!IsConnected() || !m_input.isEmpty())
+        return false;
+    char byte = 0;
+    const ssize_t got = ::recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return true;
+    if (got <= 0)
+        m_peerClosed = true;
+    return false;
 }
 
 bool TKelTcpClient::Write(const QByteArray &bytes)
 {
     if (!IsConnected())
         return false;
-    if (m_socket->write(bytes) != bytes.size())
-        return false;
-    // A frame is small: try to hand it to the kernel at once and wait only
-    // when the socket cannot take it all.
-    m_socket->flush();
-    while (m_socket->bytesToWrite() > 0) {
-        if (!m_socket->waitForBytesWritten(m_connectTimeout > 0 ? m_connectTimeout : 30000))
+    const QDeadlineTimer deadline(m_connectTimeout > 0 ? m_connectTimeout : 30000);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t sent = ::send(m_socket, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (sent > 0) {
+            done += sent;
+        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (waitFor(m_socket, POLLOUT, deadline) <= 0)
+                return false;
+        } else if (!(sent < 0 && errno == EINTR)) {
+            m_peerClosed = true;
             return false;
+        }
     }
     return true;
 }
 
-bool TKelTcpClient::WaitForData(int timeoutMs)
+void TKelTcpClient::pull()
 {
-    if (!m_socket)
-        return false;
-    if (m_socket->bytesAvailable() > 0)
-        return true;
-    return m_socket->waitForReadyRead(timeoutMs < 0 ? 0 : timeoutMs);
+    // Larger than any reply, so one read takes a whole reply.
+    char buffer[4096];
+    while (m_socket >= 0 && !m_peerClosed) {
+        const ssize_t got = ::recv(m_socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+            m_input.append(buffer, got);
+            if (got < qsizetype(sizeof buffer))
+                return;
+        } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            m_peerClosed = true;
+        } else if (errno != EINTR) {
+            return;
+        }
+    }
 }
 
-qint64 TKelTcpClient::InputSize() const
+bool TKelTcpClient::WaitForData(int timeoutMs)
 {
-    return m_socket ? m_socket->bytesAvailable() : 0;
+    if (m_socket < 0)
+        return false;
+    if (m_input.isEmpty() && !m_peerClosed) {
+        const int events = waitFor(m_socket, POLLIN, QDeadlineTimer(timeoutMs < 0 ? 0 : timeoutMs));
+        if (events <= 0)
+            return false;
+    }
+    pull();
+    return !m_input.isEmpty();
 }
 
 QByteArray TKelTcpClient::TakeInput()
 {
-    return m_socket ? m_socket->readAll() : QByteArray();
+    QByteArray input;
+    input.swap(m_input);
+    return input;
 }
 
 void TKelTcpClient::ClearInput()
 {
-    if (m_socket)
-        m_socket->readAll();
+    pull();
+    m_input.clear();
 }

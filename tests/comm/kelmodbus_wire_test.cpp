@@ -1,7 +1,8 @@
 // The master against libmodbus: Modbus TCP on 127.0.0.1, RTU on a terminal
-// pair made by socat, RTU frames over TCP through a socat bridge.
+// pair made by socat, RTU frames over TCP.
 #include "comm/kelmodbus.h"
 #include "modbuspeers.h"
+#include "platform/keltcpclient.h"
 #include "support/socatlink.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,19 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <functional>
 #include <numeric>
 #include <vector>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+// Results print as their texts in failure messages.
+static void PrintTo(TKelModbus_CheckResponseError error, std::ostream *out)
+{
+    *out << int(error) << " (" << KelModbus_CheckResponseErrorText[error] << ")";
+}
 
 namespace {
 
@@ -55,15 +67,13 @@ Link makeLink(LinkKind kind)
             link.settings = TestSerialSettings(kmmModbusRtu, link.socat->EndA());
         }
         break;
-    case LinkKind::RtuOverTcp: {
-        const quint16 port = qd70test::freeTcpPort();
-        link.socat = std::make_unique<qd70test::SocatLink>();
-        if (link.socat->StartTcpBridge(port)) {
-            link.server = LibmodbusServer::StartRtu(link.socat->EndB(), link.address);
-            link.settings = TestTcpSettings(kmmTcpIp, port);
-        }
+    case LinkKind::RtuOverTcp:
+        // libmodbus's RTU framing on accepted connections: the master makes
+        // a new connection after a time-out.
+        link.server = LibmodbusServer::StartRtuOverTcp(link.address);
+        if (link.server)
+            link.settings = TestTcpSettings(kmmTcpIp, link.server->Port());
         break;
-    }
     }
     return link;
 }
@@ -86,7 +96,6 @@ protected:
         clock.start();
     }
 
-    // Opens the master once per test (the TCP bridge serves one connection).
     bool open(int maxAttempts = 2, int responseMs = 300, int transientMs = 20, int betweenMs = 2)
     {
         TKelModbus_Settings settings = link.settings;
@@ -290,6 +299,156 @@ TEST(KelModbusTcpWire, OpenFailsOnARefusedPortAndLeavesTheMasterClosed)
     EXPECT_FALSE(master.IsOpen());
     EXPECT_FALSE(master.IsActive());
     EXPECT_TRUE(master.Close());
+}
+
+// ---- The link on TCP media: late replies and connections that end ------------------
+
+namespace {
+
+class KelModbusTcpLink : public testing::TestWithParam<TKelModbus_Medium>
+{
+protected:
+    void SetUp() override
+    {
+        server = GetParam() == kmmModbusTcp ? LibmodbusServer::StartTcp() : LibmodbusServer::StartRtuOverTcp(1);
+        ASSERT_TRUE(server);
+        for (int i = 0; i < LibmodbusServer::RegisterCount; ++i)
+            server->SetRegister(i, std::uint16_t(0x2000 + i * 3));
+        master.m_evtError = [this](TKelModbus_CheckResponseError error, const QString &description, bool,
+                                   TKelModbus_ErrorEventAction &action) {
+            errors.push_back(error);
+            descriptions.push_back(description);
+            if (onError)
+                onError(action);
+        };
+        master.m_evtSend = [this](const TKelBuffer &) {
+            ++sends;
+            if (onSend)
+                onSend();
+        };
+    }
+
+    bool open(int maxAttempts, int responseMs = 100, int transientMs = 20)
+    {
+        TKelModbus_Settings settings = TestTcpSettings(GetParam(), server->Port());
+        settings.MaxAttempts = std::uint8_t(maxAttempts);
+        settings.Timeout.Response = std::uint16_t(responseMs);
+        settings.Delay.TransientError = std::uint16_t(transientMs);
+        return master.Open(settings);
+    }
+
+    static std::vector<std::uint16_t> expected(int first, int count)
+    {
+        std::vector<std::uint16_t> values;
+        for (int i = first; i < first + count; ++i)
+            values.push_back(std::uint16_t(0x2000 + i * 3));
+        return values;
+    }
+
+    std::unique_ptr<LibmodbusServer> server;
+    TKelModbus master;
+    std::vector<TKelModbus_CheckResponseError> errors;
+    std::vector<QString> descriptions;
+    std::function<void(TKelModbus_ErrorEventAction &)> onError;
+    std::function<void()> onSend;
+    int sends = 0;
+};
+
+std::string mediumName(const testing::TestParamInfo<TKelModbus_Medium> &info)
+{
+    return info.param == kmmModbusTcp ? "ModbusTcp" : "RtuOverTcp";
+}
+
+} // namespace
+
+TEST_P(KelModbusTcpLink, LateReplyIsNeverTakenForALaterAnswer)
+{
+    ASSERT_TRUE(open(1));
+    // Registers 0-9 time out; their reply comes once the next request is out.
+    server->HoldNextReply();
+    std::vector<std::uint16_t> values(10);
+    TKelModbus_RequestSettings rs;
+    EXPECT_FALSE(master.ReadHoldingRegisters(1, 0, values, &rs));
+    EXPECT_EQ(rs.ResponseError, kmeReceiveResponse_Transient);
+    onSend = [this] { server->ReleaseHeldReply(); };
+
+    rs.Clear();
+    std::fill(values.begin(), values.end(), 0);
+    EXPECT_TRUE(master.ReadHoldingRegisters(1, 100, values, &rs)) << KelModbus_ErrorText(rs.ResponseError).toStdString();
+    EXPECT_EQ(values, expected(100, 10));
+    EXPECT_EQ(errors, std::vector<TKelModbus_CheckResponseError>{kmeReceiveResponse_Transient});
+
+    // The link goes on as before.
+    onSend = nullptr;
+    std::uint16_t one = 0;
+    EXPECT_TRUE(master.ReadHoldingRegister(1, 7, one));
+    EXPECT_EQ(one, expected(7, 1)[0]);
+    EXPECT_TRUE(master.IsActive());
+}
+
+TEST_P(KelModbusTcpLink, ConnectionClosedByThePeerIsMadeAgainWithinTheRequest)
+{
+    ASSERT_TRUE(open(2));
+    std::uint16_t one = 0;
+    ASSERT_TRUE(master.ReadHoldingRegister(1, 1, one));
+    server->DropClient();
+
+    std::vector<std::uint16_t> values(13);
+    TKelModbus_RequestSettings rs;
+    EXPECT_TRUE(master.ReadHoldingRegisters(1, 20, values, &rs)) << KelModbus_ErrorText(rs.ResponseError).toStdString();
+    EXPECT_EQ(values, expected(20, 13));
+    const std::uint16_t written[] = {0xABCD, 0x1234};
+    server->DropClient();
+    EXPECT_TRUE(master.WriteMultipleRegisters(1, 50, std::span<const std::uint16_t>(written)));
+    EXPECT_EQ(server->Register(51), 0x1234);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(server->Connections(), 3);
+}
+
+TEST_P(KelModbusTcpLink, DriveSwitchedOffSpendsTheAttemptsAndRetryWorksOnceItIsBack)
+{
+    constexpr int Attempts = 3;
+    constexpr int PauseMs = 40;
+    ASSERT_TRUE(open(Attempts, 100, PauseMs));
+    std::uint16_t one = 0;
+    ASSERT_TRUE(master.ReadHoldingRegister(1, 1, one));
+    server->SetListening(false);
+    server->DropClient();
+
+    QElapsedTimer clock;
+    qint64 askedAfter = -1;
+    onError = [&](TKelModbus_ErrorEventAction &action) {
+        askedAfter = clock.elapsed();
+        server->SetListening(true); // the drive is back
+        action = errors.size() == 1 ? meaRetry : meaAbort;
+    };
+    clock.start();
+    TKelModbus_RequestSettings rs;
+    EXPECT_TRUE(master.ReadHoldingRegister(1, 5, one, &rs)) << KelModbus_ErrorText(rs.ResponseError).toStdString();
+    EXPECT_EQ(one, expected(5, 1)[0]);
+    // Asked once, after every attempt had its pause, with the reason.
+    ASSERT_EQ(errors, std::vector<TKelModbus_CheckResponseError>{kmeSendRequest_Fatal});
+    EXPECT_EQ(descriptions[0], "Unable to send request.");
+    EXPECT_GE(askedAfter, (Attempts - 1) * PauseMs);
+    EXPECT_TRUE(master.IsActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, KelModbusTcpLink, testing::Values(kmmModbusTcp, kmmTcpIp), mediumName);
+
+TEST(KelTcpClientSocket, NoDelayIsSetOnTheConnectedSocket)
+{
+    auto server = LibmodbusServer::StartTcp();
+    ASSERT_TRUE(server);
+    TKelTcpClient client;
+    client.SetHost(QStringLiteral("127.0.0.1"));
+    client.SetPort(server->Port());
+    for (int connection = 1; connection <= 2; ++connection) {
+        ASSERT_TRUE(client.Connect()) << connection;
+        int on = 0;
+        socklen_t size = sizeof on;
+        ASSERT_EQ(::getsockopt(int(client.Descriptor()), IPPROTO_TCP, TCP_NODELAY, &on, &size), 0) << connection;
+        EXPECT_NE(on, 0) << connection;
+    }
 }
 
 // ---- Modbus ASCII against pymodbus -------------------------------------------------

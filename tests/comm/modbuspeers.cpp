@@ -3,6 +3,7 @@
 #include <modbus/modbus.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -20,6 +21,8 @@ bool readable(int socket)
     return ::poll(&entry, 1, 50) > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR));
 }
 
+// Listens on 127.0.0.1 at the port given, or at a free one when it is 0 (the
+// port is then set).
 int listenLocal(std::uint16_t &port)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -28,7 +31,7 @@ int listenLocal(std::uint16_t &port)
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(port);
     if (::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(s, 4) != 0) {
         ::close(s);
         return -1;
@@ -43,16 +46,34 @@ int listenLocal(std::uint16_t &port)
 
 // ---- libmodbus server -----------------------------------------------------------
 
-std::unique_ptr<LibmodbusServer> LibmodbusServer::StartTcp()
+std::unique_ptr<LibmodbusServer> LibmodbusServer::startStream(_modbus *ctx)
 {
     std::unique_ptr<LibmodbusServer> server(new LibmodbusServer);
+    server->m_ctx = ctx;
+    server->m_stream = true;
     server->m_listen = listenLocal(server->m_port);
-    if (server->m_listen < 0)
+    if (!ctx || server->m_listen < 0)
         return nullptr;
-    server->m_ctx = modbus_new_tcp("127.0.0.1", server->m_port);
     server->m_mapping = modbus_mapping_new(16, 0, RegisterCount, 0);
-    server->m_thread = std::thread([s = server.get()] { s->runTcp(); });
+    server->m_thread = std::thread([s = server.get()] { s->runStream(); });
     return server;
+}
+
+std::unique_ptr<LibmodbusServer> LibmodbusServer::StartTcp()
+{
+    auto server = startStream(modbus_new_tcp("127.0.0.1", 0));
+    if (server)
+        server->m_mbap = true;
+    return server;
+}
+
+std::unique_ptr<LibmodbusServer> LibmodbusServer::StartRtuOverTcp(int slave)
+{
+    // The device name is never opened: the RTU context works on the socket given.
+    modbus_t *ctx = modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
+    if (ctx)
+        modbus_set_slave(ctx, slave);
+    return startStream(ctx);
 }
 
 std::unique_ptr<LibmodbusServer> LibmodbusServer::StartRtu(const QString &device, int slave, char parity,
@@ -76,16 +97,59 @@ std::unique_ptr<LibmodbusServer> LibmodbusServer::StartRtu(const QString &device
 LibmodbusServer::~LibmodbusServer()
 {
     m_stop = true;
+    ReleaseHeldReply();
     if (m_thread.joinable())
         m_thread.join();
     if (m_ctx) {
-        modbus_close(m_ctx);
+        if (m_stream)
+            closeClient();
+        else
+            modbus_close(m_ctx);
         modbus_free(m_ctx);
     }
     if (m_listen >= 0)
         ::close(m_listen);
     if (m_mapping)
         modbus_mapping_free(m_mapping);
+}
+
+void LibmodbusServer::HoldNextReply()
+{
+    std::lock_guard lock(m_holdMutex);
+    m_released = false;
+    m_holdNext = true;
+}
+
+void LibmodbusServer::ReleaseHeldReply()
+{
+    std::lock_guard lock(m_holdMutex);
+    m_released = true;
+    m_holdReleased.notify_all();
+}
+
+void LibmodbusServer::request(std::atomic<int> &flag, int value)
+{
+    flag = value;
+    for (int i = 0; i < 2000 && flag.load() != 0; ++i)
+        ::usleep(1000);
+}
+
+void LibmodbusServer::DropClient()
+{
+    request(m_dropRequest, 1);
+}
+
+void LibmodbusServer::SetListening(bool listening)
+{
+    request(m_listenRequest, listening ? 2 : 1);
+}
+
+void LibmodbusServer::closeClient()
+{
+    const int client = modbus_get_socket(m_ctx);
+    if (client >= 0)
+        ::close(client);
+    modbus_set_socket(m_ctx, -1);
 }
 
 std::uint16_t LibmodbusServer::Register(int address)
@@ -106,19 +170,21 @@ std::vector<std::uint16_t> LibmodbusServer::TransactionIdentifiers()
     return m_tids;
 }
 
-void LibmodbusServer::serveOne(bool tcp)
+void LibmodbusServer::serveOne()
 {
     std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
     const int length = modbus_receive(m_ctx, query);
     if (length <= 0) {
-        if (length < 0 && tcp) {
-            ::close(modbus_get_socket(m_ctx)); // the client went away
-            modbus_set_socket(m_ctx, -1);
-        }
+        if (length < 0 && m_stream)
+            closeClient(); // the client went away
         return;
     }
+    if (m_holdNext.exchange(false)) {
+        std::unique_lock hold(m_holdMutex);
+        m_holdReleased.wait_for(hold, std::chrono::seconds(5), [this] { return m_released; });
+    }
     std::lock_guard lock(m_mutex);
-    if (tcp)
+    if (m_mbap)
         m_tids.push_back(std::uint16_t(query[0] << 8 | query[1]));
     ++m_requests;
     if (m_silent)
@@ -129,17 +195,34 @@ void LibmodbusServer::serveOne(bool tcp)
         modbus_reply(m_ctx, query, length, m_mapping);
 }
 
-void LibmodbusServer::runTcp()
+void LibmodbusServer::runStream()
 {
     while (!m_stop) {
+        if (m_dropRequest.load()) {
+            closeClient();
+            m_dropRequest = 0;
+        }
+        if (const int change = m_listenRequest.load()) {
+            if (change == 1 && m_listen >= 0) {
+                ::close(m_listen);
+                m_listen = -1;
+            } else if (change == 2 && m_listen < 0) {
+                m_listen = listenLocal(m_port);
+            }
+            m_listenRequest = 0;
+        }
         const int client = modbus_get_socket(m_ctx);
         if (client < 0) {
-            if (readable(m_listen))
-                modbus_tcp_accept(m_ctx, &m_listen);
+            if (m_listen >= 0 && readable(m_listen)) {
+                modbus_set_socket(m_ctx, ::accept(m_listen, nullptr, nullptr));
+                ++m_connections;
+            } else if (m_listen < 0) {
+                ::usleep(5000);
+            }
             continue;
         }
         if (readable(client))
-            serveOne(true);
+            serveOne();
     }
 }
 
@@ -147,7 +230,7 @@ void LibmodbusServer::runRtu()
 {
     while (!m_stop) {
         if (readable(modbus_get_socket(m_ctx)))
-            serveOne(false);
+            serveOne();
     }
 }
 

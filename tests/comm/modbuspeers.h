@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,9 @@ public:
 
     // Modbus TCP on 127.0.0.1 at a free port (see Port()).
     static std::unique_ptr<LibmodbusServer> StartTcp();
+    // RTU frames over TCP on 127.0.0.1 at a free port, answering the given
+    // slave address only: libmodbus's RTU framing on the accepted socket.
+    static std::unique_ptr<LibmodbusServer> StartRtuOverTcp(int slave);
     // Modbus RTU on a terminal, answering the given slave address only.
     static std::unique_ptr<LibmodbusServer> StartRtu(const QString &device, int slave, char parity = 'N',
                                                      int dataBits = 8, int stopBits = 1);
@@ -49,11 +53,28 @@ public:
     // Answer every request with this exception code (0: answer normally).
     void SetException(int code) { m_exception = code; }
 
+    // The reply to the next request is held back until ReleaseHeldReply()
+    // (or 5 s), then sent on the connection that request came on: a late
+    // reply. Requests that come meanwhile wait behind it.
+    void HoldNextReply();
+    void ReleaseHeldReply();
+
+    // Stream servers: close the connection of the client (as a drive that is
+    // switched off does), and stop or start listening on the same port. Each
+    // returns once the server has done it.
+    void DropClient();
+    void SetListening(bool listening);
+    int Connections() const { return m_connections.load(); }
+
 private:
     LibmodbusServer() = default;
-    void runTcp();
+    static std::unique_ptr<LibmodbusServer> startStream(_modbus *ctx);
+    void runStream();
     void runRtu();
-    void serveOne(bool tcp);
+    void serveOne();
+    void closeClient();
+    // Runs a change on the server thread and waits until it is done.
+    void request(std::atomic<int> &flag, int value);
 
     _modbus *m_ctx = nullptr;
     _modbus_mapping_t *m_mapping = nullptr;
@@ -63,9 +84,18 @@ private:
     std::atomic<bool> m_silent{false};
     std::atomic<int> m_exception{0};
     std::atomic<int> m_requests{0};
+    std::atomic<int> m_connections{0};
+    std::atomic<bool> m_holdNext{false};
+    std::mutex m_holdMutex;
+    std::condition_variable m_holdReleased;
+    bool m_released = false;
+    std::atomic<int> m_dropRequest{0};
+    std::atomic<int> m_listenRequest{0}; // 1 stop, 2 start
     std::vector<std::uint16_t> m_tids;
     std::uint16_t m_port = 0;
     int m_listen = -1;
+    bool m_stream = false; // served on accepted connections
+    bool m_mbap = false;   // Modbus TCP framing
 };
 
 // A TCP peer on 127.0.0.1 that answers each request with the segments the
