@@ -275,13 +275,6 @@ QStringList Oscil_TrendScaleLines()
             QStringLiteral("[TREND RECORDER DATA]")};
 }
 
-bool Oscil_CheckTrendIOResult(bool failed)
-{
-    if (failed)
-        Prompt_Warning(QLatin1String(TREND_FILE_ERROR));
-    return failed;
-}
-
 // ---- The recording file --------------------------------------------------------------------
 
 bool Oscil_CreateRecordingFile(const QString &name)

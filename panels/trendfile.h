@@ -66,8 +66,6 @@ QStringList Oscil_TrendHeadLines(TDateTime time);
 // sections and the head of the data section.
 QStringList Oscil_TrendScaleLines();
 
-// True, after the warning "TREND RECORDER DATA FILE ERROR!", when failed.
-bool Oscil_CheckTrendIOResult(bool failed);
 
 // ---- The recording file ----------------------------------------------------------------
 // Creates the recording file and writes its head. A long-term file is created

@@ -72,6 +72,8 @@ bool Oscil_CheckTrendFile(const QString &name, int mode, int &rows);
 // project changes are offered for saving first; cancelling keeps everything.
 // The file's [INFO] lines then replace the project information.
 bool Oscil_CheckTrendFileDrive(bool showMessages);
+// The file signals from the save names of its signal line, under the current drive tables.
+void Oscil_ResolveFileSignals();
 // Loads the checked file's rows (at most 50000) into the chart and the export ring.
 bool Oscil_LoadTrendFile(const QString &name);
 bool Oscil_LoadTrendRows(const QString &name, int first, int last);

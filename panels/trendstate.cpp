@@ -1,9 +1,7 @@
 #include "panels/trendstate.h"
 
-#include "comm/serialsetup.h"
 #include "model/appstate.h"
-#include "panels/trendacq.h"
-#include "panels/trendhost.h"
+#include "platform/prompt.h"
 
 #include <QLocale>
 
@@ -173,6 +171,12 @@ int TTrendChartData::AddTimePoint(TDateTime time)
         for (auto &channel : m_channels)
             channel.erase(channel.begin());
     }
+    if (m_times.capacity() == 0) {
+        // A run or a file holds at most TREND_TIME_POINTS points (+1): no room to spare.
+        m_times.reserve(TREND_TIME_POINTS + 1);
+        for (auto &channel : m_channels)
+            channel.reserve(TREND_TIME_POINTS + 1);
+    }
     m_times.push_back(time);
     for (auto &channel : m_channels)
         channel.push_back(std::numeric_limits<double>::quiet_NaN());
@@ -308,74 +312,11 @@ void Oscil_InitTrendState()
     TrendChart.Clear();
 }
 
-// ---- Host -------------------------------------------------------------------------------------------
+// ---- Messages ----------------------------------------------------------------------------------
 
-TTrendSlotSetup TTrendHost::SlotSetup(int slot) const
+bool Oscil_CheckTrendIOResult(bool failed)
 {
-    if (slot < 1 || slot > TREND_SLOTS)
-        return {};
-    return Slots[static_cast<std::size_t>(slot)];
-}
-
-TTrendRunOptions TTrendHost::RunOptions() const
-{
-    return Options;
-}
-
-bool TTrendHost::IsMultiDrop() const
-{
-    return MultiDrop || (SerialSetup != nullptr && SerialSetup->IsMultiDrop());
-}
-
-void TTrendHost::PlotChannelValue(int bank, int slot, Currency value)
-{
-    TrendChart.SetValue(bank + slot - 1, TrendTimeIndex, static_cast<double>(value) / 10000.0);
-}
-
-void TTrendHost::RunChartStarted(TDateTime now)
-{
-    TrendHomeXMin = now;
-    TrendHomeXMax = now + TrendTimeSpan;
-}
-
-void TTrendHost::SetupSignalChannel(int, bool, bool, const QString &) {}
-
-void TTrendHost::SetValueLabel(int, const QString &) {}
-
-void TTrendHost::SetScaleLabel(int, const QString &) {}
-
-void TTrendHost::SetRowCounter(int) {}
-
-QString TTrendHost::ValueLabel(int slot) const
-{
-    return QString::number(slot) + QLatin1Char(':');
-}
-
-QColor TTrendHost::SignalColor(int slot) const
-{
-    // The default signal colours: red, blue, black, green, purple, aqua.
-    static const QColor colours[] = {Qt::red, Qt::blue, Qt::black, QColor(0, 128, 0), QColor(128, 0, 128), Qt::cyan};
-    return slot >= 1 && slot <= TREND_SLOTS ? colours[slot - 1] : QColor();
-}
-
-void TTrendHost::StopBClick()
-{
-    Oscil_StopTrend();
-}
-
-namespace {
-TTrendHost *g_host = nullptr;
-} // namespace
-
-TTrendHost &Oscil_Host()
-{
-    static TTrendHost plain;
-    return g_host ? *g_host : plain;
-}
-
-TTrendHost *Oscil_InstallHost(TTrendHost *host)
-{
-    TTrendHost *previous = g_host;
-    g_host = host;
-    return previous;
+    if (failed)
+        Prompt_Warning(QStringLiteral("TREND RECORDER DATA FILE ERROR!"));
+    return failed;
 }

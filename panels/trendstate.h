@@ -227,6 +227,9 @@ private:
 };
 inline TTrendChartData TrendChart;
 
+// True, after the warning "TREND RECORDER DATA FILE ERROR!", when failed.
+bool Oscil_CheckTrendIOResult(bool failed);
+
 // ---- Start values ------------------------------------------------------------------------------------
 // Every variable of this header to its start value (the program's start and tests).
 void Oscil_InitTrendState();
