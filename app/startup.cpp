@@ -24,6 +24,7 @@
 #include "panels/monitor.h"
 #include "panels/monitorsettings.h"
 #include "panels/panelhooks.h"
+#include "panels/trenddialogs.h"
 #include "panels/trender.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,7 @@ struct TProgramWindows::Windows
     std::unique_ptr<TScale> signalScaling;
     std::unique_ptr<TSetMoni> meterSelection;
     std::unique_ptr<TInitMode> initMode;
+    std::unique_ptr<TLoadTrendWindow> loadTrendWindow;
     std::unique_ptr<TNwT> nwT;
     std::unique_ptr<TWarning> warning;
     std::unique_ptr<TQuickSetup> quickSetup;
@@ -139,6 +141,8 @@ TProgramWindows::TProgramWindows(const QStringList &arguments)
     m->meterSelection = std::make_unique<TSetMoni>();
     SetMoni = m->meterSelection.get();
     m->initMode = std::make_unique<TInitMode>();
+    m->loadTrendWindow = std::make_unique<TLoadTrendWindow>();
+    m->loadTrendWindow->Install();
     m->nwT = std::make_unique<TNwT>();
     NwT = m->nwT.get();
     m->warning = std::make_unique<TWarning>();
@@ -181,6 +185,7 @@ TProgramWindows::~TProgramWindows()
     m->warning.reset();
     NwT = nullptr;
     m->nwT.reset();
+    m->loadTrendWindow.reset();
     m->initMode.reset();
     SetMoni = nullptr;
     m->meterSelection.reset();

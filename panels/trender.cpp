@@ -4,6 +4,9 @@
 #include "panels/trendersource.h"
 #include "panels/panelhooks.h"
 #include "panels/trendacq.h"
+#include "panels/trendcsv.h"
+#include "panels/trenddialogs.h"
+#include "panels/trendreport.h"
 #include "panels/trendfile.h"
 #include "panels/trendreader.h"
 
@@ -31,6 +34,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -140,6 +144,8 @@ QPushButton *makeButton(const QString &text, const QString &name, QWidget *paren
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
+    // Enter in a field of the window (trigger level, scaling) must not press a button.
+    b->setAutoDefault(false);
     return b;
 }
 
@@ -630,11 +636,16 @@ void TTrender::buildExportPage()
     reports->addStretch(1);
     page->addLayout(reports);
     auto *formats = new QHBoxLayout;
-    const char *names[] = {"PDF", "XLS", "RTF", "HTM", "JPG", "GIF", "BMP", "TIFF"};
-    for (int i = 0; i < 8; ++i) {
-        ExportB[i] = makeButton(QString::fromLatin1(names[i]), QString::fromLatin1(names[i]) + u'B', ExportPage);
+    const std::vector<QPushButton *> buttons = Report_AddExportButtons(formats, ExportPage, [this](TReportFormat format) {
+        const int index = static_cast<int>(std::find(std::begin(ReportFormats), std::end(ReportFormats), format) -
+                                           std::begin(ReportFormats));
+        TDepthScope scope(m_handlerDepth);
+        ExportClick(index);
+    });
+    for (std::size_t i = 0; i < buttons.size() && i < ExportB.size(); ++i) {
+        ExportB[i] = buttons[i];
+        ExportB[i]->setAutoDefault(false);
         ExportB[i]->setToolTip(QStringLiteral("Select format to export trends."));
-        formats->addWidget(ExportB[i]);
     }
     formats->addStretch(1);
     page->addLayout(formats);
@@ -681,8 +692,6 @@ void TTrender::connectHandlers()
     handle(PreviewB, &QPushButton::clicked, [this] { PreviewClick(); });
     handle(Comments1, &QAction::triggered, [this] { Comments1Click(); });
     handle(CSVB, &QPushButton::clicked, [this] { CSVClick(); });
-    for (int i = 0; i < 8; ++i)
-        handle(ExportB[i], &QPushButton::clicked, [this, i] { ExportClick(i); });
     handle(CreateMail, &QPushButton::clicked, [this] { CreateMailClick(); });
     handle(btnLongTermFile, &QPushButton::clicked, [this] { btnLongTermFileClick(); });
     handle(PLAYBACKBAR, &QSlider::valueChanged, [this] { PLAYBACKBARChange(); });
@@ -714,6 +723,7 @@ void TTrender::connectHandlers()
         SIGCOLOR[i]->installEventFilter(this);
     }
     CSRCLR->installEventFilter(this);
+    TRIGGERLEV->installEventFilter(this);
 
     // Display
     handle(TIMEBASE, &QComboBox::currentIndexChanged, [this] { TIMEBASEChange(); });
@@ -759,6 +769,15 @@ void TTrender::connectHandlers()
 
 bool TTrender::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == TRIGGERLEV && event->type() == QEvent::KeyPress) {
+        // The trigger level takes digits, the minus sign and the decimal separator.
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (!text.isEmpty() && text.at(0).isPrint()) {
+            const QChar c = text.at(0);
+            if (!c.isDigit() && c != u'-' && c != KelShared_NumberFormat().DecimalSeparator)
+                return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         TDepthScope scope(m_handlerDepth);
         if (watched == CSRCLR) {
@@ -2329,15 +2348,7 @@ void TTrender::EnableLongTermControls(bool on)
 
 void TTrender::SampleboxChange()
 {
-    static const std::uint16_t dividers[] = {1, 5, 10, 15, 20};
-    const int index = SampleBox->currentIndex();
-    if (index >= 0 && index < 5) {
-        TrendRecordDivider = dividers[index];
-        CustRate->setEnabled(false);
-    } else {
-        TrendRecordDivider = TrendSampleRate;
-        CustRate->setEnabled(true);
-    }
+    CustRate->setEnabled(Oscil_SampleBoxChange(SampleBox->currentIndex()));
 }
 
 void TTrender::EdgeChange()
@@ -2685,4 +2696,75 @@ void TTrender::AskSaveRecordingOnClose()
 void TTrender::FindLastRecording()
 {
     Oscil_FindLastRecording();
+}
+
+// ==== Commands of the export, report and dialog units ================================================
+
+void TTrender::CustRateClick()
+{
+    Oscil_CustomRateClick(SampleBox->currentIndex() == 5);
+}
+
+void TTrender::CSVClick()
+{
+    Oscil_CSVClick();
+}
+
+void TTrender::PreviewClick()
+{
+    TrendReport_Preview(this);
+}
+
+void TTrender::Print1Click()
+{
+    TrendReport_Print(this);
+}
+
+void TTrender::ExportClick(int format)
+{
+    if (format >= 0 && format < static_cast<int>(std::size(ReportFormats)))
+        TrendReport_Export(ReportFormats[format], this);
+}
+
+void TTrender::CreateMailClick()
+{
+    CreateMail->setEnabled(false);
+    TrendReport_Mail();
+    CreateMail->setEnabled(true);
+}
+
+void TTrender::Comments1Click()
+{
+    if (Trender_Hooks().ShowTrendInformation)
+        Trender_Hooks().ShowTrendInformation();
+}
+
+QImage TTrender::ChartPicture(const QSize &size) const
+{
+    return OSC1->RenderImage(size.width(), size.height());
+}
+
+bool TTrender::ChartInCursorMode() const
+{
+    return OSC1->Mode() == TTrendChart::TMode::Cursor;
+}
+
+QColor TTrender::SignalColor(int slot) const
+{
+    if (slot < 1 || slot > TREND_SLOTS)
+        return {};
+    return SIGCOLOR[static_cast<std::size_t>(slot - 1)]->palette().color(QPalette::Window);
+}
+
+QString TTrender::ValueLabel(int slot) const
+{
+    if (slot < 1 || slot > TREND_SLOTS)
+        return {};
+    return SC[static_cast<std::size_t>(slot - 1)]->text();
+}
+
+void TTrender::SetMailStatus(const QString &text)
+{
+    MAILSTAT->setText(text);
+    MAILSTAT->repaint();
 }

@@ -46,6 +46,8 @@ struct TTrenderHooks
     std::function<bool(QColor &color)> PickColor;
     // The playback source dialog; returns the choice (0 cancelled, 1 last recording, 2 file).
     std::function<int()> ChoosePlaybackSource;
+    // "Trend Information": the report-information dialog, editable.
+    std::function<void()> ShowTrendInformation;
 };
 TTrenderHooks &Trender_Hooks();
 
@@ -393,6 +395,11 @@ public:
     void FillSignalLists() override;
     void SpecialScalingChanged() override;
     void LoopEnded() override;
+    QImage ChartPicture(const QSize &size) const override;
+    bool ChartInCursorMode() const override;
+    QColor SignalColor(int slot) const override;
+    QString ValueLabel(int slot) const override;
+    void SetMailStatus(const QString &text) override;
     void EnableLongTermControls(bool on);
 
     // The primary channel of a slot (1..6) and its hidden twin.

@@ -2,6 +2,7 @@
 // measurement, closing with a recording, the demo, status texts and the
 // chart's update bracket.
 #include "panels/trender.h"
+#include "panels/trenderfixture.h"
 #include "panels/trenderdisplay.h"
 
 #include "model/appstate.h"
@@ -22,6 +23,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,28 +61,12 @@ protected:
     {
         KelShared_NumberFormat() = KelNumberFormat{};
         TRegistryStore::Instance().DeleteKey(TRegistryRoot::CurrentUser, SettingsKey);
-        Oscil_InitTrendState();
-        TrendSettingsLoaded = false;
-        TrenderActive = false;
         Online = false;
         TrendPlaybackOnly = false;
-        TrendSignalListVersion = 9999;
-        Trender_Hooks().PickColor = nullptr;
-        Trender_Hooks().ChoosePlaybackSource = nullptr;
-        window = std::make_unique<TTrender>();
-        Trender = window.get();
+        window = qd70test::MakeTrender();
     }
 
-    void TearDown() override
-    {
-        if (window->isVisible()) {
-            prompt.Queue({TPromptAnswer::No});
-            window->CloseBClick();
-        }
-        Trender = nullptr;
-        window.reset();
-        Oscil_InitTrendState();
-    }
+    void TearDown() override { qd70test::FreeTrender(window, prompt); }
 
     // Shows the window as the main window does, and activates it.
     void open()
@@ -343,6 +330,19 @@ TEST_F(TrenderTest, MeasureSkipsPointsWithoutAValue)
     window->cbxMeasMode_Function->setCurrentIndex(0);
     window->bibMeasMode_CalcClick();
     EXPECT_TRUE(window->edtMeasMode_Result[0]->text().startsWith(QStringLiteral("6.000")));
+}
+
+TEST_F(TrenderTest, EnterInTheTriggerLevelSetsTheLevel)
+{
+    open();
+    window->PageControl1->setCurrentWidget(window->SetupPage);
+    window->TRIGGERLEV->setFocus();
+    window->TRIGGERLEV->clear();
+    QTest::keyClicks(window->TRIGGERLEV, QStringLiteral("1a2,.345"));
+    EXPECT_EQ(window->TRIGGERLEV->text(), QStringLiteral("12.345")); // only digits, "-" and the separator
+    QTest::keyClick(window->TRIGGERLEV, Qt::Key_Return);
+    EXPECT_EQ(TriggerLevel, 123450);
+    EXPECT_EQ(window->TRIGGERLEV->text(), QStringLiteral("12.35"));
 }
 
 TEST_F(TrenderTest, MouseOnTheChartSwitchesBetweenDrawingAndCursor)

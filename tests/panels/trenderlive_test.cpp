@@ -1,0 +1,303 @@
+// The trend window against the drive simulator: a run with a recording from
+// the window's buttons, its playback with the slide bar, the recording kept
+// on across the activation a message box hands back, and (run by hand) the
+// screenshots of a live run, zoom and cursor, and playback.
+#include "panels/trender.h"
+#include "panels/trenderfixture.h"
+#include "panelfixture.h"
+#include "panels/trenderdisplay.h"
+#include "panels/trendfile.h"
+#include "panels/trendreader.h"
+
+#include "comm/serialsetup.h"
+#include "model/appstate.h"
+#include "model/oscaccess.h"
+#include "platform/widgets/gauges.h"
+#include "support/drivesim_launcher.h"
+#include "support/scriptedprompt.h"
+#include "support/simmodel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+int signalOf(const QString &saveId)
+{
+    for (int n = 1; n <= SignalCount; ++n)
+        if (const PRM_REC *record = Osc_Item(SignalList, n); record && record->SaveId == saveId)
+            return n;
+    return 0;
+}
+
+// A prompt that, like a real message box, hands the activation back to the
+// window when it closes; the fixture's scripted prompt answers.
+class ActivatingPrompt : public TPrompt
+{
+public:
+    explicit ActivatingPrompt(TPrompt &inner) : m_inner(inner), m_previous(Prompt_Install(this)) {}
+    ~ActivatingPrompt() override { Prompt_Install(m_previous); }
+
+    TPromptAnswer Ask(const TPromptRequest &request) override
+    {
+        const TPromptAnswer answer = m_inner.Ask(request);
+        if (Trender)
+            Trender->FormActivate();
+        return answer;
+    }
+
+private:
+    TPrompt &m_inner;
+    TPrompt *m_previous;
+};
+
+class TrenderLiveTest : public qd70test::PanelLinkTest
+{
+protected:
+    void SetUp() override
+    {
+        PanelLinkTest::SetUp();
+        FlashFileNumber = static_cast<std::uint16_t>(
+            SoftwareVersionTable[static_cast<std::size_t>(SoftwareVersionIndex)]->FlashNum);
+        ASSERT_TRUE(dir.isValid());
+        savedTemp = TempFolder;
+        TempFolder = dir.path();
+        window = qd70test::MakeTrender();
+    }
+
+    void TearDown() override
+    {
+        qd70test::FreeTrender(window, prompt);
+        TempFolder = savedTemp;
+        PanelLinkTest::TearDown();
+    }
+
+    // The simulated drive runs towards the frequency over the ramp time.
+    void runDrive(double hz, double rampSeconds)
+    {
+        const auto ramp = static_cast<std::uint16_t>(rampSeconds * 10);
+        ASSERT_TRUE(setup->WriteMultipleRegisters(1, 0x000E, std::vector<std::uint16_t>{ramp, ramp}));
+        ASSERT_TRUE(setup->WriteMultipleRegisters(1, 0x2502,
+                                                  std::vector<std::uint16_t>{static_cast<std::uint16_t>(hz * 100)}));
+        ASSERT_TRUE(setup->WriteMultipleRegisters(1, 0x2501, std::vector<std::uint16_t>{1}));
+    }
+
+    void open()
+    {
+        window->resize(1280, 800);
+        window->show();
+        window->FormActivate();
+    }
+
+    void select(int slot, const char *saveId)
+    {
+        QComboBox *box = window->Signal[static_cast<std::size_t>(slot - 1)];
+        const int index = box->findData(signalOf(QString::fromLatin1(saveId)));
+        ASSERT_GT(index, 0) << saveId;
+        box->setCurrentIndex(index);
+    }
+
+    // "Trender On", and "Trender Off" after the time (ms); an action may run in between.
+    void run(int ms, const std::function<void()> &during = {})
+    {
+        if (during)
+            QTimer::singleShot(ms - 300, window.get(), during);
+        QTimer::singleShot(ms, window.get(), [this] { window->STOP1->click(); });
+        window->START1->click();
+        QApplication::processEvents();
+    }
+
+    int dataRows(const QString &file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        int rows = 0;
+        while (!f.atEnd())
+            if (f.readLine().contains("TM="))
+                ++rows;
+        return rows;
+    }
+
+    QTemporaryDir dir;
+    QString savedTemp;
+    std::unique_ptr<TTrender> window;
+};
+
+TEST_F(TrenderLiveTest, ARunRecordsFromTheButtonsAndPlaysBackByTime)
+{
+    StartDrive();
+    runDrive(50.0, 2.0);
+    open();
+    select(1, "OtpFrq");
+    select(2, "OtpCur");
+    window->Recording1->click();
+    ASSERT_TRUE(TrendRecording);
+    EXPECT_FALSE(window->Signal[0]->isEnabled());
+
+    run(1500);
+    EXPECT_FALSE(TrenderActive);
+    EXPECT_FALSE(TrendRecording); // "Trender Off" ended the recording
+    EXPECT_EQ(TrendChart.UpdateDepth(), 0);
+    EXPECT_GT(TrendChart.Count(), 3);
+    EXPECT_TRUE(window->SC[0]->text().startsWith(QStringLiteral("1: "))) << qPrintable(window->SC[0]->text());
+    EXPECT_TRUE(window->SC[0]->text().endsWith(QStringLiteral("Hz"))) << qPrintable(window->SC[0]->text());
+    EXPECT_TRUE(window->SIGSCALE[0]->text().startsWith(QStringLiteral("100% = ")));
+    EXPECT_TRUE(window->Recording1->isEnabled());
+    EXPECT_TRUE(window->Signal[0]->isEnabled());
+    const int rows = dataRows(Oscil_TempRecordingFile());
+    ASSERT_GT(rows, 2);
+
+    // Playback of the last recording: the slide bar runs over the recording's time.
+    Trender_Hooks().ChoosePlaybackSource = [] { return 1; };
+    window->PlaybackB->click();
+    ASSERT_TRUE(TrendFileMode);
+    EXPECT_EQ(TrendFileRowCount, rows);
+    EXPECT_EQ(window->PLAYBACKBAR->maximum(), rows);
+    EXPECT_TRUE(window->PLAYBACKBAR->isEnabled());
+    EXPECT_EQ(window->GetSignalParameter(1), signalOf(QStringLiteral("OtpFrq")));
+    EXPECT_NEAR(window->OSC1->XMin(), TrendHomeXMin, 1e-9);
+    window->PLAYBACKBAR->setValue(rows);
+    EXPECT_NEAR(window->OSC1->XMin(), TrendLastRowTime, 1e-9);
+    EXPECT_EQ(window->POSREADOUT->text(), QString::number(rows));
+    window->HOME();
+    EXPECT_NEAR(window->OSC1->XMin(), TrendHomeXMin, 1e-9);
+    // Fast reverse at the home range does nothing; fast forward moves one second.
+    window->FASTREVERSE();
+    EXPECT_NEAR(window->OSC1->XMin(), TrendHomeXMin, 1e-9);
+}
+
+TEST_F(TrenderLiveTest, TheSlideBarMapsTimeOverAGapInTheFile)
+{
+    open();
+    select(1, "OtpFrq");
+    // A recording of 10 rows: nine a second apart from 10:00:00, the tenth an hour later.
+    const QString name = dir.filePath(QStringLiteral("gap.QDO"));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const TDateTime day = Oscil_DateTimeOf(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    QStringList lines = Oscil_TrendHeadLines(day);
+    lines += Oscil_TrendScaleLines();
+    for (const QString &line : lines)
+        file.write(line.toLatin1() + "\r\n");
+    TTrendSlotArray<Currency> values{};
+    for (int i = 0; i < 10; ++i) {
+        values[1] = (10 + i) * 10000;
+        const int seconds = i < 9 ? i : 3609;
+        file.write(Oscil_FormatTrendRow(values, day + (10 * 3600 + seconds) * TREND_ONE_SECOND) + "\r\n");
+    }
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime(QDate(2024, 3, 1), QTime(12, 0)), QFileDevice::FileModificationTime);
+    file.close();
+
+    ASSERT_TRUE(window->LoadPlaybackFile(name, true));
+    ASSERT_EQ(TrendFileRowCount, 10);
+    const TDateTime home = day + 10 * 3600 * TREND_ONE_SECOND;
+    EXPECT_NEAR(TrendHomeXMin, home, 1e-8);
+    EXPECT_NEAR(TrendLastRowTime, home + 3609 * TREND_ONE_SECOND, 1e-8);
+    // Half-way on the bar is half-way in time (30 minutes in), not the fifth row (4 s in).
+    window->PLAYBACKBAR->setValue(5);
+    EXPECT_NEAR(window->OSC1->XMin(), home + 1804.5 * TREND_ONE_SECOND, 1e-7);
+    EXPECT_NEAR(window->OSC1->XMax() - window->OSC1->XMin(), TrendTimeSpan, 1e-9);
+    window->PLAYBACKBAR->setValue(10);
+    EXPECT_NEAR(window->OSC1->XMin(), home + 3609 * TREND_ONE_SECOND, 1e-7);
+
+    // Automatic playback: 275 ms per 0.1 s at the initial speed; it ends with the recording in view.
+    window->HOME();
+    window->AUTOMATIC();
+    EXPECT_TRUE(TrendAutoPlayback);
+    EXPECT_EQ(window->Timer1->interval(), 275);
+    EXPECT_FALSE(window->PLAYBACKBAR->isEnabled());
+    const TDateTime before = window->OSC1->XMin();
+    window->Timer1Timer();
+    EXPECT_NEAR(window->OSC1->XMin() - before, TREND_NORMAL_STEP, 1e-9);
+    window->PLAYBACKBAR->setEnabled(true);
+    window->OSC1->SetXRange(TrendLastRowTime - 1 * TREND_ONE_SECOND, TrendLastRowTime + TREND_ONE_SECOND);
+    window->Timer1Timer();
+    EXPECT_FALSE(TrendAutoPlayback);
+    EXPECT_EQ(window->Timer1->interval(), 250);
+
+    // With every signal switched off it stops at once.
+    window->SCC[0]->setChecked(false);
+    window->HOME();
+    window->AUTOMATIC();
+    window->Timer1Timer();
+    EXPECT_TRUE(prompt.Texts().contains(QStringLiteral("NO PLAYBACK SIGNALS SELECTED!")));
+    EXPECT_FALSE(TrendAutoPlayback);
+}
+
+TEST_F(TrenderLiveTest, RecOnKeepsRecordingThroughTheActivationOfItsQuestion)
+{
+    ActivatingPrompt boxes(prompt);
+    // An earlier recording that was not saved, found when the window shows: "Rec. On" asks first.
+    QFile previous(Oscil_TempRecordingFile());
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("[FILE INFO]\r\n");
+    previous.close();
+    open();
+    select(1, "OtpFrq");
+    prompt.Queue({TPromptAnswer::No});
+    window->Recording1->click();
+    EXPECT_TRUE(prompt.Texts().contains(QStringLiteral("Save previous recording?")));
+    EXPECT_TRUE(TrendRecording);
+    EXPECT_TRUE(window->Recording_Off1->isEnabled());
+    EXPECT_FALSE(window->Recording1->isEnabled());
+    EXPECT_FALSE(window->Signal[0]->isEnabled());
+    // The activation that arrives after the handler has returned changes nothing either.
+    window->FormActivate();
+    EXPECT_TRUE(TrendRecording);
+    EXPECT_FALSE(window->Signal[0]->isEnabled());
+    window->Recording_Off1->click();
+    EXPECT_FALSE(TrendRecording);
+}
+
+// Pictures for a person to look at: a live run against the ramping simulated
+// drive, zoom and cursor, and a playback (QD70_SHOTS names the folder).
+TEST_F(TrenderLiveTest, DISABLED_Screenshots)
+{
+    const QString folder = qEnvironmentVariable("QD70_SHOTS", QStringLiteral("/tmp"));
+    StartDrive();
+    runDrive(60.0, 4.0);
+    open();
+    window->TIMEBASE->setCurrentIndex(0);
+    window->PKNOB->SetPosition(60);
+    select(1, "OtpFrq");
+    select(2, "OtpCur");
+    select(3, "OtpVlt");
+    window->Recording1->click();
+    run(6000, [this, folder] { window->grab().save(folder + QStringLiteral("/trender_live.png")); });
+
+    const TDateTime start = TrendChart.Time(0);
+    window->ZoomModeOn1Click();
+    window->OSC1->SetXRange(start + 1.0 * TREND_ONE_SECOND, start + 3.0 * TREND_ONE_SECOND);
+    window->OSC1->SetYRange(20.0, 80.0);
+    window->CursorModeOn1Click();
+    window->OSC1->SetCursorIndex(window->OSC1->NearestIndex(start + 2.0 * TREND_ONE_SECOND));
+    window->OSC1->Repaint();
+    QApplication::processEvents();
+    window->grab().save(folder + QStringLiteral("/trender_zoom_cursor.png"));
+
+    Trender_Hooks().ChoosePlaybackSource = [] { return 1; };
+    window->PlaybackB->click();
+    window->PLAYBACKBAR->setValue(window->PLAYBACKBAR->maximum() / 3);
+    window->OSC1->Repaint();
+    QApplication::processEvents();
+    window->grab().save(folder + QStringLiteral("/trender_playback.png"));
+}
+
+} // namespace
