@@ -20,6 +20,9 @@
 #include "model/drivemodel.h"
 #include "model/drivesize.h"
 #include "panels/keypad.h"
+#include "panels/sim.h"
+#include "panels/terminalconnect.h"
+#include "panels/userinfo2.h"
 #include "panels/statfault.h"
 #include "panels/monitor.h"
 #include "panels/monitorsettings.h"
@@ -43,12 +46,15 @@ struct TProgramWindows::Windows
     std::unique_ptr<TSerialSetup> serialSetup;
     std::unique_ptr<TScale> signalScaling;
     std::unique_ptr<TSetMoni> meterSelection;
+    std::unique_ptr<TUserInformation2> userInformation2;
     std::unique_ptr<TInitMode> initMode;
     std::unique_ptr<TLoadTrendWindow> loadTrendWindow;
     std::unique_ptr<TNwT> nwT;
     std::unique_ptr<TWarning> warning;
     std::unique_ptr<TQuickSetup> quickSetup;
     std::unique_ptr<TInitMode2> initMode2;
+    std::unique_ptr<TTerminalConnections> terminalConnections;
+    std::unique_ptr<TSimForm> simForm;
     std::unique_ptr<TPSetup> pSetup;
     std::unique_ptr<TCtrlMeth> ctrlMeth;
     std::unique_ptr<TStatFault> statFault;
@@ -140,6 +146,8 @@ TProgramWindows::TProgramWindows(const QStringList &arguments)
     SignalScaling = m->signalScaling.get();
     m->meterSelection = std::make_unique<TSetMoni>();
     SetMoni = m->meterSelection.get();
+    m->userInformation2 = std::make_unique<TUserInformation2>();
+    UserInformation2 = m->userInformation2.get();
     m->initMode = std::make_unique<TInitMode>();
     m->loadTrendWindow = std::make_unique<TLoadTrendWindow>();
     m->loadTrendWindow->Install();
@@ -148,6 +156,10 @@ TProgramWindows::TProgramWindows(const QStringList &arguments)
     m->warning = std::make_unique<TWarning>();
     m->quickSetup = std::make_unique<TQuickSetup>();
     m->initMode2 = std::make_unique<TInitMode2>();
+    m->terminalConnections = std::make_unique<TTerminalConnections>();
+    TerminalConnections = m->terminalConnections.get();
+    m->simForm = std::make_unique<TSimForm>();
+    SimForm = m->simForm.get();
     m->pSetup = std::make_unique<TPSetup>();
     m->ctrlMeth = std::make_unique<TCtrlMeth>();
     CtrlMeth = m->ctrlMeth.get();
@@ -156,6 +168,8 @@ TProgramWindows::TProgramWindows(const QStringList &arguments)
     StatFault = m->statFault.get();
     LiveWindows_Register(TLiveWindowKind::Diagnostics, {[statFault = m->statFault.get()] { statFault->exec(); }, {}});
     m->connect();
+    MainForm_Hooks().ShowWiringGuide = [guide = m->terminalConnections.get()] { guide->exec(); };
+    MainForm_Hooks().ShowKeypadDemo = [sim = m->simForm.get()] { sim->exec(); };
 
     ApplicationReady = true;
 }
@@ -180,6 +194,10 @@ TProgramWindows::~TProgramWindows()
     CtrlMeth = nullptr;
     m->ctrlMeth.reset();
     m->pSetup.reset();
+    SimForm = nullptr;
+    m->simForm.reset();
+    TerminalConnections = nullptr;
+    m->terminalConnections.reset();
     m->initMode2.reset();
     m->quickSetup.reset();
     m->warning.reset();
@@ -187,6 +205,8 @@ TProgramWindows::~TProgramWindows()
     m->nwT.reset();
     m->loadTrendWindow.reset();
     m->initMode.reset();
+    UserInformation2 = nullptr;
+    m->userInformation2.reset();
     SetMoni = nullptr;
     m->meterSelection.reset();
     SignalScaling = nullptr;
