@@ -190,8 +190,32 @@ struct Definition
     PRM_REC Record;
 };
 
-Definition buildDefinition(const Identifier &id, const QStringList &fields, bool monitor)
+// A whole number of a field that holds minimum..maximum. A text that is no
+// number reads as 0; a number that does not fit the field is no value at all.
+std::optional<std::int64_t> fieldWholeNumber(const QString &text, std::int64_t minimum, std::int64_t maximum)
 {
+    std::int64_t value = 0;
+    if (!KelShared_TryTextToInt64(text, value)) {
+        // Too many digits for any integer: a number all the same, and too large.
+        qsizetype i = text.startsWith(u'-') || text.startsWith(u'+') ? 1 : 0;
+        const bool digitsOnly = i < text.size() && std::all_of(text.begin() + i, text.end(), isDigit);
+        return digitsOnly ? std::nullopt : std::optional<std::int64_t>(0);
+    }
+    if (value < minimum || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+// Throws LoadError for a register, kind or help type that does not fit its field.
+Definition buildDefinition(const Identifier &id, const QStringList &fields, bool monitor, int lineNumber)
+{
+    const auto whole = [lineNumber](const QString &text, std::int64_t maximum) {
+        const std::optional<std::int64_t> value = fieldWholeNumber(text, 0, maximum);
+        if (!value)
+            throw LoadError{QStringLiteral(" Range check Error in line : ") + QString::number(lineNumber)
+                            + QStringLiteral(", flash file not loaded!")};
+        return *value;
+    };
     Definition definition;
     definition.Id = id;
     PRM_REC &r = definition.Record;
@@ -199,7 +223,7 @@ Definition buildDefinition(const Identifier &id, const QStringList &fields, bool
     r.Menu_Sub = id.SubGroup;
     r.PRMNUM = id.Number;
     r.Title = fields[1];
-    r.PRMADDR = static_cast<std::uint16_t>(KelShared_TextToInt(fields[3], 0, true));
+    r.PRMADDR = static_cast<std::uint16_t>(whole(fields[3], std::numeric_limits<std::uint16_t>::max()));
     for (int mode = 0; mode < 4; ++mode)
         r.Value_Index[static_cast<std::size_t>(mode)] = fieldValue(fields[4 + mode], kDefaultTokens);
     TPrmRange range;
@@ -210,9 +234,9 @@ Definition buildDefinition(const Identifier &id, const QStringList &fields, bool
     r.Range_Step.Divisor = fieldValue(fields[10], kDivisorTokens);
     for (int mode = 0; mode < 4; ++mode)
         r.Visible_M1[static_cast<std::size_t>(mode)] = beginsWith(fields[11 + mode], u'V');
-    r.EDIT_TYPE = static_cast<std::uint8_t>(KelShared_TextToInt(fields[15], 0, true));
+    r.EDIT_TYPE = static_cast<std::uint8_t>(whole(fields[15], std::numeric_limits<std::uint8_t>::max()));
     r.RUNNING = beginsWith(fields[16], u'R');
-    r.HELP_TYPE = static_cast<std::uint8_t>(KelShared_TextToInt(fields[17], 0, true));
+    r.HELP_TYPE = static_cast<std::uint8_t>(whole(fields[17], std::numeric_limits<std::uint8_t>::max()));
     for (std::size_t v = monitor ? 5 : 8; v < r.FLASHNO_INDEX.size(); ++v)
         r.FLASHNO_INDEX.set(v);
     return definition;
@@ -374,7 +398,7 @@ private:
             failAtLine(" Unknown Parameter line : ", ", flash file not loaded!");
         const QStringList fields = splitFields(line);
         checkFieldCount(fields, kLineFields, m_lineNumber);
-        Definition definition = buildDefinition(*id, fields, false);
+        Definition definition = buildDefinition(*id, fields, false, m_lineNumber);
         const PRM_REC &r = definition.Record;
         if (id->Group != u'P') {
             for (int n = 1; n <= ParameterCount; ++n) {
@@ -401,7 +425,7 @@ private:
             failAtLine(" Unknown Parameter line : ", ", flash file not loaded!");
         const QStringList fields = splitFields(line);
         checkFieldCount(fields, kLineFields, m_lineNumber);
-        const Definition definition = buildDefinition(*id, fields, true);
+        const Definition definition = buildDefinition(*id, fields, true, m_lineNumber);
         checkDefinition(definition.Record);
         const int kind = definition.Record.EDIT_TYPE;
         if (kind == 1)

@@ -166,6 +166,15 @@ TEST_F(FlashFileTest, SpecialFileLoadsWithoutChanges)
     QDir(written).removeRecursively();
 }
 
+TEST_F(FlashFileTest, FieldTextThatIsNoNumberReadsAsZero)
+{
+    const QString file = writeFile(QStringLiteral("nan.A53F"),
+                                   kHead + QStringList{QStringLiteral("A1-01,T,U,1e308,60,60,60,60,0,400,1,V,V,V,V,0,R,NaN;")});
+    EXPECT_TRUE(FileDrive_LoadFlashFile(file, ParameterList, 1)) << qPrintable(prompt.Texts().join(" | "));
+    EXPECT_EQ(frequency->PRMADDR, 0);
+    EXPECT_EQ(frequency->HELP_TYPE, 0);
+}
+
 TEST_F(FlashFileTest, EveryErrorEndsTheLoadWithItsMessage)
 {
     const QString listLine = definitionLine(QStringLiteral("A1-02"), 1, QStringLiteral("1,1,0,0"), QStringLiteral("0"),
@@ -206,6 +215,20 @@ TEST_F(FlashFileTest, EveryErrorEndsTheLoadWithItsMessage)
          QStringLiteral(" To few variables in Parameter line 6 Error, flash file not loaded!")},
         {"minimum above maximum", kHead + QStringList{definitionLine(QStringLiteral("A1-01"), 0, defaults, QStringLiteral("10"), QStringLiteral("5"))},
          QStringLiteral(" Range check Error in line : 6, flash file not loaded!")},
+        {"register above 65535", kHead + QStringList{QStringLiteral("A1-01,T,U,70000,60,60,60,60,0,400,1,V,V,V,V,0,R,1;")},
+         QStringLiteral(" Range check Error in line : 6, flash file not loaded!")},
+        {"register 65536", kHead + QStringList{QStringLiteral("A1-01,T,U,65536,60,60,60,60,0,400,1,V,V,V,V,0,R,1;")},
+         QStringLiteral(" Range check Error in line : 6, flash file not loaded!")},
+        {"negative register", kHead + QStringList{QStringLiteral("A1-01,T,U,-1,60,60,60,60,0,400,1,V,V,V,V,0,R,1;")},
+         QStringLiteral(" Range check Error in line : 6, flash file not loaded!")},
+        {"register of 25 digits", kHead + QStringList{QStringLiteral("A1-01,T,U,1234567890123456789012345,60,60,60,60,0,400,1,V,V,V,V,0,R,1;")},
+         QStringLiteral(" Range check Error in line : 6, flash file not loaded!")},
+        {"kind 257", kHead + QStringList{QStringLiteral("A1-02,T,U,513,1,1,0,0,0,3,1,V,V,V,V,257,,2;")},
+         QStringLiteral(" Range check Error in line : 6, flash file not loaded!")},
+        {"help type 256", kHead + QStringList{QStringLiteral("A1-01,T,U,512,60,60,60,60,0,400,1,V,V,V,V,0,R,256;")},
+         QStringLiteral(" Range check Error in line : 6, flash file not loaded!")},
+        {"signal register above 65535", {QStringLiteral("[FLASH MONITOR]"), QStringLiteral("U1-02,Bus voltage,VDC,70000,0,0,0,0,0,800,1,V,V,V,V,0,,1")},
+         QStringLiteral(" Range check Error in line : 2, flash file not loaded!")},
         {"divisor 20", kHead + QStringList{definitionLine(QStringLiteral("A1-01"), 0, defaults, QStringLiteral("0"), QStringLiteral("400"), QStringLiteral("20"))},
          QStringLiteral(" Default value not in range in Line : 6, flash file not loaded!")},
         {"placeholder divisor", kHead + QStringList{definitionLine(QStringLiteral("A1-01"), 0, defaults, QStringLiteral("0"), QStringLiteral("400"), QStringLiteral("INVRSTEP"))},
