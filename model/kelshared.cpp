@@ -1095,6 +1095,7 @@ struct TKelTextFile::Impl
     std::unique_ptr<QFile> reader;
     std::unique_ptr<TAtomicFile> writer;
     bool error = false;
+    bool lineEnded = true;
 };
 
 TKelTextFile::TKelTextFile() : d(std::make_unique<Impl>()) {}
@@ -1113,6 +1114,7 @@ bool TKelTextFile::OpenRead(const QString &fileName)
     d->fileName = fileName;
     d->reader = std::move(file);
     d->error = false;
+    d->lineEnded = true;
     return true;
 }
 
@@ -1161,13 +1163,17 @@ bool TKelTextFile::ReadLine(QString &line)
         return false;
     QByteArray bytes;
     char c = 0;
+    d->lineEnded = false;
     while (d->reader->getChar(&c)) {
-        if (c == '\n')
+        if (c == '\n') {
+            d->lineEnded = true;
             break;
+        }
         if (c == '\r') {
             char next = 0;
             if (d->reader->peek(&next, 1) == 1 && next == '\n')
                 d->reader->getChar(&next);
+            d->lineEnded = true;
             break;
         }
         bytes.append(c);
@@ -1178,6 +1184,11 @@ bool TKelTextFile::ReadLine(QString &line)
     }
     line = KelShared_FromWindows1252(bytes);
     return true;
+}
+
+bool TKelTextFile::LastLineEnded() const
+{
+    return d->lineEnded;
 }
 
 bool TKelTextFile::Write(const QString &text)

@@ -135,6 +135,9 @@ public:
     // Reading: false at the end of the file or on a read error.
     bool Eof();
     bool ReadLine(QString &line);
+    // Whether the last line read ended with a line end (a file cut short
+    // ends in the middle of its last line); true before the first line.
+    bool LastLineEnded() const;
 
     // Writing: false when the file is not open for writing or a write failed;
     // a failure is kept and makes Close fail too.

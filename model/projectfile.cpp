@@ -7,10 +7,12 @@
 #include "platform/prompt.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -141,19 +143,25 @@ TProjectInformation FileDrive_CurrentProjectInformation()
     return info;
 }
 
-QString FileDrive_FormatParameterLine(const TDriveItemList &list, int n)
+bool FileDrive_IsSavedParameter(const TDriveItemList &list, int n)
 {
     if (!Prm_IsValidIndex(list, n))
-        return {};
+        return false;
     const PRM_REC &item = *list[static_cast<std::size_t>(n)];
     if (item.SaveId.isEmpty() || item.MONITOR_ONLY)
-        return {};
+        return false;
     if (SoftwareVersionIndex < 0 || SoftwareVersionIndex >= static_cast<int>(item.FLASHNO_INDEX.size())
         || !item.FLASHNO_INDEX.test(static_cast<std::size_t>(SoftwareVersionIndex)))
+        return false;
+    return item.EDIT_TYPE == 1 || isEditBoxKind(item.EDIT_TYPE);
+}
+
+QString FileDrive_FormatParameterLine(const TDriveItemList &list, int n)
+{
+    if (!FileDrive_IsSavedParameter(list, n))
         return {};
+    const PRM_REC &item = *list[static_cast<std::size_t>(n)];
     const bool isList = item.EDIT_TYPE == 1;
-    if (!isList && !isEditBoxKind(item.EDIT_TYPE))
-        return {};
 
     const Currency value = Prm_GetColumnValue(list, n, ControlMode, false);
     const int width = kKeyFieldWidth - static_cast<int>(item.SaveId.size());
@@ -310,16 +318,17 @@ TParameterLineKind FileDrive_ClassifyParameterLine(const QString &line, QString 
     return plkIgnored;
 }
 
-void FileDrive_ApplyParameterValue(const TDriveItemList &list, const QString &key, Currency value)
+int FileDrive_ApplyParameterValue(const TDriveItemList &list, const QString &key, Currency value)
 {
     for (int n = 1; n <= ParameterCount; ++n) {
         if (!Prm_IsValidIndex(list, n))
             continue;
         if (QString::compare(list[static_cast<std::size_t>(n)]->SaveId, key, Qt::CaseInsensitive) == 0) {
             Prm_SetColumnValue(list, n, COL_DRIVE, false, value);
-            return;
+            return n;
         }
     }
+    return 0;
 }
 
 namespace {
@@ -329,14 +338,24 @@ void abortRead()
     FileLoadAborted = true;
 }
 
-// Acts on one classified line; an error message may abort the read.
+TParameterFileTally &lastTally()
+{
+    static TParameterFileTally tally;
+    return tally;
+}
+
+// Acts on one classified line; an error message may abort the read. The
+// parameters that took a value are marked in held.
 void handleParameterFileLine(TParameterLineKind kind, const TDriveItemList &list, std::uint16_t mode,
-                             int lineNumber, const QString &key, Currency value)
+                             int lineNumber, const QString &key, Currency value, std::vector<bool> &held)
 {
     switch (kind) {
     case plkParameterValue:
-        if (mode != 0)
-            FileDrive_ApplyParameterValue(list, key, value);
+        if (mode != 0) {
+            const int n = FileDrive_ApplyParameterValue(list, key, value);
+            if (n > 0 && n < static_cast<int>(held.size()))
+                held[static_cast<std::size_t>(n)] = true;
+        }
         break;
     case plkInfoLine:
         ProjectInfoLines[static_cast<std::size_t>(FileInfoLineCount)].LINE = FileLineText.left(kInfoLineLength);
@@ -411,7 +430,42 @@ bool checkReadValues(const TDriveItemList &list)
     return true;
 }
 
+// Counts what the file held against what the model and version define.
+TParameterFileTally tallyOf(const TDriveItemList &list, const std::vector<bool> &held, bool lastLineEnded)
+{
+    TParameterFileTally tally;
+    tally.LastLineEnded = lastLineEnded;
+    for (int n = 1; n <= ParameterCount; ++n) {
+        if (!FileDrive_IsSavedParameter(list, n))
+            continue;
+        ++tally.Defined;
+        if (n < static_cast<int>(held.size()) && held[static_cast<std::size_t>(n)])
+            ++tally.Held;
+    }
+    return tally;
+}
+
+void reportIncompleteFile(const QString &fileName, const TParameterFileTally &tally)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    QString text = tally.LastLineEnded
+                       ? QStringLiteral("The file \"%1\" may have been cut short.").arg(name)
+                       : QStringLiteral("The file \"%1\" ends in the middle of a line: it may have been cut short.")
+                             .arg(name);
+    text += QStringLiteral("\r\rIt holds %1 of the %2 parameters of this QD70 model and software version")
+                .arg(tally.Held)
+                .arg(tally.Defined);
+    text += tally.Held < tally.Defined ? QStringLiteral("; the other parameters keep their default values.")
+                                       : QStringLiteral(".");
+    Prompt_Information(text);
+}
+
 } // namespace
+
+const TParameterFileTally &FileDrive_LastReadTally()
+{
+    return lastTally();
+}
 
 bool FileDrive_ReadParameterFile(const QString &fileName, const TDriveItemList &list, std::uint16_t mode)
 {
@@ -427,6 +481,8 @@ bool FileDrive_ReadParameterFile(const QString &fileName, const TDriveItemList &
     }
     SharedFileCloser closer;
 
+    lastTally() = {};
+    std::vector<bool> held(static_cast<std::size_t>(std::max(ParameterCount, 0) + 1), false);
     int lineNumber = 0;
     while (!FileLoadAborted && !SharedTextFile.Eof()) {
         QString line;
@@ -436,7 +492,7 @@ bool FileDrive_ReadParameterFile(const QString &fileName, const TDriveItemList &
         QString key;
         Currency value = 0;
         const TParameterLineKind kind = FileDrive_ClassifyParameterLine(line, key, value);
-        handleParameterFileLine(kind, list, mode, lineNumber, key, value);
+        handleParameterFileLine(kind, list, mode, lineNumber, key, value, held);
     }
     if (FileLoadAborted)
         return false;
@@ -451,6 +507,11 @@ bool FileDrive_ReadParameterFile(const QString &fileName, const TDriveItemList &
     if (!VersionSeen) {
         Prompt_Error(QStringLiteral(" Software Version MISSING!"));
         return false;
+    }
+    if (mode != 0) {
+        lastTally() = tallyOf(list, held, SharedTextFile.LastLineEnded());
+        if (!lastTally().Complete())
+            reportIncompleteFile(fileName, lastTally());
     }
     return true;
 }

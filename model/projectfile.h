@@ -40,6 +40,11 @@ TProjectInformation FileDrive_CurrentProjectInformation();
 // false (with a message) when it could not be written, the old file then stays.
 bool FileDrive_WriteParameterFile(const TDriveItemList &list, const QString &fileName);
 
+// Whether the parameter gets a line in a file of the selected software
+// version: it has a save key, is no monitor-only item, exists in the version
+// and is edited in an edit box or a list.
+bool FileDrive_IsSavedParameter(const TDriveItemList &list, int n);
+
 // The parameter line as written: key, value field, unit and title (lists: the
 // title padded and the item text). Warns about a list value that matches no
 // enabled item. Empty when the parameter gets no line.
@@ -68,11 +73,25 @@ enum TParameterLineKind : int {
 TParameterLineKind FileDrive_ClassifyParameterLine(const QString &line, QString &key, Currency &value);
 
 // The first parameter whose save key equals the key (ignoring case) takes the
-// value in column 7; an unknown key is ignored.
-void FileDrive_ApplyParameterValue(const TDriveItemList &list, const QString &key, Currency value);
+// value in column 7; an unknown key is ignored. Returns the parameter's number, 0 for none.
+int FileDrive_ApplyParameterValue(const TDriveItemList &list, const QString &key, Currency value);
 
 // Mode 0 reads the header only; any other mode also stores the values in
 // column 7 and checks them against the ranges. True when the file was read to
 // its end, no question was cancelled and both drive type and software version
-// were found.
+// were found. A file read with its values that holds fewer parameters than
+// the model and version define, or whose last line has no line end, is taken
+// as it is and the user is told how many parameters it held of how many.
 bool FileDrive_ReadParameterFile(const QString &fileName, const TDriveItemList &list, std::uint16_t mode);
+
+// What the last read of the values found: the saved parameters of the model
+// and version that the file held, how many there are, and whether its last
+// line ended.
+struct TParameterFileTally
+{
+    int Held = 0;
+    int Defined = 0;
+    bool LastLineEnded = true;
+    bool Complete() const { return Held >= Defined && LastLineEnded; }
+};
+const TParameterFileTally &FileDrive_LastReadTally();

@@ -265,7 +265,14 @@ TEST_F(ProjectFileTest, ReaderErrorsShowTheirMessage)
         prompt.Queue(c.answers);
         const QString file = writeFile(QStringLiteral("err.QD70Proj"), c.lines);
         EXPECT_EQ(FileDrive_ReadParameterFile(file, ParameterList, c.mode), c.result);
-        EXPECT_EQ(prompt.Texts(), c.messages);
+        QStringList messages = c.messages;
+        // A file read with its values that names only some of the parameters also says so.
+        if (c.result && c.mode != 0)
+            messages << QStringLiteral("The file \"err.QD70Proj\" may have been cut short.\r\rIt holds %1 of the 4 "
+                                       "parameters of this QD70 model and software version; the other parameters keep "
+                                       "their default values.")
+                            .arg(FileDrive_LastReadTally().Held);
+        EXPECT_EQ(prompt.Texts(), messages);
         EXPECT_EQ(prompt.Records.value(0).Kind, c.kind);
     }
     EXPECT_EQ(ErrorLineText, QStringLiteral("16"));
@@ -286,6 +293,56 @@ TEST_F(ProjectFileTest, ReaderErrorsShowTheirMessage)
     EXPECT_FALSE(FileDrive_ReadParameterFile(path(QStringLiteral("missing.QD70Proj")), ParameterList, 1));
     EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("Unable to open file for read access.")});
     EXPECT_EQ(prompt.Records.value(0).Kind, TPromptKind::Plain);
+}
+
+TEST_F(ProjectFileTest, FileCutShortIsReadAndSaysHowMuchItHeld)
+{
+    frequency->Value_Index[0] = val(123.4);
+    offset->Value_Index[0] = val(-9.99);
+    ASSERT_TRUE(writeProject(QStringLiteral("whole.QD70Proj")));
+    const QByteArray whole = readBytes(path(QStringLiteral("whole.QD70Proj")));
+    const qsizetype offsetLine = whole.indexOf("01-05=");
+    ASSERT_GT(offsetLine, 0);
+    const QString ofFour = QStringLiteral("\r\rIt holds %1 of the 4 parameters of this QD70 model and software version");
+    const QString others = QStringLiteral("; the other parameters keep their default values.");
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString message; // empty: none
+    };
+    const Case cases[] = {
+        {"whole file", whole, QString()},
+        {"cut inside a parameter line", whole.left(offsetLine + 9),
+         QStringLiteral("The file \"p.QD70Proj\" ends in the middle of a line: it may have been cut short.")
+             + ofFour.arg(2) + others},
+        {"cut after a line end", whole.left(offsetLine),
+         QStringLiteral("The file \"p.QD70Proj\" may have been cut short.") + ofFour.arg(2) + others},
+        {"last line end missing", whole.left(whole.size() - 2),
+         QStringLiteral("The file \"p.QD70Proj\" ends in the middle of a line: it may have been cut short.")
+             + ofFour.arg(4) + u'.'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(path(QStringLiteral("p.QD70Proj")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        frequency->Value_Index[COL_DRIVE] = val(1);
+        prompt.Clear();
+        prompt.Queue({TPromptAnswer::Ok}); // a malformed last line: go on
+
+        // The header read says nothing; the values read takes what is there and tells.
+        EXPECT_TRUE(FileDrive_ReadParameterFile(file.fileName(), ParameterList, 0));
+        EXPECT_TRUE(FileDrive_ReadParameterFile(file.fileName(), ParameterList, 1));
+        EXPECT_EQ(frequency->Value_Index[COL_DRIVE], val(123.4));
+        QStringList informations;
+        for (const auto &record : prompt.Records)
+            if (record.Kind == TPromptKind::Information)
+                informations << record.Text;
+        EXPECT_EQ(informations, c.message.isEmpty() ? QStringList() : QStringList{c.message})
+            << qPrintable(informations.join(u'|'));
+    }
 }
 
 TEST_F(ProjectFileTest, ParameterLinesByKeyAndSeparator)
