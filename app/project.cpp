@@ -80,6 +80,11 @@ TTakeOver takeOverFile(const QString &fileName, std::uint16_t mode, const QStrin
         Prompt_Warning(QStringLiteral("QD70 model not supported by program."));
         return TTakeOver::Refused;
     }
+    // A designation that several models share: the file's values (or the user) tell which.
+    const std::int32_t fileModel = FileDrive_ResolveFileModel(fileName, ParameterList, row);
+    if (fileModel < 0)
+        return TTakeOver::Refused;
+    FileModelCode = fileModel;
 
     // The project name and the changed flag follow the values: a refused file
     // leaves the current project (and its unsaved changes) as it was.
@@ -88,8 +93,8 @@ TTakeOver takeOverFile(const QString &fileName, std::uint16_t mode, const QStrin
     FlashFileNumber = FileSoftwareVersion;
     SoftwareVersionIndex = row;
     FileVersionIndex = row;
-    DriveModelIndex = modelRow - 1;
-    FileModelIndex = static_cast<std::uint16_t>(modelRow - 1);
+    DriveModelIndex = Default_GetModelIndex(FileModelCode, 0) - 1;
+    FileModelIndex = static_cast<std::uint16_t>(DriveModelIndex);
     DriveModelCode = FileModelCode;
     DriveSize_BuildDriveTables(1);
 

@@ -85,3 +85,28 @@ std::int32_t Default_FindModelCode(const QString &text)
     }
     return -1;
 }
+
+std::vector<std::int32_t> Default_ModelsSharingDesignation(std::int32_t code)
+{
+    std::vector<std::int32_t> codes;
+    if (Default_GetModelIndex(code, 0) == 0)
+        return codes;
+    QString wanted;
+    Default_GetModelShortName(code, wanted);
+    for (int row = 1; row <= std::min<int>(DriveModelCount, static_cast<int>(DriveModelTable.size())); ++row) {
+        const INVERTER_REC *model = modelRow(row);
+        if (!model)
+            continue;
+        QString designation;
+        Default_GetModelShortName(model->InvNum.Maximum, designation);
+        if (QString::compare(designation, wanted, Qt::CaseInsensitive) == 0)
+            codes.push_back(model->InvNum.Maximum);
+    }
+    return codes;
+}
+
+QString Default_GetModelFullText(std::int32_t code)
+{
+    const INVERTER_REC *model = modelRow(Default_GetModelIndex(code, 0));
+    return model ? model->InvStr : QString();
+}

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // Row (1-based) of the first drive model whose code range holds the code, else
 // the fallback (also when the table is empty).
@@ -18,3 +19,8 @@ void Default_GetModelName(std::int32_t code, QString &text);
 // The code of the first row whose designation equals the text (ignoring case);
 // "UNKNOWN" gives the code of row 1; any other text -1.
 std::int32_t Default_FindModelCode(const QString &text);
+// The codes of every row with the same designation as the model of the code
+// (one code per row, in table order); empty when the code has no row.
+std::vector<std::int32_t> Default_ModelsSharingDesignation(std::int32_t code);
+// The whole display text of the model of the code; empty when it has no row.
+QString Default_GetModelFullText(std::int32_t code);

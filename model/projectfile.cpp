@@ -1,6 +1,7 @@
 #include "model/projectfile.h"
 
 #include "model/appstate.h"
+#include "model/drivesize.h"
 #include "model/modellookup.h"
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
@@ -514,4 +515,163 @@ bool FileDrive_ReadParameterFile(const QString &fileName, const TDriveItemList &
             reportIncompleteFile(fileName, lastTally());
     }
     return true;
+}
+
+// ---- The model of a file whose designation several models share ----------------------
+
+namespace {
+
+// The parameter values the file names, without messages (lines that do not
+// read are left out).
+QList<QPair<QString, Currency>> quietParameterValues(const QString &fileName)
+{
+    QList<QPair<QString, Currency>> values;
+    TKelTextFile file;
+    if (!file.OpenRead(fileName))
+        return values;
+    FileShared_ResetReadState();
+    QString line;
+    while (file.ReadLine(line)) {
+        QString key;
+        Currency value = 0;
+        switch (FileDrive_ClassifyParameterLine(line, key, value)) {
+        case plkVersionLine:
+            VersionSeen = true;
+            break;
+        case plkDriveTypeLine:
+            DriveTypeSeen = true;
+            break;
+        case plkParameterValue:
+            values.append({key, value});
+            break;
+        default:
+            break;
+        }
+    }
+    return values;
+}
+
+// How many of the values are out of range under the drive model as built now.
+int valuesOutOfRange(const TDriveItemList &list, const QList<QPair<QString, Currency>> &values)
+{
+    std::vector<int> named;
+    for (const auto &[key, value] : values)
+        if (const int n = FileDrive_ApplyParameterValue(list, key, value); n > 0)
+            named.push_back(n);
+    VarDrive_RescalePressureParameters(COL_DRIVE);
+    int outside = 0;
+    for (int n : named)
+        if (!Prm_IsValueInRange(list, n, COL_DRIVE, Prm_GetColumnValue(list, n, COL_DRIVE, false)))
+            ++outside;
+    return outside;
+}
+
+// The program's drive model and values, put back after trial builds.
+class TDriveModelSnapshot
+{
+public:
+    explicit TDriveModelSnapshot(const TDriveItemList &list)
+        : m_list(list), m_modelCode(DriveModelCode), m_modelIndex(DriveModelIndex), m_fileModelIndex(FileModelIndex),
+          m_versionIndex(SoftwareVersionIndex), m_fileVersionIndex(FileVersionIndex), m_flashNumber(FlashFileNumber),
+          m_valuesChanged(ValuesChanged), m_applicationReady(ApplicationReady), m_fileModelCode(FileModelCode),
+          m_fileVersion(FileSoftwareVersion), m_fileControl(FileVectorControl), m_infoLines(FileInfoLineCount)
+    {
+        for (int n = 1; n <= ParameterCount; ++n)
+            if (const PRM_REC *rec = Prm_Item(list, n))
+                m_values.push_back({n, rec->Value_Index, rec->Refresh_Prm});
+        // The trial builds are no change the windows need to show.
+        ApplicationReady = false;
+    }
+    ~TDriveModelSnapshot()
+    {
+        DriveModelCode = m_modelCode;
+        DriveModelIndex = m_modelIndex;
+        FileModelIndex = m_fileModelIndex;
+        SoftwareVersionIndex = m_versionIndex;
+        FileVersionIndex = m_fileVersionIndex;
+        FlashFileNumber = m_flashNumber;
+        DriveSize_BuildDriveTables(1);
+        for (const Saved &saved : m_values)
+            if (PRM_REC *rec = Prm_Item(m_list, saved.Number)) {
+                rec->Value_Index = saved.Values;
+                rec->Refresh_Prm = saved.Refresh;
+            }
+        ValuesChanged = m_valuesChanged;
+        FileModelCode = m_fileModelCode;
+        FileSoftwareVersion = m_fileVersion;
+        FileVectorControl = m_fileControl;
+        FileInfoLineCount = m_infoLines;
+        ApplicationReady = m_applicationReady;
+    }
+    TDriveModelSnapshot(const TDriveModelSnapshot &) = delete;
+    TDriveModelSnapshot &operator=(const TDriveModelSnapshot &) = delete;
+
+private:
+    struct Saved
+    {
+        int Number;
+        std::array<Currency, VALUE_COLUMNS> Values;
+        bool Refresh;
+    };
+    const TDriveItemList &m_list;
+    std::int32_t m_modelCode;
+    decltype(DriveModelIndex) m_modelIndex;
+    decltype(FileModelIndex) m_fileModelIndex;
+    decltype(SoftwareVersionIndex) m_versionIndex;
+    decltype(FileVersionIndex) m_fileVersionIndex;
+    decltype(FlashFileNumber) m_flashNumber;
+    bool m_valuesChanged;
+    bool m_applicationReady;
+    std::int32_t m_fileModelCode;
+    std::uint16_t m_fileVersion;
+    decltype(FileVectorControl) m_fileControl;
+    decltype(FileInfoLineCount) m_infoLines;
+    std::vector<Saved> m_values;
+};
+
+} // namespace
+
+std::int32_t FileDrive_ResolveFileModel(const QString &fileName, const TDriveItemList &list, int versionRow)
+{
+    const std::vector<std::int32_t> candidates = Default_ModelsSharingDesignation(FileModelCode);
+    const int currentRow = Default_GetModelIndex(DriveModelCode, 0);
+    const bool currentIsOne = std::any_of(candidates.begin(), candidates.end(), [currentRow](std::int32_t code) {
+        return Default_GetModelIndex(code, 0) == currentRow;
+    });
+    if (candidates.size() < 2 || currentIsOne)
+        return FileModelCode;
+
+    const std::uint16_t fileVersion = FileSoftwareVersion;
+    std::vector<std::int32_t> fitting;
+    {
+        TDriveModelSnapshot snapshot(list);
+        const QList<QPair<QString, Currency>> values = quietParameterValues(fileName);
+        for (std::int32_t code : candidates) {
+            const int row = Default_GetModelIndex(code, 0);
+            DriveModelCode = code;
+            DriveModelIndex = row - 1;
+            SoftwareVersionIndex = versionRow;
+            FlashFileNumber = fileVersion;
+            DriveSize_BuildDriveTables(1);
+            if (valuesOutOfRange(list, values) == 0)
+                fitting.push_back(code);
+        }
+    }
+    if (fitting.size() == 1)
+        return fitting.front();
+
+    QString designation;
+    Default_GetModelShortName(candidates.front(), designation);
+    QStringList choices;
+    for (std::int32_t code : candidates)
+        choices << Default_GetModelFullText(code);
+    const QString why = fitting.empty() ? QStringLiteral("the values of the file do not fit any of them completely")
+                                        : QStringLiteral("the values of the file fit more than one of them");
+    const int chosen = Prompt_Choose(QStringLiteral("The file \"%1\" was saved for a %2, a designation that several "
+                                                    "QD70 models share, and %3.\r\rChoose the model of the file:")
+                                         .arg(QFileInfo(fileName).fileName(), designation, why),
+                                     choices, fitting.empty() ? 0 : int(std::find(candidates.begin(), candidates.end(),
+                                                                                  fitting.front())
+                                                                        - candidates.begin()));
+    return chosen < 0 ? -1 : candidates[static_cast<std::size_t>(chosen)];
 }

@@ -95,3 +95,13 @@ struct TParameterFileTally
     bool Complete() const { return Held >= Defined && LastLineEnded; }
 };
 const TParameterFileTally &FileDrive_LastReadTally();
+
+// ---- The model of a file whose designation several models share ----------------------
+// After the header read: the model the file's values are to be taken under.
+// When the designation of FileModelCode stands for several models and the
+// current model is none of them, each is tried with the file's version (the
+// table row) and the one under which every value of the file is in range is
+// taken; when that leaves several or none, the user chooses among them. The
+// program's drive model and values are as before when this returns. Returns
+// the model code, or -1 when the user chose none.
+std::int32_t FileDrive_ResolveFileModel(const QString &fileName, const TDriveItemList &list, int versionRow);

@@ -1,5 +1,6 @@
 #include "platform/prompt.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -46,6 +47,28 @@ TPromptAnswer show(TPromptKind kind, const QString &text, TPromptButtons buttons
 }
 
 } // namespace
+
+int TPrompt::Choose(const TPromptChoiceRequest &request)
+{
+    QString line = QStringLiteral("Choice");
+    if (!request.Caption.isEmpty())
+        line += QStringLiteral(" [") + request.Caption + QLatin1Char(']');
+    line += QStringLiteral(": ") + request.Text + QStringLiteral(" (") + request.Choices.join(QStringLiteral(" | "))
+            + QStringLiteral(")");
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    return request.Choices.isEmpty() ? -1 : std::clamp(request.DefaultIndex, 0, int(request.Choices.size()) - 1);
+}
+
+int Prompt_Choose(const QString &text, const QStringList &choices, int defaultIndex, const QString &caption)
+{
+    TPromptChoiceRequest request;
+    request.Caption = caption;
+    request.Text = text;
+    request.Choices = choices;
+    request.DefaultIndex = defaultIndex;
+    const int chosen = Prompt_Current().Choose(request);
+    return chosen >= 0 && chosen < choices.size() ? chosen : -1;
+}
 
 TPrompt *Prompt_Install(TPrompt *prompt)
 {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 enum class TPromptKind { Plain, Information, Warning, Error, Confirmation };
 enum class TPromptButtons { Ok, OkCancel, YesNo, YesNoCancel, YesCancel, YesAbort, OkAbort, YesNoAbort };
@@ -20,12 +21,24 @@ struct TPromptRequest
     TPromptAnswer DefaultAnswer = TPromptAnswer::Ok;
 };
 
+// A choice of one among several texts, with OK and Cancel.
+struct TPromptChoiceRequest
+{
+    QString Caption; // empty: the program's name
+    QString Text;
+    QStringList Choices;
+    int DefaultIndex = 0;
+};
+
 class TPrompt
 {
 public:
     virtual ~TPrompt() = default;
     // Shows the message and returns the button chosen.
     virtual TPromptAnswer Ask(const TPromptRequest &request) = 0;
+    // Shows the choice; returns the index chosen, -1 when cancelled. Without
+    // a window system the default is taken.
+    virtual int Choose(const TPromptChoiceRequest &request);
     // The short warning sound that precedes some messages.
     virtual void Beep() {}
 };
@@ -49,3 +62,6 @@ TPromptAnswer Prompt_Ask(TPromptKind kind, const QString &text, TPromptButtons b
 TPromptAnswer Prompt_Ask(TPromptKind kind, const QString &text, TPromptButtons buttons,
                          TPromptAnswer defaultAnswer, const QString &caption);
 void Prompt_Beep();
+// One of the choices (index), or -1 when the user cancelled.
+int Prompt_Choose(const QString &text, const QStringList &choices, int defaultIndex = 0,
+                  const QString &caption = QString());

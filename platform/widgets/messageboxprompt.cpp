@@ -1,6 +1,7 @@
 #include "platform/widgets/messageboxprompt.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -113,4 +114,13 @@ TPromptAnswer TMessageBoxPrompt::Ask(const TPromptRequest &request)
 void TMessageBoxPrompt::Beep()
 {
     QApplication::beep();
+}
+
+int TMessageBoxPrompt::Choose(const TPromptChoiceRequest &request)
+{
+    const QString caption = request.Caption.isEmpty() ? QApplication::applicationDisplayName() : request.Caption;
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(QApplication::activeWindow(), caption, request.Text, request.Choices,
+                                                 request.DefaultIndex, false, &ok);
+    return ok ? int(request.Choices.indexOf(chosen)) : -1;
 }

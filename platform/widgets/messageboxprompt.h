@@ -14,6 +14,7 @@ public:
     // The title of a message without a caption of its own.
     QString Caption(const TPromptRequest &request) const;
     TPromptAnswer Ask(const TPromptRequest &request) override;
+    int Choose(const TPromptChoiceRequest &request) override;
     void Beep() override;
 
 private:

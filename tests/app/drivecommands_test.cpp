@@ -395,10 +395,13 @@ TEST_F(DriveCommands, CompareFileTakesTheFileOverAndReadsTheDrive)
     EXPECT_EQ(DriveModelCode, 1102);
 
     chosen = file;
+    // 1205 and 1207 share the file's designation and both take its values: the user picks 1205.
+    prompt.QueueChoices({0});
     form->RunCommand(QStringLiteral("CompareFileClick"));
     Project_OpenDialog() = saved;
     ASSERT_TRUE(Online);
-    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+    ASSERT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));
+    EXPECT_EQ(prompt.Records[0].Choices.size(), 2);
     EXPECT_EQ(DriveModelCode, 1205);
     EXPECT_EQ(FlashFileNumber, 1070);
     EXPECT_TRUE(ProjectFileName.isEmpty());

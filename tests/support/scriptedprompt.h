@@ -23,6 +23,7 @@ public:
         QString Caption;
         QString Text;
         TPromptButtons Buttons;
+        QStringList Choices;
     };
 
     ScriptedPrompt();
@@ -32,8 +33,12 @@ public:
 
     // Answers for the next questions, in order.
     void Queue(std::initializer_list<TPromptAnswer> answers);
+    // Indexes for the next choices, in order (-1: cancel).
+    void QueueChoices(std::initializer_list<int> indexes);
 
     TPromptAnswer Ask(const TPromptRequest &request) override;
+    // Recorded with the kind Confirmation, the buttons OkCancel and the choices in Choices.
+    int Choose(const TPromptChoiceRequest &request) override;
     void Beep() override { ++Beeps; }
 
     QStringList Texts() const;
@@ -44,6 +49,7 @@ public:
 
 private:
     std::deque<TPromptAnswer> m_answers;
+    std::deque<int> m_choices;
     TPrompt *m_previous = nullptr;
 };
 
