@@ -1940,8 +1940,7 @@ void TTrender::FormShow()
         Timedisplay->setText(QStringLiteral("-"));
     }
 
-    const bool multiDrop = SerialSetup && SerialSetup->IsMultiDrop();
-    if (multiDrop) {
+    if (IsMultiDrop()) {
         NetworkMenu->setEnabled(true);
         bool filled = false;
         if (NetworkScanned) {
@@ -2059,8 +2058,6 @@ void TTrender::StopBClick()
         PLAYBACKBAR->setEnabled(true);
         return;
     }
-    TrenderActive = false;
-    TrendStopRequest = true;
     PlaybackB->setEnabled(true);
     for (QComboBox *box : Signal)
         box->setEnabled(!TrendPlaybackOnly);
@@ -2073,7 +2070,6 @@ void TTrender::StopBClick()
             Recording1->setEnabled(false);
             EnableLongTermControls(false);
             Recording_Off1->setEnabled(true);
-            Turn_record_off();
         } else {
             Recording1->setEnabled(true);
             EnableLongTermControls(true);
@@ -2082,6 +2078,8 @@ void TTrender::StopBClick()
             Copy1->setEnabled(true);
         }
     }
+    // The run asked to end, a recording switched off, the keypad closed.
+    Oscil_StopTrend();
     HideKeypad();
 }
 
@@ -2420,7 +2418,7 @@ TTrendRunOptions TTrender::RunOptions() const
 
 bool TTrender::IsMultiDrop() const
 {
-    return TTrendHost::IsMultiDrop();
+    return SerialSetup != nullptr && SerialSetup->IsMultiDrop();
 }
 
 void TTrender::ChartRepaint()

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -83,6 +84,8 @@ protected:
     {
         qd70test::FreeTrender(window, prompt);
         TempFolder = savedTemp;
+        NetworkScanned = false;
+        NetworkScanTable = {};
         PanelLinkTest::TearDown();
     }
 
@@ -179,6 +182,31 @@ TEST_F(TrenderLiveTest, ARunRecordsFromTheButtonsAndPlaysBackByTime)
     // Fast reverse at the home range does nothing; fast forward moves one second.
     window->FASTREVERSE();
     EXPECT_NEAR(window->OSC1->XMin(), TrendHomeXMin, 1e-9);
+}
+
+TEST_F(TrenderLiveTest, OnANetworkEachSlotReadsItsNode)
+{
+    setup->optModbTcp_Mult->setChecked(true);
+    StartDrive({"--address", "1,2"});
+    ASSERT_TRUE(setup->IsMultiDrop());
+    NetworkScanned = true;
+    NetworkScanTable = {};
+    NetworkScanTable[1].NODE_ID = true;
+    NetworkScanTable[2].NODE_ID = true;
+    open();
+    EXPECT_TRUE(window->IsMultiDrop());
+    ASSERT_EQ(window->Node[1]->count(), 2);
+    EXPECT_EQ(window->Node[1]->itemText(1), QStringLiteral("Node 002"));
+    select(1, "OtpFrq");
+    select(2, "OtpCur");
+    window->Node[1]->setCurrentIndex(1);
+    const int before = static_cast<int>(Frames().size());
+    run(1200);
+    const QStringList frames = Frames().mid(before);
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const QString &f) { return f.startsWith("01 03"); }));
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const QString &f) { return f.startsWith("02 03"); }));
+    double v = 0;
+    EXPECT_TRUE(TrendChart.Value(1, TrendChart.Count() - 2, v)); // slot 2's node answered
 }
 
 TEST_F(TrenderLiveTest, TheSlideBarMapsTimeOverAGapInTheFile)
