@@ -167,7 +167,7 @@ void TOperatorPanel::BuildLayout()
     Display1->Model().SetDigitCount(5);
     Display1->Model().SetShowSign(false);
     Display1->SetOnColor(QColor(255, 60, 40));
-    Display1->SetOffColor(QColor(60, 10, 8));
+    Display1->SetOffColor(QColor(34, 6, 5));
     Display1->setMinimumSize(220, 70);
     panelLayout->addWidget(Display1);
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -132,7 +133,7 @@ void TSimForm::BuildLayout()
     FOutSeg->Model().SetShowSign(false);
     FOutSeg->SetPrecision(2);
     FOutSeg->SetOnColor(QColor(255, 60, 40));
-    FOutSeg->SetOffColor(QColor(60, 10, 8));
+    FOutSeg->SetOffColor(QColor(34, 6, 5));
     FOutSeg->setMinimumSize(200, 64);
     DisplayOff = new QLabel(displayHolder);
     DisplayOff->setObjectName(QStringLiteral("DisplayOff"));
@@ -374,7 +375,8 @@ void TSimMotor::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF body(20, 25, width() * 0.55, height() - 50.0);
+    // Room on the right for the shaft and the fan.
+    const QRectF body(20, 25, std::max(60.0, width() - 130.0), height() - 50.0);
     QLinearGradient shade(body.topLeft(), body.bottomLeft());
     shade.setColorAt(0, QColor(90, 120, 160));
     shade.setColorAt(0.5, QColor(150, 180, 220));
