@@ -131,6 +131,9 @@ void TMoni::BuildLayout()
     MonitorSelection = new QTabWidget;
     MonitorPage = new QWidget;
     ExportPage = new QWidget;
+    // The instruments paint on the window colour: so does the page under them.
+    MonitorPage->setAutoFillBackground(true);
+    MonitorPage->setBackgroundRole(QPalette::Window);
     MonitorSelection->addTab(MonitorPage, QStringLiteral("Monitor"));
     MonitorSelection->addTab(ExportPage, QStringLiteral("Export / E-Mail"));
     outer->addWidget(MonitorSelection, 1);
@@ -171,6 +174,7 @@ void TMoni::BuildLayout()
         const std::size_t k = std::size_t(n);
         TMeterWidgets &m = Meters[k];
         auto *box = new QGroupBox(QStringLiteral("Meter %1").arg(n));
+        box->setFlat(true); // the instruments stand on the window's own colour
         auto *layout = new QVBoxLayout(box);
         m.Gauge = new TiAngularGauge;
         m.Gauge->setObjectName(QStringLiteral("L%1").arg(n));

@@ -73,13 +73,8 @@ TMonitorLineKind classifySignals(const QString &line)
                 }
             }
         }
-        for (int n = 1; n <= SignalCount; ++n) {
-            const PRM_REC *rec = Osc_Item(SignalList, n);
-            if (rec && !rec->SaveId.isEmpty() && QString::compare(rec->SaveId, value, Qt::CaseInsensitive) == 0) {
-                LoadedSignal[std::size_t(meter)] = n;
-                break;
-            }
-        }
+        if (const int item = Monitor_SignalOfSaveId(value); item > 0)
+            LoadedSignal[std::size_t(meter)] = item;
     }
     return TMonitorLineKind::SignalsFound;
 }
@@ -100,6 +95,16 @@ TMonitorLineKind classifyMeters(const QString &line)
 }
 
 } // namespace
+
+int Monitor_SignalOfSaveId(const QString &saveId)
+{
+    for (int n = 1; n <= SignalCount; ++n) {
+        const PRM_REC *rec = Osc_Item(SignalList, n);
+        if (rec && !rec->SaveId.isEmpty() && QString::compare(rec->SaveId, saveId, Qt::CaseInsensitive) == 0)
+            return n;
+    }
+    return -1;
+}
 
 QStringList Monitor_SetupFileLines(const TMonitorSetupSnapshot &s)
 {

@@ -51,6 +51,9 @@ enum class TMonitorLineKind {
     LineError,
 };
 
+// The signal item whose file key (SaveId) is the text, ignoring case; -1 when none.
+int Monitor_SignalOfSaveId(const QString &saveId);
+
 // Classifies one line in the current section state (and takes its results).
 TMonitorLineKind Monitor_ClassifySetupLine(const QString &line);
 // Reads a set-up file; true when it is valid (software version, model and

@@ -9,6 +9,7 @@
 #include "platform/widgets/wincolor.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -206,7 +207,12 @@ void Monitor_ApplyMeterColours(TMeterWidgets &m, int n)
 
 double Monitor_Now()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 localMs = now.toMSecsSinceEpoch() + qint64(now.offsetFromUtc()) * 1000;
-    return StripChart_KeyToDateTime(double(localMs) / 1000.0);
+    // The local offset from UTC asks the time-zone file; once a minute is enough.
+    static QElapsedTimer sinceOffset;
+    static qint64 offsetMs = 0;
+    if (!sinceOffset.isValid() || sinceOffset.elapsed() > 60000) {
+        offsetMs = qint64(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
+        sinceOffset.start();
+    }
+    return StripChart_KeyToDateTime(double(QDateTime::currentMSecsSinceEpoch() + offsetMs) / 1000.0);
 }

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -26,6 +28,28 @@ int tickDecimals(const std::vector<double> &ticks)
     return Instrument_StepDecimals(ticks[1] - ticks[0]);
 }
 
+// The cached picture, drawn anew (widget-sized, on the window colour) when the key changed.
+const QPixmap &cachedPicture(TPictureCache &cache, const QWidget &widget, const QSize &size, const QString &key,
+                             const std::function<void(QPainter &)> &paint, bool transparent = false)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    const QString fullKey = key + QStringLiteral("|%1x%2|%3|%4|%5")
+                                      .arg(size.width())
+                                      .arg(size.height())
+                                      .arg(ratio)
+                                      .arg(widget.palette().cacheKey())
+                                      .arg(widget.font().key());
+    if (fullKey != cache.Key) {
+        cache.Pixmap = QPixmap(size * ratio);
+        cache.Pixmap.setDevicePixelRatio(ratio);
+        cache.Pixmap.fill(transparent ? QColor(Qt::transparent) : widget.palette().color(QPalette::Window));
+        QPainter painter(&cache.Pixmap);
+        paint(painter);
+        cache.Key = fullKey;
+    }
+    return cache.Pixmap;
+}
+
 void drawNeedle(QPainter &p, const QPointF &centre, double length, double angle, double width, const QColor &color)
 {
     const QPointF tip = polar(centre, length, angle);
@@ -38,7 +62,7 @@ void drawNeedle(QPainter &p, const QPointF &centre, double length, double angle,
     path.lineTo(tail);
     path.lineTo(right);
     path.closeSubpath();
-    p.setPen(QPen(color.darker(140), 1));
+    p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawPath(path);
 }
@@ -56,6 +80,8 @@ void TiClickableInstrument::mousePressEvent(QMouseEvent *event)
 
 TiAngularGauge::TiAngularGauge(QWidget *parent) : TiClickableInstrument(parent)
 {
+    // Paints every pixel itself: nothing behind it needs repainting when the value changes.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -115,9 +141,8 @@ QSize TiAngularGauge::sizeHint() const
     return {220, 220};
 }
 
-void TiAngularGauge::paintEvent(QPaintEvent *)
+void TiAngularGauge::paintDial(QPainter &p) const
 {
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c = Centre();
     const double r = Radius();
@@ -136,7 +161,6 @@ void TiAngularGauge::paintEvent(QPaintEvent *)
     p.drawEllipse(c, r * 0.92, r * 0.92);
 
     // The upper tenth of the scale in red, as a warning band.
-    const TInstrumentRange &range = m_model.Range();
     const double band = r * 0.80;
     QPen bandPen(QColor(220, 40, 40), std::max(2.0, r * 0.05), Qt::SolidLine, Qt::FlatCap);
     p.setPen(bandPen);
@@ -169,40 +193,69 @@ void TiAngularGauge::paintEvent(QPaintEvent *)
         }
     }
 
-    // Dial text above the hub, value below it.
+    // Dial text below the hub.
     QFont dialFont = font();
     dialFont.setPixelSize(std::max(9, int(r * 0.13)));
     dialFont.setBold(true);
     p.setFont(dialFont);
     p.setPen(QColor(70, 76, 84));
     p.drawText(QRectF(c.x() - r * 0.5, c.y() + r * 0.14, r, r * 0.2), Qt::AlignCenter, m_model.DialText());
-    const QRectF valueBox(c.x() - r * 0.36, c.y() + r * 0.38, r * 0.72, r * 0.22);
+
+    // The value's window.
     p.setPen(QPen(QColor(120, 126, 134), 1));
     p.setBrush(QColor(20, 24, 30));
-    p.drawRoundedRect(valueBox, 3, 3);
+    p.drawRoundedRect(valueBox(), 3, 3);
+}
+
+QRectF TiAngularGauge::valueBox() const
+{
+    const QPointF c = Centre();
+    const double r = Radius();
+    return {c.x() - r * 0.36, c.y() + r * 0.38, r * 0.72, r * 0.22};
+}
+
+void TiAngularGauge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QPointF c = Centre();
+    const double r = Radius();
+    const QString scale = QStringLiteral("%1/%2/%3").arg(m_model.Minimum()).arg(m_model.Maximum()).arg(m_model.DialText());
+    p.drawPixmap(0, 0, cachedPicture(m_dial, *this, size(), scale, [this](QPainter &dial) { paintDial(dial); }));
+
     QFont valueFont = font();
     valueFont.setPixelSize(std::max(9, int(r * 0.15)));
     valueFont.setBold(true);
     p.setFont(valueFont);
     p.setPen(QColor(120, 255, 120));
-    p.drawText(valueBox, Qt::AlignCenter, m_model.ValueText());
+    p.drawText(valueBox(), Qt::AlignCenter, m_model.ValueText());
 
-    // Max-hold needle behind the value needle, then the hub.
+    // Max-hold needle behind the value needle, then the hub over both.
+    p.setRenderHint(QPainter::Antialiasing);
+    const TInstrumentRange &range = m_model.Range();
     if (range.Maximum > range.Minimum)
         drawNeedle(p, c, r * 0.80, m_model.NeedleAngle(m_model.MaxHold()), r * 0.035, QColor(255, 150, 0));
     drawNeedle(p, c, r * 0.80, m_model.NeedleAngle(m_model.Value()), r * 0.045, QColor(200, 20, 20));
-    QRadialGradient hub(c, r * 0.09);
-    hub.setColorAt(0, QColor(150, 156, 164));
-    hub.setColorAt(1, QColor(40, 44, 50));
-    p.setPen(Qt::NoPen);
-    p.setBrush(hub);
-    p.drawEllipse(c, r * 0.08, r * 0.08);
+    const double hubRadius = r * 0.08;
+    const int side = int(std::ceil(2 * hubRadius)) + 2;
+    const QPixmap &hub = cachedPicture(m_hub, *this, QSize(side, side), QString(), [=](QPainter &painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre(side / 2.0, side / 2.0);
+        QRadialGradient shade(centre, hubRadius * 1.1);
+        shade.setColorAt(0, QColor(150, 156, 164));
+        shade.setColorAt(1, QColor(40, 44, 50));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
+        painter.drawEllipse(centre, hubRadius, hubRadius);
+    }, true);
+    p.drawPixmap(QPointF(c.x() - side / 2.0, c.y() - side / 2.0), hub);
 }
 
 // ---- Linear gauge --------------------------------------------------------------------
 
 TiLinearGauge::TiLinearGauge(QWidget *parent) : TiClickableInstrument(parent)
 {
+    // Paints every pixel itself: nothing behind it needs repainting when the value changes.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 }
 
@@ -261,11 +314,9 @@ QSize TiLinearGauge::sizeHint() const
     return {120, 220};
 }
 
-void TiLinearGauge::paintEvent(QPaintEvent *)
+void TiLinearGauge::paintScale(QPainter &p) const
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor(236, 239, 243));
+    p.fillRect(rect(), palette().color(QPalette::Window));
     const QRectF band = ScaleRect();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(60, 64, 70));
@@ -289,8 +340,19 @@ void TiLinearGauge::paintEvent(QPaintEvent *)
         p.drawText(QRectF(0, y - 8, band.left() - 10, 16), Qt::AlignRight | Qt::AlignVCenter,
                    Instrument_FormatNumber(t, decimals));
     }
+}
+
+void TiLinearGauge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QString scale = QStringLiteral("%1/%2").arg(m_model.PositionMin()).arg(m_model.PositionMax());
+    for (const TGaugeSection &s : m_model.Sections())
+        scale += QStringLiteral("/%1-%2:%3").arg(s.From).arg(s.To).arg(s.Color.rgba());
+    p.drawPixmap(0, 0, cachedPicture(m_scale, *this, size(), scale, [this](QPainter &painter) { paintScale(painter); }));
 
     // The pointer: a triangle on the right of the band.
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF band = ScaleRect();
     const double y = ValueY(m_model.Position());
     const double size = std::max(6.0, band.width() * 0.5);
     QPainterPath pointer;
@@ -308,6 +370,8 @@ void TiLinearGauge::paintEvent(QPaintEvent *)
 
 TiSlidingScale::TiSlidingScale(QWidget *parent) : TiClickableInstrument(parent)
 {
+    // Paints every pixel itself: nothing behind it needs repainting when the value changes.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
@@ -331,14 +395,16 @@ QSize TiSlidingScale::sizeHint() const
 void TiSlidingScale::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF window = QRectF(rect()).adjusted(4, 4, -4, -4);
-    QLinearGradient shade(window.topLeft(), window.bottomLeft());
-    shade.setColorAt(0, QColor(250, 250, 246));
-    shade.setColorAt(1, QColor(214, 218, 222));
-    p.setPen(QPen(QColor(70, 74, 80), 2));
-    p.setBrush(shade);
-    p.drawRoundedRect(window, 4, 4);
+    p.drawPixmap(0, 0, cachedPicture(m_window, *this, size(), QString(), [window](QPainter &painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient shade(window.topLeft(), window.bottomLeft());
+        shade.setColorAt(0, QColor(250, 250, 246));
+        shade.setColorAt(1, QColor(214, 218, 222));
+        painter.setPen(QPen(QColor(70, 74, 80), 2));
+        painter.setBrush(shade);
+        painter.drawRoundedRect(window, 4, 4);
+    }));
 
     const auto xOf = [&](double v) { return window.left() + window.width() * m_model.Fraction(v); };
     const std::vector<double> ticks = m_model.MajorTicks();
@@ -348,7 +414,7 @@ void TiSlidingScale::paintEvent(QPaintEvent *)
     p.setFont(labelFont);
     p.save();
     p.setClipRect(window.adjusted(2, 2, -2, -2));
-    p.setPen(QPen(QColor(30, 34, 40), 1.5));
+    p.setPen(QPen(QColor(30, 34, 40), 1));
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const double x = xOf(ticks[i]);
         p.drawLine(QPointF(x, window.bottom() - 4), QPointF(x, window.bottom() - window.height() * 0.35));
@@ -363,6 +429,7 @@ void TiSlidingScale::paintEvent(QPaintEvent *)
     p.restore();
 
     // The fixed pointer in the middle.
+    p.setRenderHint(QPainter::Antialiasing);
     const double cx = window.center().x();
     p.setPen(QPen(isEnabled() ? QColor(210, 20, 20) : QColor(150, 150, 150), 2.5));
     p.drawLine(QPointF(cx, window.top() + 2), QPointF(cx, window.bottom() - 2));
@@ -560,6 +627,8 @@ void TiKnob::paintEvent(QPaintEvent *)
 
 TiAnalogDisplay::TiAnalogDisplay(QWidget *parent) : QWidget(parent)
 {
+    // Paints every pixel itself: nothing behind it needs repainting when the value changes.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -602,7 +671,7 @@ void TiAnalogDisplay::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QRect box = rect().adjusted(0, 0, -1, -1);
-    p.fillRect(box, isEnabled() ? m_background : m_background.lighter(110));
+    p.fillRect(rect(), isEnabled() ? m_background : m_background.lighter(110));
     p.setPen(QColor(120, 126, 134));
     p.drawRect(box);
     QFont f = font();

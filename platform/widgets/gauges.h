@@ -7,8 +7,17 @@
 #include "platform/widgets/instrument.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
+
+// A picture of the parts of an instrument that do not move with its value,
+// drawn again only when what it shows (its key) changes.
+struct TPictureCache
+{
+    QPixmap Pixmap;
+    QString Key;
+};
 
 // Base of the instruments a window lets the user click (the meter selection
 // picks a meter kind by a click on its sample).
@@ -61,6 +70,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The dial without its needles and value, drawn once per size, scale and
+    // dial text: painting a value then costs only the needles.
+    void paintDial(QPainter &painter) const;
+    QRectF valueBox() const;
+    TPictureCache m_dial;
+    TPictureCache m_hub;
+
     TAngularGaugeModel m_model;
 };
 
@@ -93,6 +109,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintScale(QPainter &painter) const;
+    TPictureCache m_scale;
     TLinearGaugeModel m_model;
 };
 
@@ -118,6 +136,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    TPictureCache m_window;
     TSlidingScaleModel m_model;
 };
 

@@ -122,6 +122,7 @@ std::uint8_t TSevenSegmentModel::Segments(int place) const
 
 TiSevenSegment::TiSevenSegment(QWidget *parent) : QWidget(parent)
 {
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -119,10 +119,15 @@ TiStripChart::TiStripChart(QWidget *parent, int channels) : QWidget(parent), m_m
                                     Qt::magenta};
     for (int c = 0; c < m_model.ChannelCount(); ++c) {
         QCPGraph *graph = m_plot->addGraph();
-        graph->setPen(QPen(channelColors[c % 6], 1.5));
+        graph->setPen(QPen(channelColors[c % 6], 1));
         graph->setAdaptiveSampling(true);
         m_graphs.push_back(graph);
     }
+    m_replotTimer.setSingleShot(true);
+    connect(&m_replotTimer, &QTimer::timeout, this, [this] {
+        m_sinceReplot.start();
+        m_plot->replot(QCustomPlot::rpQueuedReplot);
+    });
     refresh();
 }
 
@@ -206,6 +211,13 @@ void TiStripChart::Clear()
     refresh();
 }
 
+void TiStripChart::Flush()
+{
+    m_replotTimer.stop();
+    m_sinceReplot.start();
+    m_plot->replot(QCustomPlot::rpImmediateRefresh);
+}
+
 QSize TiStripChart::sizeHint() const
 {
     return {300, 200};
@@ -254,5 +266,14 @@ void TiStripChart::refresh()
     const double yMin = m_model.YMinimum();
     const double yMax = m_model.YMaximum();
     m_plot->yAxis->setRange(yMin, yMax > yMin ? yMax : yMin + 1.0);
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    // Drawn at most 25 times a second: a fast poll does not redraw the whole
+    // chart for every point, and no point is lost (the data is in already).
+    if (m_replotTimer.isActive())
+        return;
+    if (!m_sinceReplot.isValid() || m_sinceReplot.elapsed() >= ReplotIntervalMs) {
+        m_sinceReplot.start();
+        m_plot->replot(QCustomPlot::rpQueuedReplot);
+    } else {
+        m_replotTimer.start(int(ReplotIntervalMs - m_sinceReplot.elapsed()));
+    }
 }

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QString>
 #include <QWidget>
 
@@ -95,6 +97,8 @@ public:
     void EndUpdate();
     void AddPoint(int channel, double time, double value);
     void Clear();
+    // Draws what is pending at once (before a picture of the chart is taken).
+    void Flush();
 
     QSize sizeHint() const override;
 
@@ -111,6 +115,10 @@ private:
     TStripChartModel m_model;
     QCustomPlot *m_plot = nullptr;
     std::vector<QCPGraph *> m_graphs;
+    static constexpr qint64 ReplotIntervalMs = 40;
+
     int m_updateDepth = 0;
     bool m_dirty = false;
+    QElapsedTimer m_sinceReplot;
+    QTimer m_replotTimer;
 };

@@ -42,10 +42,7 @@ namespace {
 
 int signalBySaveId(const char *saveId)
 {
-    for (int n = 1; n <= SignalCount; ++n)
-        if (Osc_Item(SignalList, n)->SaveId == QLatin1String(saveId))
-            return n;
-    return -1;
+    return Monitor_SignalOfSaveId(QString::fromLatin1(saveId));
 }
 
 // The requests the simulator received: address and PDU bytes in hex.
@@ -324,9 +321,12 @@ TEST_F(MonitorPanel, MetersShowTheDrivesOutputFrequencyInEveryKind)
             if (m[4].Chart->Model().Points(0).size() < 3)
                 return false;
             // Pictures of the panel for a look by eye, when asked for.
-            if (!qEnvironmentVariableIsEmpty("QD70_SHOTS_DIR"))
+            if (!qEnvironmentVariableIsEmpty("QD70_SHOTS_DIR")) {
+                for (int n = 1; n <= 4; ++n)
+                    moni->Meters[std::size_t(n)].Chart->Flush();
                 moni->grab().save(QDir(qEnvironmentVariable("QD70_SHOTS_DIR"))
                                       .filePath(QStringLiteral("monitor-pass%1.png").arg(pass)));
+            }
             shown = {m[1].Gauge->MaxHold(), m[2].Sliding->Position(), m[2].Sliding->Span(), m[3].LedBar->Position(),
                      m[4].Chart->Model().Points(0).back().Value, m[4].Chart->Model().YMaximum(),
                      m[4].Linear->Position(), m[1].ReadOut->Value(), m[3].Digits->Model().DisplayText(),

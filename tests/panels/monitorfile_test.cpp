@@ -22,10 +22,7 @@ using qd70test::ScriptedPrompt;
 
 int signalBySaveId(const char *saveId)
 {
-    for (int n = 1; n <= SignalCount; ++n)
-        if (Osc_Item(SignalList, n)->SaveId == QLatin1String(saveId))
-            return n;
-    return -1;
+    return Monitor_SignalOfSaveId(QString::fromLatin1(saveId));
 }
 
 class MonitorFile : public ::testing::Test
