@@ -119,7 +119,7 @@ TQuickSetupHooks &QuickSetup_Hooks()
 TQuickSetup::TQuickSetup(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("QuickSetup"));
-    setWindowTitle(QStringLiteral("Basic Startup Wizard"));
+    setWindowTitle(QStringLiteral("Start-up Wizard"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(QFont(QStringLiteral("Arial")));
 
@@ -407,8 +407,26 @@ void TQuickSetup::FormShow()
     VFPanel->setVisible(APPSELECT[wapCustom]->isChecked());
     WizardPages->setCurrentIndex(0);
     WizardPagesChange();
-    if (ApplicationReady)
+    if (ApplicationReady) {
         Set_Fields(iemPrmToEdit);
+        // Save writes whichever source is selected: start from the project's.
+        selectOption(deiRunSource, RUNSTOP, 3);
+        selectOption(deiFrequencySource, REFERENCE, 7);
+    }
+}
+
+void TQuickSetup::selectOption(int role, QRadioButton **buttons, int count)
+{
+    const int n = itemOfRole(role);
+    const bool bound = Prm_Item(ParameterList, n) != nullptr;
+    const Currency value = bound ? Prm_GetValue(ParameterList, n, ControlMode, false) : -1;
+    for (int i = 0; i < count; ++i) {
+        const bool match = bound && static_cast<Currency>(buttons[i]->property(TagProperty).toInt()) * CURRENCY_ONE == value;
+        // An exclusive button cannot be unchecked by itself.
+        buttons[i]->setAutoExclusive(false);
+        buttons[i]->setChecked(match);
+        buttons[i]->setAutoExclusive(true);
+    }
 }
 
 void TQuickSetup::FormClose()

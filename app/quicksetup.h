@@ -120,6 +120,9 @@ private:
         QLabel *Units = nullptr;
     };
     QWidget *addRow(QWidget *page, const char *name, int role, bool list);
+    // Checks the button whose value the role's parameter holds in the working
+    // column; none when no button has it.
+    void selectOption(int role, QRadioButton **buttons, int count);
 
     std::vector<Row> m_rows; // in binding order
     QComboBox *m_b009 = nullptr;

@@ -5,6 +5,7 @@
 #include "app/livewindows.h"
 #include "app/loadscr.h"
 #include "app/mainform.h"
+#include "app/prmgrp2.h"
 #include "app/project.h"
 #include "app/quicksetup.h"
 #include "app/setup.h"
@@ -52,6 +53,7 @@ struct TProgramWindows::Windows
     std::unique_ptr<TNwT> nwT;
     std::unique_ptr<TWarning> warning;
     std::unique_ptr<TQuickSetup> quickSetup;
+    std::unique_ptr<TGroupPrm2> groupPrm2;
     std::unique_ptr<TInitMode2> initMode2;
     std::unique_ptr<TTerminalConnections> terminalConnections;
     std::unique_ptr<TSimForm> simForm;
@@ -93,6 +95,7 @@ void TProgramWindows::Windows::connect()
     windowDialogs.ShowWizard = [wizard = quickSetup.get()] { wizard->exec(); };
     windowDialogs.ShowSelection = [&selection] { selection.exec(); };
     QuickSetup_Hooks().GetHelp = [&form](const QString &topic) { form.GetHelp(topic); };
+    GroupPrm2_Hooks().GetHelp = [&form](const QString &topic) { form.GetHelp(topic); };
 
     TPanelMainWindowHooks &panelHooks = Panels_MainWindowHooks();
     panelHooks.ScanNetwork = [&form] { form.ScanNetworkClick(); };
@@ -155,6 +158,8 @@ TProgramWindows::TProgramWindows(const QStringList &arguments)
     NwT = m->nwT.get();
     m->warning = std::make_unique<TWarning>();
     m->quickSetup = std::make_unique<TQuickSetup>();
+    m->groupPrm2 = std::make_unique<TGroupPrm2>(m->mainForm.get());
+    GroupPrm2_Install(m->groupPrm2.get());
     m->initMode2 = std::make_unique<TInitMode2>();
     m->terminalConnections = std::make_unique<TTerminalConnections>();
     TerminalConnections = m->terminalConnections.get();
@@ -183,6 +188,7 @@ TProgramWindows::~TProgramWindows()
     PSetup_MainWindowHooks() = {};
     WindowCommands_Dialogs() = {};
     QuickSetup_Hooks() = {};
+    GroupPrm2_Hooks() = {};
     Panels_MainWindowHooks() = {};
     LiveWindows_SetChangedListener({});
     LiveWindows_Clear();
@@ -199,6 +205,8 @@ TProgramWindows::~TProgramWindows()
     TerminalConnections = nullptr;
     m->terminalConnections.reset();
     m->initMode2.reset();
+    GroupPrm2_Install(nullptr);
+    m->groupPrm2.reset();
     m->quickSetup.reset();
     m->warning.reset();
     NwT = nullptr;

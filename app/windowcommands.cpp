@@ -288,6 +288,11 @@ void WindowCommands_Install()
     commands.insert(QStringLiteral("DiagnosticsClick"), &Menu2_DiagnosticsClick);
     commands.insert(QStringLiteral("TrendRecorderClick"), &Menu2_TrendRecorderClick);
     commands.insert(QStringLiteral("dlbStat_KeypClick"), &Menu2_KeypadClick);
+    // The group editor of the parameter selected in the overview.
+    commands.insert(QStringLiteral("ParameterGroupsClick"), [] {
+        if (ParameterOverview != nullptr)
+            ParameterOverview->Edit_ParameterClick();
+    });
     commands.insert(QStringLiteral("GoNetworkClick"), [] { Menu2_GoNetwork(selectedNetworkEntry()); });
     // A live window's command is there only while its window is registered.
     for (const TLiveCommand &live : LiveCommands) {

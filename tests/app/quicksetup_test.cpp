@@ -202,6 +202,53 @@ TEST_F(Wizard, NavigationAndBusyCounter)
     EXPECT_EQ(BusyCounter, busy);
 }
 
+TEST_F(Wizard, SourcesShowTheProjectsAndSaveKeepsThem)
+{
+    // An earlier run leaves 2 and 5 selected in the window.
+    run([&](TQuickSetup &w) {
+        w.RUNSTOP[2]->click();
+        w.REFERENCE[5]->click();
+        save(w, prompt);
+    });
+    ASSERT_EQ(working(deiRunSource), 2 * CURRENCY_ONE);
+    ASSERT_EQ(working(deiFrequencySource), 5 * CURRENCY_ONE);
+
+    // A project at 0/0 shows 0/0 and is saved unchanged.
+    Prm_SetValue(ParameterList, itemOf(deiRunSource), ControlMode, false, 0);
+    Prm_SetValue(ParameterList, itemOf(deiFrequencySource), ControlMode, false, 0);
+    run([&](TQuickSetup &w) {
+        EXPECT_TRUE(w.RUNSTOP[0]->isChecked());
+        EXPECT_FALSE(w.RUNSTOP[2]->isChecked());
+        EXPECT_TRUE(w.REFERENCE[0]->isChecked());
+        EXPECT_FALSE(w.REFERENCE[5]->isChecked());
+        save(w, prompt);
+    });
+    EXPECT_EQ(working(deiRunSource), 0);
+    EXPECT_EQ(working(deiFrequencySource), 0);
+
+    // A value no button has: none is selected, and Save leaves the role alone.
+    const int run = itemOf(deiRunSource);
+    Prm_SetColumnValue(ParameterList, run, ControlMode, false, 9 * CURRENCY_ONE);
+    this->run([&](TQuickSetup &w) {
+        for (QRadioButton *button : w.RUNSTOP)
+            EXPECT_FALSE(button->isChecked()) << qPrintable(button->objectName());
+        save(w, prompt);
+    });
+    EXPECT_EQ(working(deiRunSource), 9 * CURRENCY_ONE);
+}
+
+TEST_F(Wizard, CaptionAndHelp)
+{
+    QStringList topics;
+    QuickSetup_Hooks().GetHelp = [&](const QString &topic) { topics << topic; };
+    run([](TQuickSetup &w) {
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Start-up Wizard"));
+        w.Help->click();
+    });
+    QuickSetup_Hooks() = {};
+    EXPECT_EQ(topics, QStringList{"QuickSetup"});
+}
+
 TEST_F(Wizard, RoleWithoutParameterStaysUnbound)
 {
     const int saved = itemOf(deiFrequencyUpperLimit);
