@@ -396,9 +396,6 @@ void TMainForm::BuildRibbon()
     QToolButton *compareFile = parameters->AddSmallButton(QStringLiteral("Compare file"));
     compareFile->setObjectName(QStringLiteral("dxBarButton21"));
     Later(compareFile, QStringLiteral("CompareFileClick"));
-    QToolButton *memory = parameters->AddSmallButton(QStringLiteral("Parameters (memory)"));
-    memory->setObjectName(QStringLiteral("dxBarButton34"));
-    Later(memory, QStringLiteral("DriveMemoryClick"));
     QToolButton *wizard = parameters->AddLargeButton(QStringLiteral("Basic Startup Wizard"));
     wizard->setObjectName(QStringLiteral("dxBarLargeButton35"));
     Later(wizard, QStringLiteral("QuickClick"));
@@ -457,6 +454,10 @@ void TMainForm::BuildRibbon()
     QToolButton *clock = preferences->AddGroup(QStringLiteral("Drive"))->AddLargeButton(QStringLiteral("Set time and date"));
     clock->setObjectName(QStringLiteral("SetTimeDateButton"));
     Later(clock, QStringLiteral("SetTimeDateClick"));
+    // Nor does any group offer the drive-memory overview.
+    QToolButton *memory = preferences->AddGroup(QStringLiteral("Memory"))->AddLargeButton(QStringLiteral("Parameters (memory)"));
+    memory->setObjectName(QStringLiteral("dxBarButton34"));
+    Later(memory, QStringLiteral("DriveMemoryClick"));
     RibbonMenu->AddTab(QStringLiteral("PLC"), QString(), false);
 }
 

@@ -1,11 +1,13 @@
 #include "app/windowcommands.h"
 
+#include "app/backstage.h"
 #include "app/connection.h"
 #include "app/ctrlsel.h"
 #include "app/drivecommands.h"
 #include "app/initmode.h"
 #include "app/mainform.h"
 #include "app/prmoverview.h"
+#include "app/project.h"
 #include "app/winview3.h"
 #include "comm/driveselect.h"
 #include "comm/rangetransfer.h"
@@ -21,6 +23,7 @@
 #include <QComboBox>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QTabWidget>
 
 #include <array>
 #include <utility>
@@ -201,6 +204,36 @@ void Menu2_KeypadClick()
     showLiveWindow(TLiveWindowKind::Keypad);
 }
 
+// ---- Backup and About -----------------------------------------------------------------------------
+
+void Menu2_BackupClick()
+{
+    TBusyScope busy;
+    if (!Online) {
+        if (Prompt_Ask(TPromptKind::Confirmation, OfflineQuestion, TPromptButtons::YesNo) != TPromptAnswer::Yes)
+            return;
+        Menu2_SerialSetup1Click();
+        if (!Online)
+            return;
+    }
+    if (!Menu2_ChooseNode())
+        return;
+    // A drive that does not answer is reported here; the backup's own scan would stay silent.
+    if (!CtrlSel_ScanConnectedDrive())
+        return;
+    Menu2_SaveBackupAfterScan();
+}
+
+void Menu2_AboutClick()
+{
+    Backstage_Show();
+    if (BackstageView == nullptr)
+        return;
+    for (int i = 0; i < BackstageView->Tabs->count(); ++i)
+        if (BackstageView->Tabs->tabText(i) == QLatin1String("About"))
+            BackstageView->Tabs->setCurrentIndex(i);
+}
+
 // ---- "Go!" ------------------------------------------------------------------------------------------------
 
 std::optional<TGoNetworkEntry> GoNetwork_ParseEntry(const QString &text)
@@ -226,6 +259,9 @@ bool Menu2_GoNetworkParameters()
 {
     // The scan and the read-all keep the heartbeat off the bus.
     TBusyScope busy;
+    // The read replaces the working values: unsaved edits are offered for saving first.
+    if (!Project_AskSaveChanges())
+        return false;
     if (!CtrlSel_ScanConnectedDrive())
         return false;
     if (!CtrlSel_AdoptConnectedDrive())
@@ -293,6 +329,8 @@ void WindowCommands_Install()
         if (ParameterOverview != nullptr)
             ParameterOverview->Edit_ParameterClick();
     });
+    commands.insert(QStringLiteral("BackupClick"), &Menu2_BackupClick);
+    commands.insert(QStringLiteral("AboutClick"), &Menu2_AboutClick);
     commands.insert(QStringLiteral("GoNetworkClick"), [] { Menu2_GoNetwork(selectedNetworkEntry()); });
     // A live window's command is there only while its window is registered.
     for (const TLiveCommand &live : LiveCommands) {

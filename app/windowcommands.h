@@ -36,6 +36,11 @@ void Menu2_MonitorPanelClick();
 void Menu2_DiagnosticsClick();
 void Menu2_TrendRecorderClick();
 void Menu2_KeypadClick();
+// "Backup": reads every parameter of the connected drive and saves them as a
+// backup file (going online first when the user agrees).
+void Menu2_BackupClick();
+// "About": the backstage view on its About tab.
+void Menu2_AboutClick();
 
 // What "Go!" does with an entry of the network tree.
 enum class TGoNetworkTarget { Parameters, MonitorPanel, TrendRecorder, OperatorKeypad, Diagnostics };

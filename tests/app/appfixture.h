@@ -7,11 +7,22 @@
 #include "model/drivesize.h"
 #include "platform/registrystore.h"
 
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <cstdint>
 #include <optional>
+
+// Texts in test failures as text (QStringList prints its items through this).
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace qd70test {
 
@@ -31,6 +42,38 @@ inline void resetMainWindowState()
     Online = false;
     ChannelOpen = false;
     clearMainWindowTables();
+}
+
+// The stored communication settings: Modbus TCP to 127.0.0.1 at the port, the
+// drive address, and the multi-drop interface when asked for.
+inline void PointSettingsAt(quint16 port, int address = 1, bool multiDrop = false)
+{
+    const QString key = QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP");
+    auto &store = TRegistryStore::Instance();
+    store.WriteString(TRegistryRoot::CurrentUser, key, "MEDIUM", "1");
+    store.WriteString(TRegistryRoot::CurrentUser, key, "ModbusTcp_Host", "127.0.0.1");
+    store.WriteString(TRegistryRoot::CurrentUser, key, "ModbusTcp_Port", QString::number(port));
+    store.WriteString(TRegistryRoot::CurrentUser, key, "ADDRESS", QString::number(address));
+    if (multiDrop)
+        store.WriteString(TRegistryRoot::CurrentUser, key, "ModbusTcp_Interface", "14");
+}
+
+// The register writes in a log of the simulator started with "--verbose", in
+// the order they came: "address:0xFIRST+COUNT" (function 16), or
+// "address:single" for a one-register write (function 6, logged without its
+// register).
+inline QStringList SimulatorWrites(const QString &log)
+{
+    static const QRegularExpression line(QStringLiteral(
+        "request to (\\d+), function (6|16), \\d+ bytes(?:, registers (0x[0-9A-F]{4})\\+(\\d+))?"));
+    QStringList writes;
+    for (auto it = line.globalMatch(log); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        writes << m.captured(1) + QLatin1Char(':')
+                      + (m.captured(2) == QLatin1String("6") ? QStringLiteral("single")
+                                                             : m.captured(3) + QLatin1Char('+') + m.captured(4));
+    }
+    return writes;
 }
 
 class AppOptionsTest : public ::testing::Test

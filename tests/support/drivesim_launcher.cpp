@@ -93,6 +93,16 @@ bool DriveSimulator::startSerialLine()
 
 QString DriveSimulator::log()
 {
+    // Take what the simulator has written into the pipe by now, also when no
+    // event loop ran since: it logs a request before it answers it, so every
+    // request whose answer has arrived is in the log.
+    if (m_sim.state() == QProcess::Running) {
+        const QProcess::ProcessChannel channel = m_sim.readChannel();
+        m_sim.setReadChannel(QProcess::StandardError);
+        while (m_sim.waitForReadyRead(0)) {
+        }
+        m_sim.setReadChannel(channel);
+    }
     m_log += QString::fromLocal8Bit(m_sim.readAllStandardError());
     return m_log;
 }

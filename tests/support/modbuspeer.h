@@ -1,4 +1,4 @@
-// A libmodbus client on a simulator's TCP port (address 1): reads and writes
+// A libmodbus client on a simulator's TCP port (address 1, or the one given): reads and writes
 // registers independently of the program's master. Header only: include it
 // only in test programs that link libmodbus.
 #pragma once
@@ -14,9 +14,9 @@ namespace qd70test {
 class ModbusPeer
 {
 public:
-    explicit ModbusPeer(quint16 port) : m_ctx(modbus_new_tcp("127.0.0.1", port))
+    explicit ModbusPeer(quint16 port, int address = 1) : m_ctx(modbus_new_tcp("127.0.0.1", port))
     {
-        m_ok = m_ctx && modbus_connect(m_ctx) == 0 && modbus_set_slave(m_ctx, 1) == 0;
+        m_ok = m_ctx && modbus_connect(m_ctx) == 0 && modbus_set_slave(m_ctx, address) == 0;
     }
     ~ModbusPeer()
     {

@@ -1,0 +1,407 @@
+// The parameter group editor over the drive model of the simulated drive.
+#include "app/connection.h"
+#include "app/prmgrp2.h"
+#include "appfixture.h"
+#include "comm/serialprobes.h"
+#include "comm/serialsetup.h"
+#include "comm/transferstate.h"
+#include "model/appstate.h"
+#include "model/drivemodel.h"
+#include "model/modelinfo.h"
+#include "model/prmrules.h"
+#include "model/valueaccess.h"
+#include "support/drivesim_launcher.h"
+#include "support/modbuspeer.h"
+#include "support/scriptedprompt.h"
+#include "support/simmodel.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using qd70test::DriveSimulator;
+
+Currency working(int n)
+{
+    return Prm_GetValue(ParameterList, n, ControlMode, false);
+}
+
+// Parameters of the model that the tests edit: the first that fits.
+int findParameter(const std::function<bool(const PRM_REC &, int)> &fits)
+{
+    for (int n = 1; n <= ParameterCount; ++n)
+        if (const PRM_REC *rec = Prm_Item(ParameterList, n); rec && fits(*rec, n))
+            return n;
+    return 0;
+}
+
+bool plainEditable(const PRM_REC &rec, int n)
+{
+    return !rec.IsContinuation && !rec.MONITOR_ONLY && rec.ADVANCED < 1 && Prm_IsEditable(ParameterList, n, ControlMode, 2)
+           && Prm_GetMaximum(ParameterList, n, ControlMode) > Prm_GetMinimum(ParameterList, n, ControlMode);
+}
+
+// An edit-box parameter the drive takes only while stopped.
+int stoppedOnlyNumber()
+{
+    return findParameter([](const PRM_REC &rec, int n) {
+        return rec.EDIT_TYPE == 0 && !rec.RUNNING && Prm_GetDivisor(ParameterList, n) == CURRENCY_ONE && plainEditable(rec, n);
+    });
+}
+
+int listParameter()
+{
+    return findParameter([](const PRM_REC &rec, int n) {
+        return Prm_IsComboKind(rec.EDIT_TYPE) && rec.ValueSTR.TOTAL >= 2 && plainEditable(rec, n);
+    });
+}
+
+class GroupEditor : public qd70test::AppOptionsTest
+{
+protected:
+    void SetUp() override
+    {
+        AppOptionsTest::SetUp();
+        ASSERT_TRUE(qd70test::BuildSimulatedDriveModel());
+        savedFlashFileNumber = FlashFileNumber;
+        FlashFileNumber = 1070; // the project's version is the simulated drive's
+        ApplicationReady = true;
+        Online = false;
+        BusyCounter = 0;
+        Prg_L2 = false;
+        Prg_L20 = false;
+        setup = std::make_unique<TSerialSetup>();
+        editor = std::make_unique<TGroupPrm2>();
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        if (setup)
+            setup->Close_Communications();
+        setup.reset();
+        Online = false;
+        ApplicationReady = false;
+        BusyCounter = 0;
+        FlashFileNumber = savedFlashFileNumber;
+        qd70test::DisposeSimulatedDriveModel();
+        AppOptionsTest::TearDown();
+    }
+
+    // Starts the simulated drive and goes online to it.
+    void connect(const QStringList &extra = {})
+    {
+        sim = std::make_unique<DriveSimulator>(DriveSimulator::Medium::Tcp,
+                                               qd70test::SimulatedDriveArguments() + QStringList{"--verbose"} + extra);
+        ASSERT_TRUE(sim->isReady()) << qPrintable(sim->errorString());
+        qd70test::PointSettingsAt(sim->port());
+        setup->FormShow();
+        setup->open_communications();
+        ASSERT_TRUE(Online);
+    }
+
+    // Fills the editor for parameter n, shows it and lets the action work on it.
+    void edit(int n, const std::function<void(TGroupPrm2 &)> &action)
+    {
+        editor->FillControls(n, false);
+        QTimer::singleShot(0, editor.get(), [this, action] {
+            action(*editor);
+            if (editor->isVisible())
+                editor->reject();
+        });
+        editor->exec();
+    }
+
+    QLineEdit *editBox(int n) const { return editor->findChild<QLineEdit *>(QStringLiteral("Edt_%1").arg(n)); }
+    QComboBox *list(int n) const { return editor->findChild<QComboBox *>(QStringLiteral("Cmb_%1").arg(n)); }
+
+    static void leave(QWidget *control)
+    {
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(control, &out);
+    }
+
+    // Types a value into the parameter's edit box and leaves it.
+    void type(int n, Currency value)
+    {
+        QString text;
+        Prm_ValueText(ParameterList, n, text, value);
+        editBox(n)->setText(text);
+        leave(editBox(n));
+    }
+
+    qd70test::ScriptedPrompt prompt;
+    std::unique_ptr<TSerialSetup> setup;
+    std::unique_ptr<TGroupPrm2> editor;
+    std::unique_ptr<DriveSimulator> sim;
+    std::uint16_t savedFlashFileNumber = 0;
+};
+
+TEST_F(GroupEditor, PageAndRowOfTheParameter)
+{
+    const int number = stoppedOnlyNumber();
+    const int choice = listParameter();
+    ASSERT_GT(number, 0);
+    ASSERT_GT(choice, 0);
+    const PRM_REC *rec = ParameterList[number].get();
+    QString title;
+    VarDrive_GetGroupTitle(QString(rec->Menu) + rec->Menu_Sub, title);
+
+    edit(number, [&](TGroupPrm2 &e) {
+        EXPECT_EQ(e.windowTitle(), "QD70 Parameters");
+        ASSERT_EQ(e.ParameterTabs->count(), 1);
+        EXPECT_EQ(e.ParameterTabs->tabText(0), " " + title + " ");
+        EXPECT_EQ(e.ParameterTabs->widget(0)->objectName(), "GROUP_" + QString(rec->Menu) + rec->Menu_Sub);
+        ASSERT_NE(editBox(number), nullptr);
+        EXPECT_EQ(editBox(number)->maxLength(), 6);
+        QString shown;
+        Prm_GetColumnValueText(ParameterList, number, ControlMode, shown, false);
+        EXPECT_EQ(editBox(number)->text().trimmed(), shown.trimmed());
+        QString unit;
+        Prm_GetUnitText(ParameterList, number, ControlMode, unit);
+        EXPECT_EQ(e.findChild<QLabel *>(QStringLiteral("Ext_%1").arg(number))->text(), unit);
+        EXPECT_EQ(Prm_GetValue(ParameterList, number, COL_WIZARD, false), working(number));
+        // Offline: Save, no Write.
+        EXPECT_TRUE(e.SavePrmButton->isVisible());
+        EXPECT_FALSE(e.WriteToDrive->isVisible());
+        EXPECT_EQ(BusyCounter, 1);
+    });
+    EXPECT_EQ(BusyCounter, 0);
+
+    // A list ignores typed characters; leaving it takes its choice into column 9 only.
+    const Currency before = working(choice);
+    edit(choice, [&](TGroupPrm2 &) {
+        QComboBox *combo = list(choice);
+        ASSERT_NE(combo, nullptr);
+        ASSERT_EQ(editor->ParameterTabs->count(), 1);
+        const int index = combo->currentIndex();
+        combo->setFocus();
+        QTest::keyClicks(combo, "1a ");
+        QTest::keyClick(combo, Qt::Key_Backspace);
+        EXPECT_EQ(combo->currentIndex(), index);
+        combo->setCurrentIndex(index == 0 ? 1 : 0);
+        EXPECT_EQ(combo->toolTip(), combo->currentText());
+        leave(combo);
+        EXPECT_EQ(Prm_GetValue(ParameterList, choice, COL_WIZARD, false),
+                  static_cast<Currency>(combo->currentData().toInt()) * CURRENCY_ONE);
+        EXPECT_EQ(working(choice), before);
+    });
+    EXPECT_EQ(working(choice), before);
+}
+
+TEST_F(GroupEditor, DefaultThenCancelLeavesTheProject)
+{
+    const int n = stoppedOnlyNumber();
+    ASSERT_GT(n, 0);
+    const Currency defaultValue = Prm_GetValue(ParameterList, n, COL_DEFAULT, false);
+    const Currency other = defaultValue == Prm_GetMaximum(ParameterList, n, ControlMode)
+                               ? Prm_GetMinimum(ParameterList, n, ControlMode)
+                               : Prm_GetMaximum(ParameterList, n, ControlMode);
+    Prm_SetValue(ParameterList, n, ControlMode, false, other);
+    ValuesChanged = false;
+
+    edit(n, [&](TGroupPrm2 &e) {
+        e.btnDefault->click();
+        EXPECT_EQ(Prm_GetValue(ParameterList, n, COL_WIZARD, false), defaultValue);
+        EXPECT_EQ(working(n), other);
+        e.ESCCANCEL->click();
+    });
+    EXPECT_EQ(working(n), other);
+    EXPECT_FALSE(ValuesChanged);
+
+    // Save takes the default into the project.
+    edit(n, [&](TGroupPrm2 &e) {
+        e.btnDefault->click();
+        e.SavePrmButton->click();
+        EXPECT_FALSE(e.isVisible());
+    });
+    EXPECT_EQ(working(n), defaultValue);
+    EXPECT_TRUE(ValuesChanged);
+}
+
+TEST_F(GroupEditor, SaveAsksWhenConfirmationIsOn)
+{
+    const int n = stoppedOnlyNumber();
+    const Currency before = working(n);
+    const Currency typed = before == Prm_GetMaximum(ParameterList, n, ControlMode) ? before - CURRENCY_ONE
+                                                                                    : before + CURRENCY_ONE;
+    Prg_L20 = true;
+    for (const TPromptAnswer answer : {TPromptAnswer::Cancel, TPromptAnswer::Yes}) {
+        prompt.Clear();
+        prompt.Queue({answer});
+        edit(n, [&](TGroupPrm2 &e) {
+            type(n, typed);
+            e.SavePrmButton->click();
+        });
+        EXPECT_EQ(prompt.Texts(), QStringList{"Setting will now be changed, continue?"});
+        EXPECT_EQ(working(n), answer == TPromptAnswer::Yes ? typed : before);
+    }
+}
+
+// With a temperature-unit list whose entries carry units, a change of the
+// unit converts the temperatures; Default only does so in column 9.
+TEST_F(GroupEditor, TemperatureUnitsConvertOnSaveOnly)
+{
+    const int unit = listParameter();
+    const int temperature = stoppedOnlyNumber();
+    ASSERT_GT(unit, 0);
+    ASSERT_GT(temperature, 0);
+    PRM_REC &unitRec = *ParameterList[unit];
+    PRM_REC &tempRec = *ParameterList[temperature];
+    const Currency celsius = static_cast<Currency>(unitRec.ValueSTR.TRVALUE[0]) * CURRENCY_ONE;
+    const Currency fahrenheit = static_cast<Currency>(unitRec.ValueSTR.TRVALUE[1]) * CURRENCY_ONE;
+    unitRec.ValueSTR.Units[0] = tuCelsius;
+    unitRec.ValueSTR.Units[1] = tuFahrenheit;
+    DependencyIndexToItem[deiTemperatureUnits] = unit;
+    tempRec.EDIT_TYPE = 30;
+    tempRec.DisabledValue = -999 * CURRENCY_ONE;
+    tempRec.Range_Step.Ranges = {{-50 * CURRENCY_ONE, 200 * CURRENCY_ONE, "C"}, {-58 * CURRENCY_ONE, 392 * CURRENCY_ONE, "F"}};
+    Prm_SetValue(ParameterList, unit, ControlMode, false, celsius);
+    Prm_SetValue(ParameterList, unit, COL_DEFAULT, false, celsius);
+    Prm_SetValue(ParameterList, temperature, ControlMode, false, 100 * CURRENCY_ONE);
+
+    auto chooseFahrenheit = [&] {
+        QComboBox *combo = list(unit);
+        combo->setCurrentIndex(combo->findData(int(fahrenheit / CURRENCY_ONE)));
+        leave(combo);
+    };
+    // Fahrenheit chosen, Default, Cancel: the project is as it was.
+    edit(unit, [&](TGroupPrm2 &e) {
+        chooseFahrenheit();
+        e.btnDefault->click();
+        e.ESCCANCEL->click();
+    });
+    EXPECT_EQ(working(unit), celsius);
+    EXPECT_EQ(working(temperature), 100 * CURRENCY_ONE);
+
+    // Fahrenheit saved: the temperature follows, clamped to the new range.
+    edit(unit, [&](TGroupPrm2 &e) {
+        chooseFahrenheit();
+        e.SavePrmButton->click();
+    });
+    EXPECT_EQ(working(unit), fahrenheit);
+    EXPECT_EQ(working(temperature), 212 * CURRENCY_ONE);
+
+    // A temperature at its disabled value is left alone.
+    Prm_SetValue(ParameterList, temperature, ControlMode, false, tempRec.DisabledValue);
+    PrmGrp2_ChangeTemperatureUnit(ControlMode, celsius);
+    EXPECT_EQ(working(unit), celsius);
+    EXPECT_EQ(working(temperature), tempRec.DisabledValue);
+    DependencyIndexToItem[deiTemperatureUnits] = -1;
+}
+
+TEST(TemperatureConversion, BetweenUnits)
+{
+    const struct { double Value; int From; int To; double Expected; } cases[] = {
+        {100, tuCelsius, tuFahrenheit, 212}, {-40, tuFahrenheit, tuCelsius, -40}, {0, tuCelsius, tuKelvin, 273.15},
+        {491.67, tuRankine, tuCelsius, 0},   {80, tuReaumur, tuCelsius, 100},     {25, tuCelsius, tuCelsius, 25},
+        {25, tuNone, tuCelsius, 25},         {25, tuCelsius, 99, 25},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(PrmGrp2_ConvertTemperature(c.Value, c.From, c.To), c.Expected, 1e-9) << c.Value << " " << c.From << "->" << c.To;
+}
+
+TEST_F(GroupEditor, WriteSendsExactlyTheParametersRegisters)
+{
+    connect();
+    const int n = stoppedOnlyNumber();
+    const int other = listParameter();
+    ASSERT_GT(n, 0);
+    const Currency before = working(n);
+    const Currency typed = before == Prm_GetMaximum(ParameterList, n, ControlMode) ? before - CURRENCY_ONE
+                                                                                    : before + CURRENCY_ONE;
+    // The editor was filled for another parameter first: Write must not send that one.
+    editor->FillControls(other, false);
+    const qsizetype logged = sim->log().size();
+    edit(n, [&](TGroupPrm2 &e) {
+        EXPECT_TRUE(e.WriteToDrive->isVisible());
+        EXPECT_FALSE(e.SavePrmButton->isVisible());
+        type(n, typed);
+        e.WriteToDrive->click();
+        EXPECT_FALSE(e.isVisible());
+    });
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+    EXPECT_EQ(qd70test::SimulatorWrites(sim->log().mid(logged)),
+              QStringList{QStringLiteral("1:0x%1+1").arg(ParameterList[n]->PRMADDR, 4, 16, QLatin1Char('0')).toUpper().replace("0X", "0x")});
+    EXPECT_EQ(qd70test::ModbusPeer(sim->port()).read(ParameterList[n]->PRMADDR),
+              Prm_GetRegisterValue(ParameterList, n, COL_WIZARD));
+    EXPECT_EQ(working(n), typed);
+    EXPECT_FALSE(ParamWriteFailed);
+    EXPECT_TRUE(TransferDone);
+    EXPECT_EQ(BusyCounter, 0);
+
+    // A parameter that gets no row after that one: Write sends nothing at all.
+    ParameterList[other]->PRM_VISIBLE = false;
+    const qsizetype again = sim->log().size();
+    edit(other, [&](TGroupPrm2 &e) {
+        EXPECT_EQ(list(other), nullptr);
+        e.WriteToDrive->click();
+    });
+    ParameterList[other]->PRM_VISIBLE = true;
+    EXPECT_TRUE(qd70test::SimulatorWrites(sim->log().mid(again)).isEmpty());
+}
+
+TEST_F(GroupEditor, RefusedWriteKeepsThePreviousValue)
+{
+    connect();
+    const int n = stoppedOnlyNumber();
+    ASSERT_GT(n, 0);
+    ASSERT_TRUE(qd70test::ModbusPeer(sim->port()).write(0x2501, 0x0001)); // the drive runs
+    bool running = false;
+    ASSERT_TRUE(Serial_IsDriveRunning(running));
+    ASSERT_TRUE(running);
+    const Currency before = working(n);
+    const Currency typed = before == Prm_GetMaximum(ParameterList, n, ControlMode) ? before - CURRENCY_ONE
+                                                                                    : before + CURRENCY_ONE;
+    const qsizetype logged = sim->log().size();
+    edit(n, [&](TGroupPrm2 &e) {
+        type(n, typed);
+        e.WriteToDrive->click();
+    });
+    EXPECT_EQ(prompt.Texts(), QStringList{"This parameter cannot be changed during running."});
+    EXPECT_TRUE(ParamWriteFailed);
+    EXPECT_TRUE(qd70test::SimulatorWrites(sim->log().mid(logged)).isEmpty());
+    EXPECT_EQ(working(n), before);
+    EXPECT_TRUE(TransferDone);
+}
+
+TEST_F(GroupEditor, RefusedParametersSendNothing)
+{
+    connect();
+    const int n = stoppedOnlyNumber();
+    ASSERT_GT(n, 0);
+    QPushButton sender;
+    sender.setProperty("Tag", n);
+    const struct { const char *Name; std::function<void(PRM_REC &)> Make; QString Text; } cases[] = {
+        {"monitor only", [](PRM_REC &r) { r.MONITOR_ONLY = true; },
+         "This parameter cannot be changed through this program."},
+        {"advanced", [](PRM_REC &r) { r.ADVANCED = 1; },
+         "You currently do not have permission to edit/transmit parameter in the advanced parameter group.\r"
+         "Check the \"Edit/View advanced parameters\" checkbox to enable this feature."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        PRM_REC saved = *ParameterList[n];
+        c.Make(*ParameterList[n]);
+        prompt.Clear();
+        const qsizetype logged = sim->log().size();
+        editor->TRClick(&sender);
+        EXPECT_EQ(prompt.Texts(), QStringList{c.Text});
+        EXPECT_EQ(sim->log().mid(logged).count("request to"), 0);
+        *ParameterList[n] = saved;
+    }
+}
+
+} // namespace
