@@ -694,6 +694,11 @@ void TTrender::connectHandlers()
     handle(CSVB, &QPushButton::clicked, [this] { CSVClick(); });
     handle(CreateMail, &QPushButton::clicked, [this] { CreateMailClick(); });
     handle(btnLongTermFile, &QPushButton::clicked, [this] { btnLongTermFileClick(); });
+    handle(optLongTermStatStop_Disa, &QRadioButton::clicked, [this] { optLongTermStatStop_DisaClick(); });
+    handle(optLongTermStatStop_Stat, &QRadioButton::clicked, [this] { optLongTermStatStop_StatClick(); });
+    handle(optLongTermStatStop_StatStop, &QRadioButton::clicked, [this] { optLongTermStatStop_StatClick(); });
+    handle(cdeLongTermStat, &QDateTimeEdit::dateTimeChanged, [this] { cdeLongTermStatPropertiesEditValueChanged(); });
+    handle(cdeLongTermStop, &QDateTimeEdit::dateTimeChanged, [this] { cdeLongTermStopPropertiesEditValueChanged(); });
     handle(PLAYBACKBAR, &QSlider::valueChanged, [this] { PLAYBACKBARChange(); });
     handle(FastReverseB, &QToolButton::clicked, [this] { FASTREVERSE(); });
     handle(ReverseB, &QToolButton::clicked, [this] { REVNORMAL(); });
@@ -2765,4 +2770,61 @@ void TTrender::SetMailStatus(const QString &text)
 {
     MAILSTAT->setText(text);
     MAILSTAT->repaint();
+}
+
+// ==== Automatic start and stop of long-term trending =================================================
+
+namespace {
+
+bool holdsDate(const QDateTimeEdit *edit)
+{
+    return edit->dateTime() != edit->minimumDateTime();
+}
+
+void clearDate(QDateTimeEdit *edit)
+{
+    const QSignalBlocker blocker(edit);
+    edit->setDateTime(edit->minimumDateTime());
+}
+
+void setDate(QDateTimeEdit *edit, const QDateTime &value)
+{
+    const QSignalBlocker blocker(edit);
+    edit->setDateTime(value);
+}
+
+} // namespace
+
+void TTrender::optLongTermStatStop_DisaClick()
+{
+    clearDate(cdeLongTermStat);
+    clearDate(cdeLongTermStop);
+}
+
+void TTrender::optLongTermStatStop_StatClick()
+{
+    if (!holdsDate(cdeLongTermStat) && !holdsDate(cdeLongTermStop)) {
+        setDate(cdeLongTermStat, Oscil_QDateTime(Oscil_Now()));
+        cdeLongTermStatPropertiesEditValueChanged();
+    }
+}
+
+void TTrender::cdeLongTermStatPropertiesEditValueChanged()
+{
+    if (!holdsDate(cdeLongTermStat)) {
+        clearDate(cdeLongTermStop);
+        return;
+    }
+    if (!holdsDate(cdeLongTermStop) || cdeLongTermStop->dateTime() < cdeLongTermStat->dateTime())
+        setDate(cdeLongTermStop, cdeLongTermStat->dateTime().addSecs(60));
+}
+
+void TTrender::cdeLongTermStopPropertiesEditValueChanged()
+{
+    if (!holdsDate(cdeLongTermStop)) {
+        clearDate(cdeLongTermStat);
+        return;
+    }
+    if (holdsDate(cdeLongTermStat) && cdeLongTermStop->dateTime() < cdeLongTermStat->dateTime())
+        setDate(cdeLongTermStop, cdeLongTermStat->dateTime().addSecs(60));
 }

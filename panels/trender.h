@@ -351,6 +351,11 @@ public:
     void Turn_record_off();
     void SaveRecordClick();
     void btnLongTermFileClick();
+    void optLongTermStatStop_DisaClick();
+    // "Automatic Start" and "Automatic Start and Stop".
+    void optLongTermStatStop_StatClick();
+    void cdeLongTermStatPropertiesEditValueChanged();
+    void cdeLongTermStopPropertiesEditValueChanged();
     void CSVClick();
     void PreviewClick();
     void Print1Click();

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QRadioButton>
 #include "platform/widgets/gauges.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -343,6 +345,35 @@ TEST_F(TrenderTest, EnterInTheTriggerLevelSetsTheLevel)
     QTest::keyClick(window->TRIGGERLEV, Qt::Key_Return);
     EXPECT_EQ(TriggerLevel, 123450);
     EXPECT_EQ(window->TRIGGERLEV->text(), QStringLiteral("12.35"));
+}
+
+TEST_F(TrenderTest, LongTermStartAndStopEditorsKeepTheirOrder)
+{
+    const QDateTime now(QDate(2024, 3, 1), QTime(14, 5, 9));
+    Oscil_Clock() = [now] { return now; };
+    open();
+    QDateTimeEdit *start = window->cdeLongTermStat;
+    QDateTimeEdit *stop = window->cdeLongTermStop;
+    window->optLongTermStatStop_Stat->click(); // neither holds a date: "Start:" takes now
+    EXPECT_EQ(start->dateTime(), now);
+    EXPECT_EQ(stop->dateTime(), now.addSecs(60));
+    EXPECT_EQ(window->RunOptions().LongTermMode, 1);
+    EXPECT_NEAR(window->RunOptions().LongTermStart, Oscil_DateTimeOf(now), 1e-9);
+
+    stop->setDateTime(now.addSecs(-3600)); // earlier than "Start:": start + 60 s
+    EXPECT_EQ(stop->dateTime(), now.addSecs(60));
+    start->setDateTime(now.addSecs(600)); // beyond "Stop:": the stop follows
+    EXPECT_EQ(stop->dateTime(), now.addSecs(660));
+    window->optLongTermStatStop_StatStop->click(); // a date is there: nothing changes
+    EXPECT_EQ(start->dateTime(), now.addSecs(600));
+    EXPECT_EQ(window->RunOptions().LongTermMode, 2);
+
+    window->optLongTermStatStop_Disa->click();
+    EXPECT_EQ(start->dateTime(), start->minimumDateTime());
+    EXPECT_EQ(stop->dateTime(), stop->minimumDateTime());
+    EXPECT_EQ(window->RunOptions().LongTermStart, 0.0);
+    EXPECT_EQ(window->RunOptions().LongTermMode, 0);
+    Oscil_Clock() = [] { return QDateTime::currentDateTime(); };
 }
 
 TEST_F(TrenderTest, MouseOnTheChartSwitchesBetweenDrawingAndCursor)
