@@ -5,9 +5,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -38,9 +41,50 @@ QString LoadScr_CommandLineFile(const QString &commandLine, const QString &progr
 
 namespace {
 
+// The look of the windows: Fusion, with its standard icons made once. Each
+// menu bar and tool bar asks for the extension button's icon as it is
+// created; the plain style reads the icon's pictures anew each time (the
+// first time loading every image plugin to learn their format).
+class TSkinStyle : public QProxyStyle
+{
+public:
+    TSkinStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {}
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const bool extension = icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton;
+        if (option != nullptr && !extension)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        const bool rightToLeft = widget != nullptr && widget->isRightToLeft();
+        const int key = int(icon) * 2 + (rightToLeft ? 1 : 0);
+        auto found = m_icons.constFind(key);
+        if (found == m_icons.constEnd()) {
+            // The extension buttons show only when a bar is too narrow: their
+            // picture comes from the icon theme, when it is wanted.
+            QIcon made;
+            if (icon == SP_ToolBarHorizontalExtensionButton)
+                made = QIcon::fromTheme(rightToLeft ? QStringLiteral("go-previous") : QStringLiteral("go-next"));
+            else if (icon == SP_ToolBarVerticalExtensionButton)
+                made = QIcon::fromTheme(QStringLiteral("go-down"));
+            if (made.isNull())
+                made = QProxyStyle::standardIcon(icon, option, widget);
+            found = m_icons.insert(key, made);
+        }
+        return *found;
+    }
+
+private:
+    mutable QHash<int, QIcon> m_icons;
+};
+
+QStyle *appliedStyle = nullptr;
+
 void applyPalette(bool white)
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    appliedStyle = new TSkinStyle;
+    QApplication::setStyle(appliedStyle);
     QPalette palette = QApplication::style()->standardPalette();
     if (white) {
         palette.setColor(QPalette::Window, Qt::white);
@@ -72,8 +116,8 @@ QString Skin_Apply(const QString &programFolder)
     // is left as it is (the splash applies it before the windows are made).
     static QString appliedName;
     static QString appliedSheet;
-    if (name == appliedName && sheet == appliedSheet && qApp->styleSheet() == sheet && QApplication::style() != nullptr
-        && QApplication::style()->name().compare(QStringLiteral("Fusion"), Qt::CaseInsensitive) == 0)
+    if (name == appliedName && sheet == appliedSheet && qApp->styleSheet() == sheet
+        && QApplication::style() == appliedStyle)
         return name;
     appliedName = name;
     appliedSheet = sheet;

@@ -39,7 +39,6 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -56,6 +55,8 @@ const QString ProgramVersion = QStringLiteral("1.9.0.2");
 const QString MakerWebAddress = QStringLiteral("https://www.example.com/qd70");
 
 const QString HomeTab = QStringLiteral("HOME");
+// The silent update check starts this long after the first showing.
+constexpr int UpdateCheckDelayMs = 500;
 
 // Command names of the ribbon whose handlers are built elsewhere.
 namespace cmd {
@@ -318,7 +319,6 @@ void TMainForm::BuildRibbon()
 {
     RibbonMenu = new TRibbon(this);
     RibbonMenu->setObjectName(QStringLiteral("RibbonMenu"));
-    setMenuWidget(RibbonMenu);
 
     // "FILE" opens the backstage view; until it exists, a menu of the
     // backstage commands this window already has.
@@ -490,12 +490,21 @@ void TMainForm::SetCaptions()
 
 void TMainForm::BuildNetworkBar()
 {
-    NetworkBar = new QToolBar(QStringLiteral("Network"), this);
+    // The bar is docked under the ribbon for good (it cannot be moved or
+    // closed): a plain row below the ribbon in the window's top area.
+    auto *top = new QWidget(this);
+    top->setObjectName(QStringLiteral("RibbonArea"));
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+    topLayout->addWidget(RibbonMenu);
+    NetworkBar = new QFrame(top);
     NetworkBar->setObjectName(QStringLiteral("Network"));
-    NetworkBar->setMovable(false);
-    NetworkBar->setFloatable(false);
-    NetworkBar->toggleViewAction()->setEnabled(false); // not closable
-    addToolBar(Qt::TopToolBarArea, NetworkBar);
+    NetworkBar->setFrameShape(QFrame::StyledPanel);
+    auto *bar = new QHBoxLayout(NetworkBar);
+    bar->setContentsMargins(4, 2, 4, 2);
+    topLayout->addWidget(NetworkBar);
+    setMenuWidget(top);
 
     // The network tree in a combo box: the tree is the drop-down list.
     auto *tree = new QTreeWidget(this);
@@ -508,17 +517,18 @@ void TMainForm::BuildNetworkBar()
     Network->lineEdit()->setReadOnly(true);
     Network->setModel(tree->model());
     Network->setView(tree);
-    NetworkBar->addWidget(Network);
+    bar->addWidget(Network);
     QToolButton *go = new QToolButton(this);
     go->setText(QStringLiteral("Go!"));
     go->setObjectName(QStringLiteral("GoNetwork"));
     Later(go, QStringLiteral("GoNetworkClick"));
-    NetworkBar->addWidget(go);
+    bar->addWidget(go);
     QToolButton *scan = new QToolButton(this);
     scan->setText(QStringLiteral("Scan Network"));
     scan->setObjectName(QStringLiteral("ScanNetwork"));
     connect(scan, &QToolButton::clicked, this, &TMainForm::ScanNetworkClick);
-    NetworkBar->addWidget(scan);
+    bar->addWidget(scan);
+    bar->addStretch(1);
     NetScan_MainWindowHooks() = NetScan_TreeWidgetHooks(tree, this);
 }
 
@@ -902,11 +912,11 @@ void TMainForm::FormShow()
     if (Splash != nullptr)
         Splash->hide();
 
-    // The update check starts once the window is up (starting a request loads
-    // the network and TLS back ends and looks the server's name up), and its
-    // answer shows the notice whenever the server gives it.
+    // The update check starts once the window is up and drawn (starting a
+    // request loads the network and TLS back ends and looks the server's name
+    // up), and its answer shows the notice whenever the server gives it.
     if (hooks.CheckForUpdateAuto)
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(UpdateCheckDelayMs, this, [this] {
             QPointer<TMainForm> self(this);
             if (MainForm_Hooks().CheckForUpdateAuto)
                 MainForm_Hooks().CheckForUpdateAuto([self](bool available) {

@@ -21,7 +21,6 @@ class QComboBox;
 
 class QStackedWidget;
 class QTimer;
-class QToolBar;
 class QToolButton;
 class THelp;
 class TLink;
@@ -171,7 +170,8 @@ public:
     void PlaceHotSpots();
 
     TRibbon *RibbonMenu = nullptr;
-    QToolBar *NetworkBar = nullptr;
+    // The network bar under the ribbon: tree combo, "Go!", "Scan Network".
+    QFrame *NetworkBar = nullptr;
     QComboBox *Network = nullptr;
     QStackedWidget *MainPageControl = nullptr;
     QWidget *MainMenuBackground = nullptr;

@@ -9,6 +9,7 @@
 #include "model/valueaccess.h"
 #include "platform/prompt.h"
 
+#include <QIcon>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -309,6 +310,7 @@ bool TParameterOverview::eventFilter(QObject *watched, QEvent *event)
 
 QTreeWidgetItem *TParameterOverview::RowItem(int r) const
 {
+    FlushTable();
     return m_master && r >= 0 && r < m_master->childCount() ? m_master->child(r) : nullptr;
 }
 
@@ -335,6 +337,32 @@ void TParameterOverview::Update_Parameter_Table(int group, int act, bool rebuild
 {
     if (act <= 0)
         return;
+    const bool pendingRebuild = m_pending.Rebuild;
+    if (!isVisible()) {
+        m_pending = {true, pendingRebuild || rebuild, group, viewType};
+        return;
+    }
+    m_pending = {};
+    FillTable(group, rebuild || pendingRebuild, viewType);
+}
+
+void TParameterOverview::FlushTable() const
+{
+    if (!m_pending.Pending)
+        return;
+    const TPendingTable pending = m_pending;
+    m_pending = {};
+    const_cast<TParameterOverview *>(this)->FillTable(pending.Group, pending.Rebuild, pending.ViewType);
+}
+
+void TParameterOverview::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FlushTable();
+}
+
+void TParameterOverview::FillTable(int group, bool rebuild, int viewType)
+{
     if (rebuild || !m_master) {
         PRMGRID->clear();
         m_rows.clear();
@@ -382,6 +410,11 @@ void TParameterOverview::Update_Parameter_Table(int group, int act, bool rebuild
 
 void TParameterOverview::Set_Filter_Overview(int viewType)
 {
+    if (m_pending.Pending) {
+        m_pending.ViewType = viewType;
+        m_pending.Group = 0;
+        return;
+    }
     m_filterType = viewType;
     m_filterGroup = 0;
     m_filterOn = true;
@@ -401,6 +434,7 @@ void TParameterOverview::ApplyFilter()
 
 std::vector<const TOverviewRow *> TParameterOverview::ShownRows() const
 {
+    FlushTable();
     std::vector<const TOverviewRow *> result;
     for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
         if (QTreeWidgetItem *item = RowItem(r); item && !item->isHidden())
@@ -570,7 +604,7 @@ TParameterOverview *MainForm_InstallParameterOverview(TMainForm *form)
     auto *picture = new QToolButton(form->statusBar());
     picture->setObjectName(QStringLiteral("SearchPicture"));
     picture->setAutoRaise(true);
-    picture->setIcon(form->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    picture->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
     picture->setToolTip(QStringLiteral("Search"));
     form->statusBar()->addPermanentWidget(picture);
     QObject::connect(picture, &QToolButton::clicked, overview, &TParameterOverview::searchClick);

@@ -165,7 +165,11 @@ public:
     // State index of the selected node, -1 when none.
     int SelectedNodeIndex() const;
     // Rows of the grid, in order (shown or filtered out).
-    const std::vector<TOverviewRow> &Rows() const { return m_rows; }
+    const std::vector<TOverviewRow> &Rows() const
+    {
+        FlushTable();
+        return m_rows;
+    }
     // The rows the filter lets through.
     std::vector<const TOverviewRow *> ShownRows() const;
     QTreeWidgetItem *RowItem(int r) const;
@@ -182,10 +186,24 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void ApplyRow(int r);
     void ApplyFilter();
+    void FillTable(int group, bool rebuild, int viewType);
+    // While the page is hidden a refresh of the table is only noted; the rows
+    // are made when the page shows or when they are asked for. A drive-model
+    // rebuild (at start, after each load) then costs nothing until then.
+    void FlushTable() const;
+    struct TPendingTable
+    {
+        bool Pending = false;
+        bool Rebuild = false;
+        int Group = 0;
+        int ViewType = 0;
+    };
+    mutable TPendingTable m_pending;
 
     std::vector<TOverviewRow> m_rows;
     QTreeWidgetItem *m_master = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/prompt.h"
 #include "platform/widgets/link.h"
 
+#include <QIcon>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -125,10 +126,10 @@ TPSetup::TPSetup(QWidget *parent) : QDialog(parent), REGIST(std::make_unique<TRe
 
     NextStepButton = new QPushButton(QStringLiteral("P&age"));
     NextStepButton->setObjectName(QStringLiteral("NextStepButton"));
-    NextStepButton->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    NextStepButton->setIcon(QIcon::fromTheme(QStringLiteral("go-next")));
     BackStepButton = new QPushButton(QStringLiteral("&Page"));
     BackStepButton->setObjectName(QStringLiteral("BackStepButton"));
-    BackStepButton->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    BackStepButton->setIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
     Help = new QPushButton(QStringLiteral("&Help"));
     Help->setObjectName(QStringLiteral("Help"));
     Cancel = new QPushButton(QStringLiteral("&Cancel"));

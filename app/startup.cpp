@@ -33,6 +33,22 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QStandardPaths>
+
+void Program_SetUpIconTheme()
+{
+    QIcon::setFallbackThemeName(QString::fromLatin1(Program_FallbackIconTheme));
+    QStringList paths = QIcon::themeSearchPaths();
+    const QStringList system =
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                  QStandardPaths::LocateDirectory);
+    for (const QString &folder : system)
+        if (!paths.contains(folder))
+            paths.append(folder);
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+}
 
 struct TProgramWindows::Windows
 {
@@ -105,7 +121,7 @@ void TProgramWindows::Windows::connect()
 TProgramWindows::TProgramWindows(const QStringList &arguments)
     : m(std::make_unique<Windows>())
 {
-    QIcon::setFallbackThemeName(QString::fromLatin1(Program_FallbackIconTheme));
+    Program_SetUpIconTheme();
 
     // The drive model of the default model and software version; a fault in the
     // built-in tables ends the program with an error box.

@@ -15,6 +15,10 @@ class TMainForm;
 // The icon theme the program falls back on for names the desktop's theme
 // lacks, so that every command shows the same pictures on any desktop.
 inline constexpr const char *Program_FallbackIconTheme = "Tango";
+// Sets the icon themes up: the fallback theme, the system's icon folders
+// (a platform without a desktop theme knows none) and, when the platform
+// names no theme, the base theme every desktop has.
+void Program_SetUpIconTheme();
 
 class TProgramWindows
 {

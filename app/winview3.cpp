@@ -4,6 +4,7 @@
 #include "model/appstate.h"
 #include "model/reg.h"
 
+#include <QIcon>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +26,7 @@ TWarning::TWarning(QWidget *parent) : QDialog(parent), REGIST(std::make_unique<T
     big.setPointSizeF(big.pointSizeF() * 1.6);
     heading->setFont(big);
     auto *picture = new QLabel(this);
-    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+    picture->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-warning")).pixmap(48, 48));
     auto *texts = new QVBoxLayout;
     for (const char *text :
          {"Make sure it is safe to control the connected drive(s) with this program. Click Accept to continue or "

@@ -1,5 +1,6 @@
 #include "app/winview4.h"
 
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -37,7 +38,7 @@ TConnectedWindow::TConnectedWindow(QWidget *parent) : QDialog(parent)
     Comment2->setTextFormat(Qt::PlainText);
     Comment2->setVisible(false);
     Picture = new QLabel(this);
-    Picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(64, 64));
+    Picture->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-question"), QIcon::fromTheme(QStringLiteral("help-browser"))).pixmap(64, 64));
     Picture->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Comment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     YesBtn = new QPushButton(QStringLiteral("&Yes"), this);

@@ -4,7 +4,9 @@
 //   startup/barewindow.cpp) and this benchmark's own executable running the
 //   program's start-up sequence, each as a new process, and times each from
 //   the process start to the window's first showing, as a user waits for it.
-//   Counters: bare_ms, program_ms, ratio.
+//   Counters: bare_ms, program_ms, ratio (wall clock), and the processor
+//   time each process took up to then (bare_cpu_ms, program_cpu_ms,
+//   cpu_ratio), which a loaded machine disturbs less.
 // - BM_StartupToFirstShow runs the sequence in-process (the part the
 //   program's own code takes, without Qt's start), beside a bare window.
 //
@@ -23,6 +25,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,8 +89,23 @@ void BM_StartupToFirstShow(benchmark::State &state)
 }
 BENCHMARK(BM_StartupToFirstShow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Starts a program; the milliseconds from its start until it reports its window shown.
-double childStartMs(const QString &program, const QStringList &arguments)
+// The processor time of this process so far (all threads), in milliseconds.
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+struct TChildStart
+{
+    double WallMs = 0;
+    double CpuMs = 0;
+};
+
+// Starts a program and waits for its "shown <processor ms>" line.
+TChildStart childStart(const QString &program, const QStringList &arguments)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -95,28 +114,35 @@ double childStartMs(const QString &program, const QStringList &arguments)
     child.start(program, arguments);
     while (!child.canReadLine() && child.state() != QProcess::NotRunning)
         child.waitForReadyRead(100);
-    const double ms = clock.nsecsElapsed() / 1e6;
-    if (child.readLine().trimmed() != "shown")
+    TChildStart start;
+    start.WallMs = clock.nsecsElapsed() / 1e6;
+    const QList<QByteArray> line = child.readLine().trimmed().split(' ');
+    if (line.value(0) != "shown")
         std::abort();
+    start.CpuMs = line.value(1).toDouble();
     child.waitForFinished();
-    return ms;
+    return start;
 }
 
 void BM_ProcessStartToFirstShow(benchmark::State &state)
 {
-    double bareTotal = 0;
-    double programTotal = 0;
+    TChildStart bare, program;
     for (auto _ : state) {
-        const double bare = childStartMs(QStringLiteral(QD70_BAREWINDOW), {});
-        const double program = childStartMs(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
-        bareTotal += bare;
-        programTotal += program;
-        state.SetIterationTime(program / 1000.0);
+        const TChildStart b = childStart(QStringLiteral(QD70_BAREWINDOW), {});
+        const TChildStart p = childStart(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
+        bare.WallMs += b.WallMs;
+        bare.CpuMs += b.CpuMs;
+        program.WallMs += p.WallMs;
+        program.CpuMs += p.CpuMs;
+        state.SetIterationTime(p.WallMs / 1000.0);
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["bare_ms"] = bareTotal / n;
-    state.counters["program_ms"] = programTotal / n;
-    state.counters["ratio"] = programTotal / bareTotal;
+    state.counters["bare_ms"] = bare.WallMs / n;
+    state.counters["program_ms"] = program.WallMs / n;
+    state.counters["ratio"] = program.WallMs / bare.WallMs;
+    state.counters["bare_cpu_ms"] = bare.CpuMs / n;
+    state.counters["program_cpu_ms"] = program.CpuMs / n;
+    state.counters["cpu_ratio"] = program.CpuMs / bare.CpuMs;
 }
 BENCHMARK(BM_ProcessStartToFirstShow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -130,7 +156,7 @@ int runChild(int argc, char **argv)
     auto *program = new TProgramWindows(QStringList{QCoreApplication::applicationFilePath()});
     program->Show();
     waitUntilShown(program->MainWindow(), clock);
-    std::fputs("shown\n", stdout);
+    std::printf("shown %.3f\n", processCpuMs());
     std::fflush(stdout);
     std::_Exit(0);
 }

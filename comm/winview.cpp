@@ -3,6 +3,7 @@
 #include "model/appstate.h"
 #include "model/reg.h"
 
+#include <QIcon>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -27,7 +28,7 @@ TWinV::TWinV(QWidget *parent) : QDialog(parent), REGIST(std::make_unique<TReg>()
     FVLABEL = new QLabel(this);
     FVLABEL->setObjectName(QStringLiteral("FVLABEL"));
     Picture = new QLabel(this);
-    Picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
+    Picture->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-information")).pixmap(48, 48));
     ShowDialog = new QCheckBox(QStringLiteral("Hide Dialog"), this);
     ShowDialog->setToolTip(QStringLiteral("Check to hide dialog next time."));
     CloseB = new QPushButton(QStringLiteral("&Close"), this);

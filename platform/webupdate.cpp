@@ -145,9 +145,17 @@ bool WebUpdate_IsTrustedSource(const QUrl &url)
 
 TWebUpdate::TWebUpdate(QObject *parent)
     : QObject(parent)
-    , m_net(new QNetworkAccessManager(this))
 {
     ProgramVersion = QVersionNumber::fromString(QStringLiteral(QD70_VERSION));
+}
+
+QNetworkAccessManager *TWebUpdate::net()
+{
+    // Made at the first request: creating it loads the network back ends,
+    // which a program that never asks its server does not need.
+    if (m_net != nullptr)
+        return m_net;
+    m_net = new QNetworkAccessManager(this);
     // The HTTP login goes only to a trusted source, and only once per request:
     // a second question means it was refused.
     connect(m_net, &QNetworkAccessManager::authenticationRequired, this,
@@ -168,6 +176,7 @@ TWebUpdate::TWebUpdate(QObject *parent)
                 auth->setUser(Proxy.UserName);
                 auth->setPassword(Proxy.Password);
             });
+    return m_net;
 }
 
 TWebUpdate::~TWebUpdate() = default;
@@ -184,10 +193,10 @@ void TWebUpdate::status(int code, const QString &detail)
 void TWebUpdate::applyProxy()
 {
     if (Proxy.Use && !Proxy.Address.isEmpty())
-        m_net->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, Proxy.Address, quint16(Proxy.Port),
+        net()->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, Proxy.Address, quint16(Proxy.Port),
                                       Proxy.UserName, Proxy.Password));
     else
-        m_net->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        net()->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 
 QNetworkRequest TWebUpdate::request(const QUrl &url) const
@@ -214,7 +223,7 @@ int TWebUpdate::get(const QUrl &url, const std::function<bool(const QByteArray &
                     const QString &progressName, qint64 expectedSize)
 {
     applyProxy();
-    QNetworkReply *reply = m_net->get(request(url));
+    QNetworkReply *reply = net()->get(request(url));
     m_reply = reply;
     bool sinkFailed = false;
     QEventLoop loop;
@@ -297,7 +306,7 @@ void TWebUpdate::NewVersionAvailableAsync(std::function<void(bool newer)> done)
         return;
     }
     applyProxy();
-    QNetworkReply *reply = m_net->get(request(InfoFileUrl));
+    QNetworkReply *reply = net()->get(request(InfoFileUrl));
     m_check = reply;
     auto body = std::make_shared<QByteArray>();
     connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->append(reply->readAll()); });

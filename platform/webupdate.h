@@ -139,6 +139,7 @@ private:
     // the status code of the outcome.
     int get(const QUrl &url, const std::function<bool(const QByteArray &)> &sink, QByteArray *all,
             const QString &progressName, qint64 expectedSize);
+    QNetworkAccessManager *net();
     QNetworkRequest request(const QUrl &url) const;
     int statusOf(QNetworkReply::NetworkError error) const;
     // A check's start (false: no server set) and its end with the reply's outcome.

@@ -7,7 +7,6 @@
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -120,9 +119,12 @@ TRibbon::TRibbon(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_quickAccess = new QToolBar(this);
-    m_quickAccess->setIconSize(QSize(16, 16));
-    m_quickAccess->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_quickAccess = new QWidget(this);
+    m_quickAccess->setObjectName(QStringLiteral("QuickAccessToolbar"));
+    auto *quickRow = new QHBoxLayout(m_quickAccess);
+    quickRow->setContentsMargins(2, 1, 2, 1);
+    quickRow->setSpacing(2);
+    quickRow->addStretch(1);
     layout->addWidget(m_quickAccess);
 
     m_tabWidget = new QTabWidget(this);
@@ -160,7 +162,9 @@ QToolButton *TRibbon::AddQuickAccessButton(const QString &caption)
     button->setText(caption);
     button->setObjectName(PlainCaption(caption));
     button->setAutoRaise(true);
-    m_quickAccess->addWidget(button);
+    button->setIconSize(QSize(16, 16));
+    auto *row = static_cast<QHBoxLayout *>(m_quickAccess->layout());
+    row->insertWidget(row->count() - 1, button);
     m_quickButtons.append(button);
     return button;
 }

@@ -10,7 +10,6 @@
 
 class QHBoxLayout;
 class QTabWidget;
-class QToolBar;
 class QToolButton;
 
 class TRibbonGroup : public QWidget
@@ -66,7 +65,9 @@ public:
 
     // The application button ("FILE") left of the tabs.
     QToolButton *ApplicationButton() const { return m_applicationButton; }
-    QToolBar *QuickAccessToolbar() const { return m_quickAccess; }
+    // A plain row of buttons above the tabs (no tool bar: it needs no
+    // extension button, whose icons cost the start time).
+    QWidget *QuickAccessToolbar() const { return m_quickAccess; }
     QToolButton *AddQuickAccessButton(const QString &caption);
 
     // A tab; a hidden tab keeps its groups but shows no page.
@@ -90,7 +91,7 @@ public:
 private:
     QTabWidget *m_tabWidget = nullptr;
     QToolButton *m_applicationButton = nullptr;
-    QToolBar *m_quickAccess = nullptr;
+    QWidget *m_quickAccess = nullptr;
     QList<TRibbonTab *> m_tabs;
     QList<TRibbonTab *> m_hiddenTabs;
     QList<QToolButton *> m_quickButtons;

@@ -116,6 +116,24 @@ TEST_F(Overview, AGroupWithoutApplicableParametersLeavesTheOtherNodesOnTheirRows
     EXPECT_EQ(overview->RowItem(1)->text(ocProgram).trimmed(), "5 kHz");
 }
 
+TEST_F(Overview, AHiddenPageMakesItsRowsWhenItShowsOrTheyAreAskedFor)
+{
+    // A rebuild while the page is hidden (at start, after every load) makes
+    // no grid rows yet; showing the page makes them, with the latest view.
+    ASSERT_EQ(overview->PRMGRID->topLevelItemCount(), 0);
+    overview->Update_Parameter_Table(0, 1, false, OVERVIEW_MODIFIED);
+    EXPECT_EQ(overview->PRMGRID->topLevelItemCount(), 0);
+    overview->show();
+    ASSERT_EQ(overview->PRMGRID->topLevelItemCount(), 1);
+    EXPECT_EQ(overview->PRMGRID->topLevelItem(0)->childCount(), 4);
+    EXPECT_EQ(numbers(overview->ShownRows()), QStringList{"00-02"}); // only the modified parameter
+
+    // Hidden again: a refresh waits, and asking for the rows makes them.
+    overview->hide();
+    overview->Update_Parameter_Table(0, 1, true, OVERVIEW_PROGRAM);
+    EXPECT_EQ(numbers(overview->ShownRows()), (QStringList{"00-01", "00-02", "00-03", "00-04"}));
+}
+
 TEST_F(Overview, RowsHoldTheProgramDriveAndDefaultTextsAndFlags)
 {
     const auto &rows = overview->Rows();
