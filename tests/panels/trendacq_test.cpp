@@ -455,3 +455,68 @@ TEST_F(TrendLoopTest, AFailedBaseValueReadStopsBeforePolling)
               QStringList{QStringLiteral("Communication failed, Trend recorder stopped!, Press Start to Retry.")});
     EXPECT_TRUE(blockReads().empty());
 }
+
+TEST_F(TrendLoopTest, TheLongTermWindowGatesTheRun)
+{
+    connect();
+    setSlot(1, QStringLiteral("OtpFrq"));
+    host.Options.LongTermEnabled = true;
+    const TDateTime now = Oscil_DateTimeOf(QDateTime::currentDateTime());
+    struct Case
+    {
+        const char *what;
+        int mode;
+        TDateTime start, stop;
+        bool takesData;
+    };
+    const Case cases[] = {
+        {"starts in an hour", 1, now + 1.0 / 24, 0, false},
+        {"started a minute ago", 1, now - 1.0 / 1440, 0, true},
+        {"window around now", 2, now - 1.0 / 1440, now + 1.0 / 24, true},
+        {"window over", 2, now - 2.0 / 24, now - 1.0 / 24, false},
+        {"stop before start: no window", 2, now + 1.0 / 24, now - 1.0 / 24, true},
+    };
+    for (const Case &c : cases) {
+        host.Options.LongTermMode = c.mode;
+        host.Options.LongTermStart = c.start;
+        host.Options.LongTermStop = c.stop;
+        runCycles(3);
+        EXPECT_EQ(TrendCsvRing.Count() > 0, c.takesData) << c.what;
+        EXPECT_EQ(TrendChart.Count() > 0, c.takesData) << c.what;
+    }
+}
+
+TEST_F(TrendLoopTest, TheLoopNeverReentersAndTellsTheWindowWhenItHasUnwound)
+{
+    struct Host : TTrendHost
+    {
+        void LoopEnded() override
+        {
+            ++Ended;
+            RunningAtEnd = TrendLoopRunning;
+        }
+        int Ended = 0;
+        bool RunningAtEnd = true;
+    } window;
+    window.Slots = host.Slots;
+    Oscil_InstallHost(&window);
+    connect();
+    TTrendSlotSetup &slot = window.Slots[1];
+    slot.Signal = signalOf(QStringLiteral("OtpFrq"));
+    slot.ItemIndex = slot.Signal;
+    int starts = 0;
+    Oscil_LoopStepHook() = [&] {
+        // "Trender On" clicked again while the loop pumps messages.
+        ++starts;
+        Oscil_StartTrend();
+        if (TrendLoopStatistics.Cycles >= 2)
+            Oscil_StopTrend();
+    };
+    Oscil_StartTrend();
+    Oscil_LoopStepHook() = nullptr;
+    EXPECT_GE(starts, 12);
+    EXPECT_EQ(window.Ended, 1);
+    EXPECT_FALSE(window.RunningAtEnd);
+    EXPECT_EQ(TrendLoopStatistics.Cycles, 2);
+    Oscil_InstallHost(&host);
+}

@@ -389,3 +389,37 @@ TEST_F(TrendSaveTest, AnotherExtensionIsReplacedAndAnExistingFileIsReplacedOnlyO
     EXPECT_TRUE(Oscil_SaveScopeFile1());
     EXPECT_EQ(readBytes(target), readBytes(Oscil_TempRecordingFile()));
 }
+
+TEST_F(TrendSaveTest, ClosingDuringARecordingAsksToSaveIt)
+{
+    struct Case
+    {
+        const char *what;
+        bool rows;
+        TPromptAnswer answer;
+        QStringList messages;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"rows, Yes", true, TPromptAnswer::Yes, {"Save recorder data?"}, true},
+        {"rows, No", true, TPromptAnswer::No, {"Save recorder data?"}, false},
+        {"no rows, Yes", false, TPromptAnswer::Yes, {"Save recorder data?", "No data recorded!"}, false},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(path(QStringLiteral("closed.QDO")));
+        TrendDataRecorded = false;
+        Oscil_RecordingClick();
+        ASSERT_TRUE(TrendRecording) << c.what;
+        if (c.rows)
+            Oscil_WriteTrendRecord(values({5, 0, 0, 0, 0, 0}), false);
+        prompt.Clear();
+        prompt.Queue({c.answer});
+        answerSaveDialog(path(QStringLiteral("closed.QDO")));
+        Oscil_AskSaveRecordingOnClose();
+        EXPECT_EQ(prompt.Texts(), c.messages) << c.what;
+        EXPECT_FALSE(TrendRecording) << c.what;
+        EXPECT_FALSE(TrendFileOpen) << c.what;
+        EXPECT_EQ(QFileInfo::exists(path(QStringLiteral("closed.QDO"))), c.saved) << c.what;
+        EXPECT_EQ(TrendDataRecorded, c.rows && !c.saved) << c.what;
+    }
+}
