@@ -7,8 +7,10 @@
 #include "panelfixture.h"
 #include "panels/turntaking.h"
 #include "platform/widgets/gauges.h"
+#include "platform/widgets/reportcommands.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -175,4 +177,23 @@ TEST_F(WindowTest, KeypadReferenceEntryTakesOnlyNumberCharacters)
     QTest::keyClicks(keypad.REF1, QString(point) + "3");
     EXPECT_EQ(keypad.REF1->text(), QStringLiteral("125") + point + "3");
     keypad.close();
+}
+
+TEST_F(WindowTest, StatusReportExportFailureIsReported)
+{
+    TStatFault window;
+    OfflineWindowMode = true;
+    window.show();
+    window.FormShow();
+    TReportDialogs saved = Report_Dialogs();
+    QTemporaryDir dir;
+    Report_Dialogs().SaveFile = [&](QWidget *, const TReportSaveRequest &request) {
+        EXPECT_TRUE(request.FileName.endsWith("QD70PROJECT Status.pdf")) << request.FileName.toStdString();
+        return dir.filePath("missing/folder/report.pdf");
+    };
+    window.ExportClick(TReportFormat::Pdf);
+    Report_Dialogs() = saved;
+    ASSERT_FALSE(prompt.Texts().isEmpty());
+    EXPECT_TRUE(prompt.Texts().last().contains(Report_ExportErrorText)) << prompt.Texts().last().toStdString();
+    window.close();
 }
