@@ -33,11 +33,105 @@ TPromptAnswer ownMessage(TPromptKind kind, const QString &text, TPromptButtons b
     return Prompt_Ask(kind, text, buttons);
 }
 
-void reportLostConnection()
+// What the transfer in progress has moved so far, for the report when it
+// stops: a whole-set transfer counts over all its ranges, any other over its
+// own selection.
+struct TTransferTally
+{
+    bool WholeSet = false;
+    int Total = 0;
+    std::vector<bool> Done; // by item number
+
+    void Start(int total)
+    {
+        Total = total;
+        Done.assign(static_cast<std::size_t>(std::max(ParameterCount, 0) + 1), false);
+    }
+    int DoneCount() const { return static_cast<int>(std::count(Done.begin(), Done.end(), true)); }
+};
+
+TTransferTally &tally()
+{
+    static TTransferTally t;
+    return t;
+}
+
+// A range's selection: counted on its own outside a whole-set transfer.
+void startTally(const std::vector<std::uint16_t> &items)
+{
+    if (!tally().WholeSet)
+        tally().Start(static_cast<int>(items.size()));
+}
+
+void markDone(const std::vector<std::uint16_t> &items, const TTransferBlock &block)
+{
+    for (int k = 0; k < block.Count; ++k) {
+        const std::size_t n = items[static_cast<std::size_t>(block.First + k)];
+        if (n < tally().Done.size())
+            tally().Done[n] = true;
+    }
+}
+
+// Why a transfer stopped before its end.
+enum class TStop {
+    Lost,       // the program is no longer online
+    Unanswered, // the drive answered neither a block nor its register-by-register retry
+    Failed,     // a block failed otherwise
+};
+
+QString howFar(bool send)
+{
+    const QString counts = QStringLiteral("%1 of %2 parameters were ").arg(tally().DoneCount()).arg(tally().Total);
+    return send ? counts + QStringLiteral("written to the QD70 before the transfer stopped. The QD70 may now hold a "
+                                          "mix of old and new values.")
+                : counts + QStringLiteral("read from the QD70 before the transfer stopped. The program's parameter "
+                                          "values were not changed.");
+}
+
+QString failureText()
+{
+    return SerialSetup ? KelModbus_ErrorText(SerialSetup->LastError()) : QString();
+}
+
+// Ends a transfer that could not go on: the window goes, and the user learns
+// what failed and, for a whole set, how far it got. A drive that answers
+// nothing at all is taken as lost: the program goes offline, as the status
+// bar then shows. A transfer the user aborted ends without a word.
+void reportStop(bool send, TStop why)
 {
     GaugeTr_HideTransferWindow();
     letMessagesRun();
-    ownMessage(TPromptKind::Information, LostText, TPromptButtons::Ok);
+    const bool wholeSet = tally().WholeSet;
+    switch (why) {
+    case TStop::Lost:
+        ownMessage(TPromptKind::Information, wholeSet ? LostText + QStringLiteral("\r\r") + howFar(send) : LostText,
+                   TPromptButtons::Ok);
+        return;
+    case TStop::Unanswered: {
+        const QString reason = failureText();
+        if (SerialSetup)
+            SerialSetup->Close_Communications();
+        ownMessage(TPromptKind::Warning,
+                   QStringLiteral("The QD70 does not answer (%1) and is taken as lost: the program has gone offline.")
+                           .arg(reason)
+                       + QStringLiteral("\r\r") + howFar(send),
+                   TPromptButtons::Ok);
+        return;
+    }
+    case TStop::Failed:
+        if (wholeSet && !TransferCancel)
+            ownMessage(TPromptKind::Warning,
+                       QStringLiteral("The transfer stopped: %1").arg(failureText()) + QStringLiteral("\r\r")
+                           + howFar(send),
+                       TPromptButtons::Ok);
+        return;
+    }
+}
+
+// After a block that failed: why.
+TStop failedBlock()
+{
+    return SerialSetup && SerialSetup->LastBlockUnanswered() ? TStop::Unanswered : TStop::Failed;
 }
 
 // Keeps the program-wide list of the transfer in progress in step with the selection.
@@ -83,6 +177,7 @@ bool validRange(const TDriveItemList &table, int first, int last)
 bool sendSelection(const TDriveItemList &table, const std::vector<std::uint16_t> &items, int column)
 {
     publishSelection(items);
+    startTally(items);
     startProgress(static_cast<std::uint16_t>(items.size()), SendText);
     std::array<std::uint16_t, TransferBlockLimit> words{};
     for (const TTransferBlock &block : Transmit_PlanBlocks(table, items)) {
@@ -91,13 +186,14 @@ bool sendSelection(const TDriveItemList &table, const std::vector<std::uint16_t>
         const bool ok = Transmit_WriteRegisterBlock(static_cast<std::uint8_t>(DriveAddress), block.Register,
                                                     block.Count - 1, words);
         if (!Online) {
-            reportLostConnection();
+            reportStop(true, TStop::Lost);
             return false;
         }
         if (!ok) {
-            GaugeTr_HideTransferWindow();
+            reportStop(true, failedBlock());
             return false;
         }
+        markDone(items, block);
         GaugeTr_SetBar(static_cast<std::uint16_t>(block.First + block.Count));
     }
     finishProgress();
@@ -258,6 +354,7 @@ bool Transmit_ReceiveParameterRange(const TDriveItemList &table, const TTransfer
     if (items.empty())
         return true;
     publishSelection(items);
+    startTally(items);
     startProgress(static_cast<std::uint16_t>(items.size()), ReceiveText);
 
     std::array<std::uint16_t, TransferBlockLimit> words{};
@@ -279,20 +376,23 @@ bool Transmit_ReceiveParameterRange(const TDriveItemList &table, const TTransfer
         // channel fails every single read and leaves the pre-filled words,
         // which are no values of the drive.
         if (!Online) {
-            reportLostConnection();
+            reportStop(false, TStop::Lost);
             TransferCancel = true;
             return false;
         }
         if (!ok) {
-            // An abort that cut the register-by-register retry short ends the
-            // read here, also after the last block.
-            if (!ignored || TransferCancel) {
-                GaugeTr_HideTransferWindow();
+            // A drive that answers nothing ends the read; so does an abort
+            // that cut the register-by-register retry short, also after the
+            // last block.
+            const TStop why = failedBlock();
+            if (why == TStop::Unanswered || !ignored || TransferCancel) {
+                reportStop(false, why);
                 TransferCancel = true;
                 return false;
             }
             continue; // its items keep their drive values
         }
+        markDone(items, block);
         for (int k = 0; k < block.Count; ++k) {
             const int n = item(k);
             const QString problem = Transmit_StoreReceivedWord(table, n, column, words[static_cast<std::size_t>(k)]);
@@ -320,11 +420,14 @@ public:
     {
         TransferDone = false;
         TransferCancel = false;
+        tally().WholeSet = true;
+        tally().Start(0);
     }
     ~TWholeSetScope()
     {
         GaugeTr_HideTransferWindow();
         TransferDone = true;
+        tally().WholeSet = false;
     }
     TWholeSetScope(const TWholeSetScope &) = delete;
     TWholeSetScope &operator=(const TWholeSetScope &) = delete;
@@ -347,6 +450,11 @@ bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int
 
     const bool leaveOutKvaTotal = kind == tkWithoutKvaTotal;
     const bool leaveOutKvaVoltage = kind == tkWithoutKvaVoltage;
+    // The whole range holds every parameter the earlier ranges send.
+    tally().Start(static_cast<int>(Transmit_SelectSendItems(table, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
+                                                            ParameterCount, column, running, leaveOutKvaTotal,
+                                                            leaveOutKvaVoltage)
+                                       .size()));
     bool first = true;
     const auto range = [&](int from, int to) {
         const bool ok = Transmit_TransmitParameterRange(table, Transmit_AllGroups(), Transmit_AllSubGroups(), from, to,
@@ -369,6 +477,8 @@ bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int
 bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column)
 {
     TWholeSetScope scope;
+    tally().Start(static_cast<int>(
+        Transmit_SelectReceiveItems(table, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount).size()));
     return Transmit_ReceiveParameterRange(table, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount,
                                           column);
 }

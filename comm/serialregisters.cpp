@@ -36,6 +36,43 @@ bool fallbackApplies(bool ok, TKelModbus_Options options, bool errorWasIgnored)
 
 } // namespace
 
+// Watches one block routine: whether its requests got no answer at all.
+class TSerialSetup::TBlockWatch
+{
+public:
+    explicit TBlockWatch(TSerialSetup &setup) : m_setup(setup)
+    {
+        m_setup.m_blockUnanswered = false;
+        m_setup.m_answered = 0;
+        m_setup.m_unanswered = 0;
+        m_setup.m_watching = true;
+    }
+    ~TBlockWatch()
+    {
+        m_setup.m_blockUnanswered = Unanswered();
+        m_setup.m_watching = false;
+    }
+    TBlockWatch(const TBlockWatch &) = delete;
+    TBlockWatch &operator=(const TBlockWatch &) = delete;
+    // Requests failed without any answer (no reply, or no way to send) and none was answered.
+    bool Unanswered() const { return m_setup.m_unanswered > 0 && m_setup.m_answered == 0; }
+
+private:
+    TSerialSetup &m_setup;
+};
+
+void TSerialSetup::NoteResult(const TKelModbus_RequestSettings &request, bool ok, const volatile bool *abort)
+{
+    m_lastError = request.ResponseError;
+    if (!m_watching)
+        return;
+    const TKelModbus_CheckResponseError result = request.ResponseError;
+    if (result == kmeReceiveResponse_Transient || result == kmeSendRequest_Fatal)
+        ++m_unanswered;
+    else if (ok || result != kmeNone || !(abort && *abort))
+        ++m_answered; // a reply came, whatever it held (a cancelled request counts as neither)
+}
+
 bool TSerialSetup::ReadHoldingRegister(std::uint8_t DeviceAddress, std::uint16_t RegisterAddress,
                                        std::uint16_t &Value, TKelModbus_Options Options, const volatile bool *Abort,
                                        bool &ErrorWasIgnored)
@@ -43,6 +80,7 @@ bool TSerialSetup::ReadHoldingRegister(std::uint8_t DeviceAddress, std::uint16_t
     TKelModbus_RequestSettings request = requestSettings(Options, Abort);
     const bool ok = m_kemModbus.ReadHoldingRegister(DeviceAddress, RegisterAddress, Value, &request);
     ErrorWasIgnored = request.ErrorWasIgnored;
+    NoteResult(request, ok, Abort);
     return ok;
 }
 
@@ -57,11 +95,13 @@ bool TSerialSetup::ReadHoldingRegisters(std::uint8_t DeviceAddress, std::uint16_
                                         std::span<std::uint16_t> Values, TKelModbus_Options Options,
                                         const volatile bool *Abort, bool &ErrorWasIgnored)
 {
+    TBlockWatch watch(*this);
     // The block is read into a copy, so a failed read leaves the caller's values.
     std::vector<std::uint16_t> block(Values.begin(), Values.end());
     TKelModbus_RequestSettings request = requestSettings(Options, Abort);
     const bool ok = m_kemModbus.ReadHoldingRegisters(DeviceAddress, FirstRegister, block, &request);
     ErrorWasIgnored = request.ErrorWasIgnored;
+    NoteResult(request, ok, Abort);
     if (ok) {
         std::copy(block.begin(), block.end(), Values.begin());
         return true;
@@ -76,7 +116,7 @@ bool TSerialSetup::ReadHoldingRegisters(std::uint8_t DeviceAddress, std::uint16_
         bool ignored = false;
         if (ReadHoldingRegister(DeviceAddress, std::uint16_t(FirstRegister + i), value, single, Abort, ignored))
             Values[i] = value;
-        else if (!ignored)
+        else if (!ignored || watch.Unanswered())
             return false;
     }
     return true;
@@ -94,9 +134,11 @@ bool TSerialSetup::WriteMultipleRegisters(std::uint8_t DeviceAddress, std::uint1
                                           std::span<const std::uint16_t> Values, TKelModbus_Options Options,
                                           const volatile bool *Abort, bool &ErrorWasIgnored)
 {
+    TBlockWatch watch(*this);
     TKelModbus_RequestSettings request = requestSettings(Options, Abort);
     const bool ok = m_kemModbus.WriteMultipleRegisters(DeviceAddress, FirstRegister, Values, &request);
     ErrorWasIgnored = request.ErrorWasIgnored;
+    NoteResult(request, ok, Abort);
     if (ok)
         return true;
     if (!fallbackApplies(ok, Options, ErrorWasIgnored))
@@ -106,7 +148,7 @@ bool TSerialSetup::WriteMultipleRegisters(std::uint8_t DeviceAddress, std::uint1
     for (std::size_t i = 0; i < Values.size(); ++i) {
         bool ignored = false;
         if (!WriteSingleRegister(DeviceAddress, std::uint16_t(FirstRegister + i), Values[i], single, Abort, ignored)
-            && !ignored)
+            && (!ignored || watch.Unanswered()))
             return false;
     }
     return true;
@@ -128,6 +170,7 @@ bool TSerialSetup::WriteSingleRegister(std::uint8_t DeviceAddress, std::uint16_t
     TKelModbus_RequestSettings request = requestSettings(Options, Abort);
     const bool ok = m_kemModbus.WriteMultipleRegisters(DeviceAddress, RegisterAddress, Value, &request);
     ErrorWasIgnored = request.ErrorWasIgnored;
+    NoteResult(request, ok, Abort);
     return ok;
 }
 

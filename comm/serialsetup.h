@@ -174,6 +174,14 @@ public:
                                                 TKelModbus_Options Options, const volatile bool *Abort,
                                                 bool &ErrorWasIgnored);
 
+    // After a block read or write: whether its requests went out and the
+    // drive answered none of them (the register-by-register fallback stops
+    // at its first unanswered request then). A drive that answers nothing
+    // is taken as lost.
+    bool LastBlockUnanswered() const { return m_blockUnanswered; }
+    // The result of the last register request (block or single).
+    TKelModbus_CheckResponseError LastError() const { return m_lastError; }
+
     // The master's error event: asks the user, or ignores silently.
     void ModbusError(TKelModbus_CheckResponseError Error, const QString &Description, bool AllowIgnore,
                      TKelModbus_ErrorEventAction &Action);
@@ -231,8 +239,16 @@ private:
     void SetTestControlsEnabled(bool enabled);
     QWidget *ActivePage() const;
 
+    class TBlockWatch;
+
     TKelModbus m_kemModbus;
     std::unique_ptr<TReg> m_regist;
+    void NoteResult(const TKelModbus_RequestSettings &request, bool ok, const volatile bool *abort);
+    bool m_blockUnanswered = false;
+    bool m_watching = false;
+    int m_answered = 0;
+    int m_unanswered = 0;
+    TKelModbus_CheckResponseError m_lastError = kmeNone;
     volatile bool m_blnCancelTest = false;
     bool m_wasOnlineAtShow = false;
     bool m_busyRaised = false;

@@ -441,3 +441,34 @@ TEST(DriveCommandVersions, WriteAndCompareDecisions)
 }
 
 } // namespace
+
+namespace {
+
+// A drive that hangs in the middle of Read from Drive: the read stops with a
+// word about it, and the status bar shows that the program is offline (no
+// "ONLINE" over a drive that answers nothing).
+TEST_F(DriveCommands, DriveThatHangsDuringAReadLeavesTheStatusBarOffline)
+{
+    qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1102", "--version", "1190"});
+    ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+    pointAt(sim.port());
+    TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser,
+                                           QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP"),
+                                           QStringLiteral("ModbusTcp_ResponseTimeout"), QStringLiteral("5"));
+    int blockReads = 0;
+    setup->Modbus().m_evtSend = [&](const TKelBuffer &frame) {
+        // Modbus TCP: function at byte 7, register count at 10 and 11.
+        if (frame.size() >= 12 && frame[7] == 3 && std::uint8_t(frame[11]) > 1 && ++blockReads == 2)
+            sim.suspend();
+    };
+    form->RunCommand(QStringLiteral("ReadFromDriveClick"));
+    sim.resume();
+
+    EXPECT_FALSE(Online);
+    EXPECT_EQ(form->StatusPanel1->text(), " OFFLINE, SINGLE");
+    EXPECT_TRUE(prompt.Texts().join(u'|').contains(QStringLiteral("The QD70 does not answer")))
+        << qPrintable(prompt.Texts().join(" | "));
+    EXPECT_EQ(BusyCounter, 0);
+}
+
+} // namespace

@@ -435,12 +435,89 @@ TEST_F(RangeTransfer, ConnectionClosedDuringATransferIsReportedOnce)
 
         EXPECT_FALSE(ok);
         EXPECT_FALSE(status->isVisible());
-        EXPECT_EQ(prompt.Texts(), QStringList{"Communication has been lost."});
+        // Once, with how far the transfer got: the first block of the whole range.
+        ASSERT_EQ(prompt.Texts().size(), 1) << qPrintable(prompt.Texts().join(" | "));
+        const QRegularExpressionMatch said =
+            QRegularExpression(QStringLiteral("^Communication has been lost\\.\r\r(\\d+) of (\\d+) parameters were (\\w+)"))
+                .match(prompt.Texts()[0]);
+        ASSERT_TRUE(said.hasMatch()) << qPrintable(prompt.Texts()[0]);
+        const int all = receive ? int(receiveItems().size())
+                                : int(Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(),
+                                                               Transmit_AllSubGroups(), 1, ParameterCount,
+                                                               ControlMode, false, false, false)
+                                          .size());
+        EXPECT_EQ(said.captured(2).toInt(), all);
+        EXPECT_GT(said.captured(1).toInt(), 0);
+        EXPECT_LT(said.captured(1).toInt(), all);
+        EXPECT_EQ(said.captured(3), receive ? "read" : "written");
+        EXPECT_EQ(prompt.Texts()[0].contains("may now hold a mix of old and new values"), !receive);
         EXPECT_EQ(prompt.Records.value(0).Kind, TPromptKind::Information);
         EXPECT_TRUE(TransferDone);
         sim->stop();
         status.reset();
         StatusWin = nullptr;
+    }
+}
+
+// A drive that stops answering in the middle of a transfer: it hangs (the
+// connection stays up, nothing comes back) or it is switched off (the
+// connection goes). The transfer stops after the block and one register of
+// its retry went unanswered, instead of trying every register of every
+// block, says how far it got, and the program goes offline.
+TEST_F(RangeTransfer, DriveThatStopsAnsweringEndsTheTransferAndGoesOffline)
+{
+    for (const bool receive : {true, false}) {
+        for (const bool hangs : {true, false}) {
+            SCOPED_TRACE(std::string(receive ? "read" : "write") + (hangs ? ", drive hangs" : ", drive switched off"));
+            startSim();
+            goOnline();
+            setup->Response_Delay_Ip->setText("10");
+            setup->Close_Communications();
+            setup->open_communications();
+            ASSERT_TRUE(Online);
+            showProgressWindow();
+            prompt.Clear();
+            int sendsAfter = -1;
+            setup->Modbus().m_evtSend = [&](const TKelBuffer &) {
+                if (sendsAfter >= 0)
+                    ++sendsAfter;
+            };
+            int blocks = 0;
+            QObject::connect(status.get(), &TStatusWin::barChanged, [&](int step) {
+                if (step > 0 && status->Maximum() > 1 && ++blocks == 2) {
+                    sendsAfter = 0;
+                    if (hangs)
+                        sim->suspend();
+                    else
+                        sim->stop();
+                }
+            });
+
+            const bool ok = receive ? Transmit_ReceiveAllParameters(ParameterList, ControlMode)
+                                    : Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters);
+
+            EXPECT_FALSE(ok);
+            EXPECT_FALSE(status->isVisible());
+            EXPECT_FALSE(Online);
+            EXPECT_TRUE(TransferDone);
+            ASSERT_EQ(prompt.Texts().size(), 1) << qPrintable(prompt.Texts().join(" | "));
+            EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+            const QString said = prompt.Texts()[0];
+            EXPECT_TRUE(said.startsWith(hangs ? "The QD70 does not answer (No response received.)"
+                                              : "The QD70 does not answer (Unable to send request.)"))
+                << qPrintable(said);
+            EXPECT_TRUE(said.contains("the program has gone offline")) << qPrintable(said);
+            EXPECT_TRUE(said.contains(QRegularExpression(receive ? "\\r\\r\\d+ of \\d+ parameters were read"
+                                                                 : "\\r\\r\\d+ of \\d+ parameters were written")))
+                << qPrintable(said);
+            EXPECT_EQ(said.contains("may now hold a mix of old and new values"), !receive);
+            // The block's two attempts and two of its first register: no more.
+            EXPECT_LE(sendsAfter, 4);
+            sim->resume();
+            sim.reset();
+            status.reset();
+            StatusWin = nullptr;
+        }
     }
 }
 

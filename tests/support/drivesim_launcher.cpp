@@ -110,6 +110,7 @@ QString DriveSimulator::log()
 void DriveSimulator::stop()
 {
     if (m_sim.state() != QProcess::NotRunning) {
+        resume(); // a stopped process would not end on the request to end
         endProcess(m_sim);
         log();
     }
@@ -140,6 +141,16 @@ bool DriveSimulator::tripDrives()
 bool DriveSimulator::toggleFreeze()
 {
     return m_sim.state() == QProcess::Running && ::kill(pid_t(m_sim.processId()), SIGUSR2) == 0;
+}
+
+bool DriveSimulator::suspend()
+{
+    return m_sim.state() == QProcess::Running && ::kill(pid_t(m_sim.processId()), SIGSTOP) == 0;
+}
+
+bool DriveSimulator::resume()
+{
+    return m_sim.state() == QProcess::Running && ::kill(pid_t(m_sim.processId()), SIGCONT) == 0;
 }
 
 } // namespace qd70test

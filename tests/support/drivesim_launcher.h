@@ -39,6 +39,10 @@ public:
     // 5), and freeze or thaw the measured signals. False when not running.
     bool tripDrives();
     bool toggleFreeze();
+    // The drive hangs: the simulator process stops (its connections stay up,
+    // nothing is answered) until resumed. False when not running.
+    bool suspend();
+    bool resume();
 
 private:
     bool startSerialLine();
