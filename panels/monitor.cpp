@@ -10,16 +10,21 @@
 #include "model/oscaccess.h"
 #include "model/reg.h"
 #include "panels/monitorfile.h"
+#include "panels/monitorreport.h"
+#include "panels/nodelist.h"
 #include "panels/monitorsettings.h"
 #include "panels/panelhooks.h"
 #include "panels/turntaking.h"
 #include "platform/prompt.h"
+#include "platform/widgets/desktopopen.h"
+#include "platform/widgets/reportcommands.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/ledbar.h"
 #include "platform/widgets/sevenseg.h"
 #include "platform/widgets/stripchart.h"
 #include "platform/widgets/wincolor.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -228,11 +233,9 @@ void TMoni::BuildLayout()
     auto *exportLayout = new QVBoxLayout(ExportPage);
     exportLayout->addWidget(new QLabel(QStringLiteral("Select format to export monitor status.")));
     auto *formats = new QHBoxLayout;
-    const char *formatNames[8] = {"PDF", "XLS", "RTF", "HTM", "JPG", "GIF", "BMP", "TIFF"};
-    for (int i = 0; i < 8; ++i) {
-        ExportButtons[std::size_t(i)] = new QPushButton(QString::fromLatin1(formatNames[i]));
-        formats->addWidget(ExportButtons[std::size_t(i)]);
-    }
+    const std::vector<QPushButton *> exportButtons =
+        Report_AddExportButtons(formats, ExportPage, [this](TReportFormat format) { ExportClick(format); });
+    std::copy_n(exportButtons.begin(), std::min(exportButtons.size(), ExportButtons.size()), ExportButtons.begin());
     formats->addStretch();
     exportLayout->addLayout(formats);
     exportLayout->addWidget(new QLabel(
@@ -296,6 +299,11 @@ void TMoni::BuildLayout()
     connect(HelpButton, &QPushButton::clicked, this, [this] { HELPClick(); });
     connect(GetHelp1, &QAction::triggered, this, [this] { HELPClick(); });
     connect(OpenFile, &QPushButton::clicked, this, [this] { Loadsetup1Click(); });
+    connect(Preview, &QPushButton::clicked, this, [this] { PreviewClick(); });
+    connect(Printpreview1, &QAction::triggered, this, [this] { PreviewClick(); });
+    connect(Print, &QPushButton::clicked, this, [this] { print1Click(); });
+    connect(Print1, &QAction::triggered, this, [this] { print1Click(); });
+    connect(CreateMail, &QPushButton::clicked, this, [this] { CreateMailClick(); });
     connect(SaveFile, &QPushButton::clicked, this, [this] { Savesetup1Click(); });
     for (int n = 1; n <= MONITOR_METERS; ++n) {
         const std::size_t k = std::size_t(n);
@@ -359,10 +367,7 @@ int TMoni::Monitor_GetMeterNode(int n) const
         return DriveAddress;
     if (n < 1 || n > MONITOR_METERS)
         return 0;
-    bool ok = false;
-    const int node = Node[std::size_t(n)]->currentText().mid(5, 3).trimmed().toInt(&ok);
-    // Only a drive address makes a node.
-    return ok && node >= 1 && node <= 254 ? node : 0;
+    return Panels_NodeAddressOfEntry(Node[std::size_t(n)]->currentText());
 }
 
 void TMoni::EnableSignalSelectors(bool enable)
@@ -380,35 +385,21 @@ void TMoni::RestartTrendWindows()
 
 void TMoni::RebuildNodeLists(bool afterScan)
 {
+    const QStringList entries = Panels_NodeEntries();
+    const int current = entries.indexOf(QStringLiteral("Node ") + QString::number(DriveAddress).rightJustified(3, u'0'));
     for (int n = 1; n <= MONITOR_METERS; ++n) {
         QComboBox *box = Node[std::size_t(n)];
         const QSignalBlocker quiet(box);
         box->clear();
         box->setEnabled(true);
+        box->addItems(entries);
+        if (current >= 0)
+            MeterNodeIndex[std::size_t(n)] = current;
+        // After a scan the current drive's entry, or none; on show the one
+        // remembered from the last build (nothing when the list is shorter).
+        const int index = afterScan ? current : MeterNodeIndex[std::size_t(n)];
+        box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
     }
-    for (int a = 1; a <= MAX_INVERTER_NETWORK; ++a) {
-        if (!NetworkScanTable[std::size_t(a)].NODE_ID)
-            continue;
-        const QString entry = QStringLiteral("Node ") + QString::number(a).rightJustified(3, QLatin1Char('0'));
-        for (int n = 1; n <= MONITOR_METERS; ++n) {
-            QComboBox *box = Node[std::size_t(n)];
-            const QSignalBlocker quiet(box);
-            box->addItem(entry);
-            if (a == DriveAddress) {
-                MeterNodeIndex[std::size_t(n)] = box->count() - 1;
-                if (afterScan)
-                    box->setCurrentIndex(box->count() - 1);
-            } else if (afterScan && box->count() == 1) {
-                box->setCurrentIndex(-1);
-            }
-        }
-    }
-    if (!afterScan)
-        for (int n = 1; n <= MONITOR_METERS; ++n) {
-            QComboBox *box = Node[std::size_t(n)];
-            const int index = MeterNodeIndex[std::size_t(n)];
-            box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
-        }
 }
 
 void TMoni::showEvent(QShowEvent *event)
@@ -430,7 +421,7 @@ void TMoni::FormShow()
             QComboBox *box = Node[std::size_t(n)];
             const QSignalBlocker quiet(box);
             box->clear();
-            box->addItem(QStringLiteral("No Network"));
+            box->addItem(NoNetworkEntry);
             box->setCurrentIndex(0);
         }
     };
@@ -870,4 +861,70 @@ void TMoni::Loadsetup1Click()
         }
         ShowMeterDialog = true;
     }
+}
+
+// ---- Report ------------------------------------------------------------------------------
+
+TMonitorReportData TMoni::ReportData() const
+{
+    TMonitorReportData d;
+    d.ProjectName = ProjectName;
+    d.UserName = UserName;
+    int last = -1;
+    for (int i = 0; i < int(ProjectInfoLines.size()); ++i)
+        if (!ProjectInfoLines[std::size_t(i)].LINE.trimmed().isEmpty())
+            last = i;
+    for (int i = 0; i <= last; ++i)
+        d.Information << ProjectInfoLines[std::size_t(i)].LINE;
+    d.Status = MonitorReport_Status(Online, DemoTimer->isActive());
+    d.NetworkNodes = multiDrop();
+    for (int n = 1; n <= MONITOR_METERS; ++n) {
+        const std::size_t k = std::size_t(n);
+        const TiAnalogDisplay *readOut = Meters[k].ReadOut;
+        d.Signal[k] = MonSig[k]->currentText();
+        d.Value[k] = MonitorReport_ValueText(readOut->Value(), readOut->Precision(), readOut->UnitsText());
+        d.Node[k] = d.NetworkNodes ? Node[k]->currentText() : QString();
+    }
+    return d;
+}
+
+TReportBuilder TMoni::ReportBuilder() const
+{
+    return [this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        TReportDocument document = MonitorReport_Document(ReportData(), QDateTime::currentDateTime());
+        QApplication::restoreOverrideCursor();
+        return document;
+    };
+}
+
+void TMoni::PreviewClick()
+{
+    Report_Preview(ReportBuilder(), this);
+}
+
+void TMoni::print1Click()
+{
+    Report_Print(ReportBuilder(), this);
+}
+
+void TMoni::ExportClick(TReportFormat format)
+{
+    QStringList written;
+    if (!Report_ExportWithDialog(ReportBuilder(), format, QString::fromLatin1(MonitorReport_FileName), this, &written))
+        return;
+    // After an e-mail, PDF exports of this window open what they wrote.
+    if (format == TReportFormat::Pdf && m_openPdfAfterExport)
+        for (const QString &file : written)
+            Desktop_Open(QUrl::fromLocalFile(file));
+}
+
+void TMoni::CreateMailClick()
+{
+    CreateMail->setEnabled(false);
+    Report_Mail(ReportBuilder(), TempFolder, QString::fromLatin1(MonitorReport_FileName),
+                [this] { MAILSTAT->setText(QStringLiteral("Opening e-mail client...")); });
+    MAILSTAT->setText(QStringLiteral("-"));
+    CreateMail->setEnabled(true);
+    m_openPdfAfterExport = true;
 }

@@ -6,6 +6,8 @@
 
 #include "panels/monitormeters.h"
 #include "panels/monitorrequests.h"
+#include "panels/monitorreport.h"
+#include "platform/widgets/reportcommands.h"
 
 #include <QDialog>
 #include <QString>
@@ -56,6 +58,14 @@ public:
     void Savesetup1Click();
     void Loadsetup1Click();
     void ResetAllGauges();
+
+    // The monitor report of the current readings, and its commands.
+    TMonitorReportData ReportData() const;
+    TReportBuilder ReportBuilder() const;
+    void PreviewClick();
+    void print1Click();
+    void ExportClick(TReportFormat format);
+    void CreateMailClick();
 
     // The meter's drive: the current drive address on a single-drive link,
     // else the number in characters 6 to 8 of its node selector (0 when there
@@ -140,6 +150,7 @@ private:
     std::unique_ptr<TSetMoni> m_ownSetMoni;
     std::unique_ptr<TScale> m_ownScale;
     bool m_loopActive = false;
+    bool m_openPdfAfterExport = false;
 };
 
 // The monitor panel, created once at start-up.
