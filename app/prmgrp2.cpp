@@ -459,8 +459,14 @@ void TGroupPrm2::WriteToDriveClick()
 
 void TGroupPrm2::ESCCANCELClick()
 {
-    updatePumpUnits();
     reject();
+}
+
+void TGroupPrm2::reject()
+{
+    // Cancel, Escape and the window's close button alike.
+    updatePumpUnits();
+    QDialog::reject();
 }
 
 void TGroupPrm2::Help_ButtonClick()

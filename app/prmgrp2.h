@@ -73,6 +73,8 @@ public:
     void SavePrmButtonClick();
     void WriteToDriveClick();
     void ESCCANCELClick();
+    // Cancel, Escape and the close button: the pump units recomputed, nothing stored.
+    void reject() override;
     void Help_ButtonClick();
     void CheckRange(QLineEdit *edit);
     void CheckRange_ComboBox(QComboBox *combo);
