@@ -184,6 +184,24 @@ TEST_F(TrenderLiveTest, ARunRecordsFromTheButtonsAndPlaysBackByTime)
     EXPECT_NEAR(window->OSC1->XMin(), TrendHomeXMin, 1e-9);
 }
 
+TEST_F(TrenderLiveTest, ClosingDuringARunAsksThenClosesOnceTheLoopHasEnded)
+{
+    StartDrive();
+    open();
+    select(1, "OtpFrq");
+    window->Recording1->click();
+    prompt.Queue({TPromptAnswer::No});
+    QTimer::singleShot(800, window.get(), [this] { window->close(); }); // the window manager's close
+    window->START1->click(); // returns when the loop has ended
+    EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("Save recorder data?")});
+    EXPECT_FALSE(TrendLoopRunning);
+    EXPECT_FALSE(TrenderActive);
+    EXPECT_FALSE(TrendRecording);
+    QApplication::processEvents(); // the close that waited for the loop
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(TrendChart.UpdateDepth(), 0);
+}
+
 TEST_F(TrenderLiveTest, OnANetworkEachSlotReadsItsNode)
 {
     setup->optModbTcp_Mult->setChecked(true);
