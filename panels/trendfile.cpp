@@ -178,30 +178,6 @@ QString Oscil_LongTermBaseName(const QString &chosen)
     return name + QStringLiteral(".QDO");
 }
 
-void Oscil_LongTermModeChosen(int mode, TLongTermEditors &editors, TDateTime now)
-{
-    if (mode == 0)
-        editors = TLongTermEditors();
-    else if (editors.Start == 0 && editors.Stop == 0)
-        editors.Start = now;
-}
-
-void Oscil_LongTermStartChanged(TLongTermEditors &editors)
-{
-    if (editors.Start == 0)
-        editors.Stop = 0;
-    else if (editors.Stop == 0 || editors.Stop < editors.Start)
-        editors.Stop = editors.Start + 60 * TREND_ONE_SECOND;
-}
-
-void Oscil_LongTermStopChanged(TLongTermEditors &editors)
-{
-    if (editors.Stop == 0)
-        editors.Start = 0;
-    else if (editors.Start != 0 && editors.Stop < editors.Start)
-        editors.Stop = editors.Start + 60 * TREND_ONE_SECOND;
-}
-
 // ---- Format ---------------------------------------------------------------------------------
 
 QString Oscil_FormatFieldName(QChar letter, int n)

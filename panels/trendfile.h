@@ -51,22 +51,6 @@ QString Oscil_MakeLongTermFileName(const QString &baseName, TDateTime time);
 // The base-name label text of a chosen name: every extension stripped, ".QDO" appended.
 QString Oscil_LongTermBaseName(const QString &chosen);
 
-// The "Start:" and "Stop:" editors of the automatic start and stop (0 = empty).
-struct TLongTermEditors
-{
-    TDateTime Start = 0;
-    TDateTime Stop = 0;
-};
-// "Disabled" (mode 0) clears both; "Automatic Start" (1) and "Automatic Start
-// and Stop" (2) put now into "Start:" when neither holds a date.
-void Oscil_LongTermModeChosen(int mode, TLongTermEditors &editors, TDateTime now);
-// "Start:" changed: cleared clears "Stop:"; else an empty or earlier "Stop:"
-// becomes "Start:" + 60 s.
-void Oscil_LongTermStartChanged(TLongTermEditors &editors);
-// "Stop:" changed: cleared clears "Start:"; else a "Stop:" earlier than a set
-// "Start:" becomes "Start:" + 60 s.
-void Oscil_LongTermStopChanged(TLongTermEditors &editors);
-
 // ---- Format ------------------------------------------------------------------------------
 // "%s%d=" of a letter and a field number.
 QString Oscil_FormatFieldName(QChar letter, int n);

@@ -3,6 +3,7 @@
 #include "model/appstate.h"
 #include "panels/trendhost.h"
 #include "panels/trendstate.h"
+#include "panels/userinfo2.h"
 #include "platform/widgets/desktopopen.h"
 
 #include <QDateTime>
@@ -31,7 +32,7 @@ QImage chartPicture()
 
 std::function<QString()> &TrendReport_InformationText()
 {
-    static std::function<QString()> text;
+    static std::function<QString()> text = [] { return UserInformation2 ? UserInformation2->Text() : QString(); };
     return text;
 }
 

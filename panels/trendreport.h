@@ -19,8 +19,8 @@ inline constexpr const char *TREND_CHART_PICTURE = "TRDCHART.PNG";
 inline constexpr int TREND_CHART_PICTURE_WIDTH = 750;
 inline constexpr int TREND_CHART_PICTURE_HEIGHT = 275;
 
-// The report information text ("Trend Information"): the report-information
-// dialog installs the reader of its memo; empty without one.
+// The report information text ("Trend Information"): by default the memo of
+// the report-information dialog, empty while there is none.
 std::function<QString()> &TrendReport_InformationText();
 
 // The status shown in the report: "DEMO MODE", "ONLINE" or "OFFLINE".

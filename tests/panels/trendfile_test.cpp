@@ -113,42 +113,6 @@ TEST(TrendLongTerm, PeriodsAndNames)
     EXPECT_EQ(Oscil_LongTermBaseName(QStringLiteral("/data/Pump")), QStringLiteral("/data/Pump.QDO"));
 }
 
-TEST(TrendLongTerm, StartAndStopEditorsKeepStopAfterStart)
-{
-    const TDateTime t = 45000.5; // any date
-    const TDateTime minute = 60 * TREND_ONE_SECOND;
-    struct Case
-    {
-        const char *what;
-        char changed; // 'm' mode chosen, 's' start, 'p' stop
-        int mode;
-        TLongTermEditors before, after;
-    };
-    const Case cases[] = {
-        {"Disabled clears both", 'm', 0, {t, t + 1}, {0, 0}},
-        {"automatic start on empty editors", 'm', 1, {0, 0}, {t, 0}},
-        {"automatic start keeps a date", 'm', 2, {0, t + 1}, {0, t + 1}},
-        {"start cleared clears stop", 's', 0, {0, t + 1}, {0, 0}},
-        {"start without stop", 's', 0, {t, 0}, {t, t + minute}},
-        {"start after stop", 's', 0, {t, t - 1}, {t, t + minute}},
-        {"start before stop", 's', 0, {t, t + 1}, {t, t + 1}},
-        {"stop cleared clears start", 'p', 0, {t, 0}, {0, 0}},
-        {"stop before start", 'p', 0, {t, t - 1}, {t, t + minute}},
-        {"stop without start", 'p', 0, {0, t - 1}, {0, t - 1}},
-    };
-    for (const Case &c : cases) {
-        TLongTermEditors e = c.before;
-        if (c.changed == 'm')
-            Oscil_LongTermModeChosen(c.mode, e, t);
-        else if (c.changed == 's')
-            Oscil_LongTermStartChanged(e);
-        else
-            Oscil_LongTermStopChanged(e);
-        EXPECT_DOUBLE_EQ(e.Start, c.after.Start) << c.what;
-        EXPECT_DOUBLE_EQ(e.Stop, c.after.Stop) << c.what;
-    }
-}
-
 // ---- Writer ----------------------------------------------------------------------------------------
 
 class TrendWriterTest : public TrendTest

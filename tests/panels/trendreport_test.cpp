@@ -3,9 +3,11 @@
 #include "trendfixture.h"
 
 #include "panels/trendreport.h"
+#include "panels/userinfo2.h"
 
 #include <QFileInfo>
 #include <QImage>
+#include <QPlainTextEdit>
 
 using namespace trendtest;
 
@@ -59,19 +61,25 @@ protected:
     {
         ProjectName.clear();
         UserName.clear();
-        TrendReport_InformationText() = nullptr;
+        TrendReport_InformationText() = savedInformation;
         TrendTest::TearDown();
     }
 
     ReportHost report;
+    std::function<QString()> savedInformation = TrendReport_InformationText();
 };
 
 } // namespace
 
 TEST_F(TrendReportTest, TheDocumentFollowsTheWindow)
 {
-    TrendReport_InformationText() = [] { return QStringLiteral("Run 4\r\nafter service"); };
+    // The report information is what the "Report Information" dialog holds.
+    TUserInformation2 information;
+    information.USERBLOCK->setPlainText(QStringLiteral("Run 4\nafter service"));
+    TUserInformation2 *const savedDialog = UserInformation2;
+    UserInformation2 = &information;
     TReportDocument document = TrendReport_Document();
+    UserInformation2 = savedDialog;
     ASSERT_EQ(document.Blocks.size(), 4u);
     EXPECT_EQ(column(table(document, 0), 1), (QStringList{"Pump <7>", "Ann", "OFFLINE"}));
     const TReportTable &signalTable = table(document, 1);
