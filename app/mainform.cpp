@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -62,8 +64,66 @@ constexpr int UpdateCheckDelayMs = 500;
 namespace cmd {
 const QString New = QStringLiteral("NewFileClick");
 const QString Open = QStringLiteral("OpenFileClick");
+const QString Save = QStringLiteral("SaveFileClick");
 const QString ProjectInfo = QStringLiteral("ProjectInfoClick");
+const QString ReadFromDrive = QStringLiteral("ReadFromDriveClick");
+const QString WriteToDrive = QStringLiteral("WriteToDriveClick");
 } // namespace cmd
+
+// Where the ribbon keeps its state (minimised, the quick-access buttons shown).
+const QString MenuPath = QStringLiteral("SOFTWARE\\KOVA\\QD70\\MENU");
+const QString RibbonSection = QStringLiteral("Ribbon");
+
+// The picture of each command: a name of the desktop's icon theme (the
+// freedesktop naming), found in the fallback theme where the desktop's lacks
+// it. Buttons are named by their item (or their plain caption).
+struct TCommandIcon
+{
+    const char *Button;
+    const char *Icon;
+};
+constexpr TCommandIcon CommandIcons[] = {
+    {"New", "document-new"},
+    {"Open", "document-open"},
+    {"Save", "document-save"},
+    {"Save As...", "document-save-as"},
+    {"Backup", "drive-harddisk"},
+    {"Restore", "edit-undo"},
+    {"Project Info", "document-properties"},
+    {"OLN", "network-offline"},
+    {"dxBarLargeButton6", "network-receive"},
+    {"dxBarLargeButton7", "network-transmit"},
+    {"dxBarLargeButton4", "computer"},
+    {"dxBarLargeButton5", "network-wired"},
+    {"Welcome", "go-home"},
+    {"Parameters", "x-office-spreadsheet"},
+    {"btnHelpPanel", "help-browser"},
+    {"Parameter Overview", "x-office-spreadsheet"},
+    {"Parameter Groups", "x-office-address-book"},
+    {"Modified Parameters", "accessories-text-editor"},
+    {"Search", "edit-find"},
+    {"dxBarButton20", "view-refresh"},
+    {"dxBarButton21", "edit-copy"},
+    {"dxBarLargeButton35", "applications-system"},
+    {"dxBarButton11", "edit-clear"},
+    {"RestoreDefault", "edit-undo"},
+    {"dxBarButtonMail", "mail-message-new"},
+    {"dlbStat_Keyp", "input-keyboard"},
+    {"dxBarLargeButton11", "utilities-system-monitor"},
+    {"dxBarLargeButton13", "x-office-presentation"},
+    {"dxBarLargeButton12", "dialog-warning"},
+    {"dbbStat_AutoTune", "preferences-system"},
+    {"Drive Setup Examples", "network-wired"},
+    {"Keypad Demo", "input-keyboard"},
+    {"Help Contents", "help-browser"},
+    {"Check for Update", "system-software-update"},
+    {"blbWarranty", "mail-message-new"},
+    {"About", "dialog-information"},
+    {"SetTimeDateButton", "x-office-calendar"},
+    {"dxBarButton34", "media-flash"},
+    {"GoNetwork", "go-jump"},
+    {"ScanNetwork", "system-search"},
+};
 
 } // namespace
 
@@ -243,6 +303,9 @@ TMainForm::TMainForm(QWidget *parent)
     WindowCommands_Install();
     MainForm_InstallParameterOverview(this);
     MainForm_InstallParameterReport(this);
+    ApplyCommandIcons();
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), cmd::Open);
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), cmd::Save);
 }
 
 TMainForm::~TMainForm()
@@ -274,13 +337,41 @@ void TMainForm::FormCreate()
     // The services the other windows reach through their hooks.
     Serial_MainWindowHooks().UpdateStatusBar = &Menu2_UpdateStatusBar;
     Serial_MainWindowHooks().GetHelp = [this](const QString &topic) { GetHelp(topic); };
-    Serial_MainWindowHooks().SetOnlineButton = [this](const TOnlineButtonState &state) {
-        if (QToolButton *button = RibbonMenu->findChild<QToolButton *>(QStringLiteral("OLN"))) {
-            button->setText(state.Caption);
-            button->setToolTip(state.Hint);
-        }
-    };
+    Serial_MainWindowHooks().SetOnlineButton = [this](const TOnlineButtonState &state) { ShowOnlineButton(state); };
     DriveSize_WindowHooks().SetCaption = [this](const QString &caption) { setWindowTitle(caption); };
+    // The online button says what it does from the first showing on.
+    ShowOnlineButton(Serial_OnlineButtonState(Online));
+
+    // The ribbon's state of the last run: minimised, the quick-access buttons shown.
+    TReg menu;
+    menu.SetPath(MenuPath);
+    RibbonMenu->SetMinimized(menu.ReadBoolean(RibbonSection, QStringLiteral("Minimized"), false));
+    for (QToolButton *button : RibbonMenu->QuickAccessButtons())
+        RibbonMenu->SetQuickAccessButtonShown(
+            button, menu.ReadBoolean(RibbonSection, QStringLiteral("QuickAccess_") + button->objectName(), true));
+    connect(RibbonMenu, &TRibbon::LayoutChanged, this, &TMainForm::SaveRibbonState);
+}
+
+void TMainForm::SaveRibbonState()
+{
+    TReg menu;
+    menu.SetPath(MenuPath);
+    menu.WriteBoolean(RibbonSection, QStringLiteral("Minimized"), RibbonMenu->IsMinimized());
+    for (QToolButton *button : RibbonMenu->QuickAccessButtons())
+        menu.WriteBoolean(RibbonSection, QStringLiteral("QuickAccess_") + button->objectName(),
+                          RibbonMenu->IsQuickAccessButtonShown(button));
+}
+
+void TMainForm::ShowOnlineButton(const TOnlineButtonState &state)
+{
+    QToolButton *button = RibbonMenu->findChild<QToolButton *>(QStringLiteral("OLN"));
+    if (button == nullptr)
+        return;
+    button->setText(state.Caption);
+    button->setToolTip(state.Hint);
+    // Picture 50 online, 49 offline.
+    button->setIcon(QIcon::fromTheme(state.LargeImage == 50 ? QStringLiteral("network-transmit-receive")
+                                                             : QStringLiteral("network-offline")));
 }
 
 void TMainForm::FormDestroy()
@@ -336,7 +427,7 @@ void TMainForm::BuildRibbon()
                 QPoint(0, RibbonMenu->ApplicationButton()->height())));
     });
     Later(RibbonMenu->AddQuickAccessButton(QStringLiteral("Open")), cmd::Open);
-    RibbonMenu->AddQuickAccessButton(QStringLiteral("Save"))->setEnabled(false);
+    Later(RibbonMenu->AddQuickAccessButton(QStringLiteral("Save")), cmd::Save);
     Later(RibbonMenu->AddQuickAccessButton(QStringLiteral("Project Info")), cmd::ProjectInfo);
 
     auto addActiveView = [this](TRibbonTab *tab) {
@@ -360,22 +451,27 @@ void TMainForm::BuildRibbon()
 
     TRibbonTab *home = RibbonMenu->AddTab(HomeTab, QStringLiteral("H"));
     TRibbonGroup *project = home->AddGroup(QStringLiteral("Project"));
-    Later(project->AddLargeButton(QStringLiteral("New")), cmd::New);
-    Later(project->AddLargeButton(QStringLiteral("Open")), cmd::Open);
-    Later(project->AddSmallButton(QStringLiteral("Save As")), QStringLiteral("SaveAsClick"));
+    Later(project->AddLargeButton(QStringLiteral("&New")), cmd::New);
+    Later(project->AddLargeButton(QStringLiteral("&Open")), cmd::Open);
+    Later(project->AddLargeButton(QStringLiteral("&Save")), cmd::Save);
+    Later(project->AddSmallButton(QStringLiteral("Save As...")), QStringLiteral("SaveAsClick"));
     Later(project->AddSmallButton(QStringLiteral("Backup")), QStringLiteral("BackupClick"));
     Later(project->AddSmallButton(QStringLiteral("Restore")), QStringLiteral("RestoreClick"));
-    Later(project->AddLargeButton(QStringLiteral("Project Info")), cmd::ProjectInfo);
+    Later(project->AddLargeButton(QStringLiteral("Project &Info")), cmd::ProjectInfo);
     TRibbonGroup *online = home->AddGroup(QStringLiteral("Online"));
     QToolButton *oln = online->AddLargeButton(QStringLiteral("&OFFLINE"));
     oln->setObjectName(QStringLiteral("OLN"));
     Later(oln, QStringLiteral("OLNClick"));
-    QToolButton *read = online->AddLargeButton(QStringLiteral("Read from Drive"));
-    read->setObjectName(QStringLiteral("dxBarLargeButton6"));
-    Later(read, QStringLiteral("ReadFromDriveClick"));
-    QToolButton *write = online->AddLargeButton(QStringLiteral("Write to Drive"));
-    write->setObjectName(QStringLiteral("dxBarLargeButton7"));
-    Later(write, QStringLiteral("WriteToDriveClick"));
+    // Read and Write sit in HOME/Online and in EDIT/Parameters.
+    auto addTransfers = [this](TRibbonGroup *group) {
+        QToolButton *read = group->AddLargeButton(QStringLiteral("&Read from Drive"));
+        read->setObjectName(QStringLiteral("dxBarLargeButton6"));
+        Later(read, cmd::ReadFromDrive);
+        QToolButton *write = group->AddLargeButton(QStringLiteral("&Write to Drive"));
+        write->setObjectName(QStringLiteral("dxBarLargeButton7"));
+        Later(write, cmd::WriteToDrive);
+    };
+    addTransfers(online);
     QToolButton *model = online->AddLargeButton(QStringLiteral("Model"));
     model->setObjectName(QStringLiteral("dxBarLargeButton4"));
     Later(model, QStringLiteral("Drive_Selection_Click"));
@@ -386,6 +482,7 @@ void TMainForm::BuildRibbon()
 
     TRibbonTab *edit = RibbonMenu->AddTab(QStringLiteral("EDIT"), QStringLiteral("E"));
     TRibbonGroup *parameters = edit->AddGroup(QStringLiteral("Parameters"));
+    addTransfers(parameters);
     Later(parameters->AddLargeButton(QStringLiteral("Parameter Overview")), QStringLiteral("ParameterOverviewClick"));
     Later(parameters->AddLargeButton(QStringLiteral("Parameter Groups")), QStringLiteral("ParameterGroupsClick"));
     Later(parameters->AddSmallButton(QStringLiteral("Modified Parameters")), QStringLiteral("ModifiedParametersClick"));
@@ -461,6 +558,26 @@ void TMainForm::BuildRibbon()
     RibbonMenu->AddTab(QStringLiteral("PLC"), QString(), false);
 }
 
+void TMainForm::ApplyCommandIcons()
+{
+    QList<QToolButton *> buttons = RibbonMenu->findChildren<QToolButton *>();
+    if (NetworkBar != nullptr)
+        buttons += NetworkBar->findChildren<QToolButton *>();
+    for (QToolButton *button : buttons)
+        for (const TCommandIcon &entry : CommandIcons)
+            if (button->objectName() == QLatin1String(entry.Button)) {
+                button->setIcon(QIcon::fromTheme(QString::fromLatin1(entry.Icon)));
+                break;
+            }
+}
+
+void TMainForm::AddShortcut(const QKeySequence &key, const QString &command)
+{
+    auto *shortcut = new QShortcut(key, this);
+    shortcut->setObjectName(command + QStringLiteral("Shortcut"));
+    connect(shortcut, &QShortcut::activated, this, [this, command] { RunCommand(command); });
+}
+
 void TMainForm::SetCaptions()
 {
     const QStringList params{SeriesName};
@@ -482,10 +599,12 @@ void TMainForm::SetCaptions()
         {"dxBarLargeButton7", "Write all parameters to the %p1%", true},
         {"SetTimeDateButton", "%p1% set time and date (Online)", false},
     };
+    // An item that sits in two groups is a button in each.
     for (const Row &row : rows)
-        Menu2_SetButtonCaptionAndHint(RibbonMenu->findChild<QToolButton *>(QString::fromLatin1(row.Name)),
-                                      Menu2_SetButtonTextWithParams(QString::fromLatin1(row.Template), params),
-                                      row.HintOnly);
+        for (QToolButton *button : RibbonMenu->findChildren<QToolButton *>(QString::fromLatin1(row.Name)))
+            Menu2_SetButtonCaptionAndHint(button,
+                                          Menu2_SetButtonTextWithParams(QString::fromLatin1(row.Template), params),
+                                          row.HintOnly);
 }
 
 void TMainForm::BuildNetworkBar()

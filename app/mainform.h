@@ -18,6 +18,8 @@
 #include <memory>
 
 class QComboBox;
+class QKeySequence;
+struct TOnlineButtonState;
 
 class QStackedWidget;
 class QTimer;
@@ -208,6 +210,10 @@ protected:
 private:
     void FormCreate();
     void FormDestroy();
+    void SaveRibbonState();
+    void ShowOnlineButton(const TOnlineButtonState &state);
+    void ApplyCommandIcons();
+    void AddShortcut(const QKeySequence &key, const QString &command);
     void BuildRibbon();
     void BuildNetworkBar();
     void BuildPages();

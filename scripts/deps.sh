@@ -6,7 +6,8 @@ QD70_PACKAGES="build-essential cmake ninja-build pkg-config git
   libmodbus-dev socat python3 python3-pymodbus python3-serial-asyncio
   clang libclang-rt-14-dev xdg-utils
   libqcustomplot-dev libxlsxwriter-dev libgif-dev qt6-image-formats-plugins
-  poppler-utils unrtf unzip"
+  poppler-utils unrtf
+  tango-icon-theme unzip"
 
 qd70_install_deps() {
     local missing=""

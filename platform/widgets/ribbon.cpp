@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -145,6 +147,91 @@ TRibbon::TRibbon(QWidget *parent)
     m_tabWidget->setCornerWidget(m_applicationButton, Qt::TopLeftCorner);
     m_tabWidget->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { left: 60px; }"));
     layout->addWidget(m_tabWidget);
+
+    m_tabWidget->tabBar()->installEventFilter(this);
+    m_quickAccess->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_quickAccess, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { showContextMenu(m_quickAccess->mapToGlobal(pos)); });
+    m_tabWidget->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tabWidget->tabBar(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { showContextMenu(m_tabWidget->tabBar()->mapToGlobal(pos)); });
+    auto *toggle = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1), this);
+    toggle->setObjectName(QStringLiteral("MinimizeRibbonShortcut"));
+    connect(toggle, &QShortcut::activated, this, [this] {
+        SetMinimized(!m_minimized);
+        emit LayoutChanged();
+    });
+    connect(m_tabWidget->tabBar(), &QTabBar::tabBarClicked, this, [this](int) {
+        if (m_minimized) {
+            SetMinimized(false);
+            m_restoredByClick = true;
+            emit LayoutChanged();
+        }
+    });
+}
+
+void TRibbon::SetMinimized(bool minimized)
+{
+    m_minimized = minimized;
+    // Minimised, only the row of tabs stays.
+    m_tabWidget->setFixedHeight(minimized ? m_tabWidget->tabBar()->sizeHint().height() : 120);
+    for (TRibbonTab *tab : m_tabs)
+        if (IsTabVisible(tab))
+            tab->setVisible(!minimized && tab == m_tabWidget->currentWidget());
+}
+
+void TRibbon::SetQuickAccessButtonShown(QToolButton *button, bool shown)
+{
+    if (!m_quickButtons.contains(button))
+        return;
+    m_hiddenQuickButtons.removeAll(button);
+    if (!shown)
+        m_hiddenQuickButtons.append(button);
+    button->setVisible(shown);
+}
+
+bool TRibbon::IsQuickAccessButtonShown(const QToolButton *button) const
+{
+    return m_quickButtons.contains(const_cast<QToolButton *>(button)) && !m_hiddenQuickButtons.contains(button);
+}
+
+void TRibbon::showContextMenu(const QPoint &globalPos)
+{
+    QMenu menu(this);
+    for (QToolButton *button : std::as_const(m_quickButtons)) {
+        QAction *item = menu.addAction(PlainCaption(button->text()));
+        item->setCheckable(true);
+        item->setChecked(IsQuickAccessButtonShown(button));
+        connect(item, &QAction::toggled, this, [this, button](bool on) {
+            SetQuickAccessButtonShown(button, on);
+            emit LayoutChanged();
+        });
+    }
+    menu.addSeparator();
+    QAction *minimize = menu.addAction(QStringLiteral("Minimize the Ribbon"));
+    minimize->setCheckable(true);
+    minimize->setChecked(m_minimized);
+    connect(minimize, &QAction::toggled, this, [this](bool on) {
+        SetMinimized(on);
+        emit LayoutChanged();
+    });
+    menu.exec(globalPos);
+}
+
+bool TRibbon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tabWidget->tabBar() && event->type() == QEvent::MouseButtonPress)
+        m_restoredByClick = false;
+    if (watched == m_tabWidget->tabBar() && event->type() == QEvent::MouseButtonDblClick) {
+        // The double click's first click already brought a minimised ribbon back.
+        if (!m_restoredByClick) {
+            SetMinimized(!m_minimized);
+            emit LayoutChanged();
+        }
+        m_restoredByClick = false;
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString TRibbon::PlainCaption(const QString &caption)
@@ -178,6 +265,8 @@ TRibbonTab *TRibbon::AddTab(const QString &caption, const QString &keyTip, bool 
         if (!keyTip.isEmpty()) {
             auto *shortcut = new QShortcut(QKeySequence(QStringLiteral("Alt+") + keyTip), this);
             connect(shortcut, &QShortcut::activated, this, [this, tab] { SetActiveTab(tab); });
+            // A caption's accelerator of the same letter does not take the key tip away.
+            connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, tab] { SetActiveTab(tab); });
             m_tabWidget->setTabToolTip(m_tabWidget->indexOf(tab), QStringLiteral("Key tip: ") + keyTip);
         }
     } else {

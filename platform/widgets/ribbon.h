@@ -88,11 +88,34 @@ public:
 
     static QString PlainCaption(const QString &caption);
 
+    // Minimised, the ribbon shows its tabs only; double-clicking a tab,
+    // Ctrl+F1 or the context menu switch it, and clicking a tab of a
+    // minimised ribbon brings the groups back.
+    bool IsMinimized() const { return m_minimized; }
+    void SetMinimized(bool minimized);
+    // The quick-access buttons the user chose to show (all by default); the
+    // row's context menu switches each one.
+    void SetQuickAccessButtonShown(QToolButton *button, bool shown);
+    bool IsQuickAccessButtonShown(const QToolButton *button) const;
+    QList<QToolButton *> QuickAccessButtons() const { return m_quickButtons; }
+
+signals:
+    // The user minimised or restored the ribbon, or changed the quick-access row.
+    void LayoutChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void showContextMenu(const QPoint &globalPos);
+
     QTabWidget *m_tabWidget = nullptr;
     QToolButton *m_applicationButton = nullptr;
     QWidget *m_quickAccess = nullptr;
     QList<TRibbonTab *> m_tabs;
     QList<TRibbonTab *> m_hiddenTabs;
     QList<QToolButton *> m_quickButtons;
+    QList<const QToolButton *> m_hiddenQuickButtons;
+    bool m_minimized = false;
+    bool m_restoredByClick = false;
 };

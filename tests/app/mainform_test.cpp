@@ -1,5 +1,6 @@
 #include "app/loadscr.h"
 #include "app/mainform.h"
+#include "app/startup.h"
 #include "appfixture.h"
 #include "comm/serialsetup.h"
 #include "model/appstate.h"
@@ -127,6 +128,94 @@ TEST_F(MainWindow, FirstShowingOffline)
     EXPECT_TRUE(WelcomePending);
     EXPECT_TRUE(form->Timer2->isActive());
     EXPECT_EQ(form->Timer2->interval(), 2500);
+}
+
+TEST_F(MainWindow, ProjectAndTransferCommandsWithTheirCaptionsKeysAndPictures)
+{
+    Prg_L4 = true;
+    QStringList ran;
+    for (const char *command : {"NewFileClick", "OpenFileClick", "SaveFileClick", "SaveAsClick", "ProjectInfoClick",
+                                "ReadFromDriveClick", "WriteToDriveClick"})
+        MainForm_Commands().insert(QString::fromLatin1(command), [&ran, command] { ran << command; });
+    form->show();
+    TRibbon *ribbon = form->RibbonMenu;
+
+    // Captions with their accelerators; Read and Write in two groups, each with its hint.
+    const std::pair<const char *, const char *> captions[] = {
+        {"New", "&New"},         {"Open", "&Open"},
+        {"Save", "&Save"},       {"Save As...", "Save As..."},
+        {"Project Info", "Project &Info"}, {"Read from Drive", "&Read from Drive"},
+        {"Write to Drive", "&Write to Drive"},
+    };
+    for (const auto &[plain, caption] : captions) {
+        QList<QToolButton *> found;
+        for (QToolButton *b : ribbon->FindCommands(QString::fromLatin1(plain)))
+            if (b->parentWidget() != ribbon->QuickAccessToolbar())
+                found << b;
+        ASSERT_FALSE(found.isEmpty()) << plain;
+        EXPECT_EQ(found.first()->text(), QString::fromLatin1(caption));
+    }
+    for (const char *transfer : {"Read from Drive", "Write to Drive"}) {
+        QStringList places;
+        for (QToolButton *b : ribbon->FindCommands(QString::fromLatin1(transfer)))
+            places << b->parentWidget()->parentWidget()->objectName() + '/' + b->parentWidget()->objectName();
+        EXPECT_EQ(places, (QStringList{"HOME/Online", "EDIT/Parameters"})) << transfer;
+    }
+    for (QToolButton *b : ribbon->FindCommands("Write to Drive"))
+        EXPECT_EQ(b->toolTip(), "Write all parameters to the QD70");
+    EXPECT_EQ(ribbon->findChild<QToolButton *>("OLN")->toolTip(), "Click here to go Online!");
+
+    // The buttons run their commands; the quick-access Save saves as the ribbon's does.
+    QToolButton *quickSave = nullptr;
+    for (QToolButton *b : ribbon->FindCommands("Save"))
+        if (b->parentWidget() == ribbon->QuickAccessToolbar())
+            quickSave = b;
+    ASSERT_NE(quickSave, nullptr);
+    EXPECT_TRUE(quickSave->isEnabled());
+    quickSave->click();
+    ribbon->FindCommand("Save As...")->click();
+    for (QToolButton *b : ribbon->FindCommands("Read from Drive"))
+        b->click();
+    EXPECT_EQ(ran, (QStringList{"SaveFileClick", "SaveAsClick", "ReadFromDriveClick", "ReadFromDriveClick"}));
+
+    // Ctrl+O opens, Ctrl+S saves.
+    ran.clear();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ran, (QStringList{"OpenFileClick", "SaveFileClick"}));
+
+    // Every command of the ribbon and the quick-access row shows a picture of
+    // the icon theme (the fallback theme where the desktop has none).
+    Program_SetUpIconTheme();
+    for (TRibbonTab *tab : ribbon->Tabs())
+        for (TRibbonGroup *group : tab->Groups())
+            for (QToolButton *b : group->Buttons())
+                EXPECT_FALSE(b->icon().isNull()) << qPrintable(tab->Caption() + '/' + b->text());
+    for (QToolButton *b : ribbon->QuickAccessButtons())
+        EXPECT_FALSE(b->icon().isNull()) << qPrintable(b->text());
+}
+
+TEST_F(MainWindow, RibbonStateIsKeptForTheNextRun)
+{
+    form->show();
+    QToolButton *info = form->RibbonMenu->QuickAccessButtons().last();
+    ASSERT_EQ(info->text(), "Project Info");
+    form->RibbonMenu->SetMinimized(true);
+    form->RibbonMenu->SetQuickAccessButtonShown(info, false);
+    emit form->RibbonMenu->LayoutChanged();
+    EXPECT_EQ(TRegistryStore::Instance()
+                  .ReadString(TRegistryRoot::CurrentUser, "SOFTWARE\\KOVA\\QD70\\MENU\\Ribbon", "Minimized")
+                  .value_or("<none>"),
+              "1");
+
+    form.reset();
+    form = std::make_unique<TMainForm>();
+    form->show();
+    EXPECT_TRUE(form->RibbonMenu->IsMinimized());
+    EXPECT_FALSE(form->RibbonMenu->IsQuickAccessButtonShown(form->RibbonMenu->QuickAccessButtons().last()));
+    EXPECT_TRUE(form->RibbonMenu->IsQuickAccessButtonShown(form->RibbonMenu->QuickAccessButtons().first()));
 }
 
 TEST_F(MainWindow, StandardSoftwareOptionSelectsTheFirstVersion)
