@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -162,7 +163,7 @@ TSetMoni::TSetMoni(QWidget *parent) : QDialog(parent)
         auto *layout = new QVBoxLayout(box);
         radio = new QRadioButton(caption);
         layout->addWidget(radio);
-        layout->addWidget(meter, 1);
+        layout->addWidget(meter, 1, meter == LS1 ? Qt::AlignVCenter : Qt::Alignment());
         if (extra)
             layout->addWidget(extra);
         grid->addWidget(box, row, column);
@@ -171,12 +172,14 @@ TSetMoni::TSetMoni(QWidget *parent) : QDialog(parent)
     L1 = new TiAngularGauge;
     L1->SetMaximum(60);
     L1->SetValue(23.4);
+    L1->SetMaxHold(23.4);
     L1->SetDialText(QStringLiteral("Hz"));
     L1->setMinimumSize(170, 170);
     LS1 = new TiSlidingScale;
     LS1->SetSpan(100);
     LS1->SetPosition(23.4);
     LS1->setMinimumSize(170, 70);
+    LS1->setMaximumHeight(100);
 
     auto *ledPanel = new QWidget;
     auto *ledLayout = new QVBoxLayout(ledPanel);
@@ -201,6 +204,13 @@ TSetMoni::TSetMoni(QWidget *parent) : QDialog(parent)
 
     CHART01 = new TiStripChart;
     CHART01->setMinimumSize(200, 150);
+    // A few seconds of a sample trace.
+    const double now = Monitor_Now();
+    const double second = MonitorSpanTable[0];
+    CHART01->SetXRange(now, now + 3 * second);
+    CHART01->SetYRange(0, 60);
+    for (int i = 0; i <= 30; ++i)
+        CHART01->AddPoint(0, now + i * second / 10, 30 + 20 * std::sin(i / 4.0));
     auto *chartOptions = new QWidget;
     auto *chartLayout = new QGridLayout(chartOptions);
     chartLayout->setContentsMargins(0, 0, 0, 0);
@@ -317,6 +327,7 @@ void TSetMoni::FormShow()
     select(SIGCOLORBOX, std::min(MeterTrendColour[std::size_t(meter)], 4));
     DIG1->SetOnColor(WinColor(Monitor_LedColour(COLORBOX->currentIndex())));
     Sig1Color->SetActiveColor(WinColor(Monitor_TrendColour(SIGCOLORBOX->currentIndex())));
+    CHART01->SetChannelColor(0, Sig1Color->ActiveColor());
 }
 
 void TSetMoni::COLORBOXChange()
@@ -329,6 +340,7 @@ void TSetMoni::SIGCOLORBOXChange()
 {
     Trend->setChecked(true);
     Sig1Color->SetActiveColor(WinColor(Monitor_TrendColour(SIGCOLORBOX->currentIndex())));
+    CHART01->SetChannelColor(0, Sig1Color->ActiveColor());
 }
 
 void TSetMoni::SpeedButton1Click()

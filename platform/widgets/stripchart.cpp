@@ -13,14 +13,24 @@ namespace {
 constexpr double UnixEpochDays = 25569.0; // TDateTime of 1 January 1970
 constexpr double SecondsPerDay = 86400.0;
 
-// Date-time ticks at whole seconds at least: the labels show no fractions,
-// so finer steps would repeat a label.
-class TWholeSecondTicker : public QCPAxisTickerDateTime
+// Date-time ticks at whole seconds at least, and far enough apart for their
+// labels to stand side by side on the axis' width.
+class TTimeTicker : public QCPAxisTickerDateTime
 {
+public:
+    // The smallest step whose labels still fit (seconds).
+    double MinimumStep = 1.0;
+
 protected:
     double getTickStep(const QCPRange &range) override
     {
-        return std::max(1.0, QCPAxisTickerDateTime::getTickStep(range));
+        static constexpr double niceSteps[] = {1,    2,    5,    10,    15,    30,    60,    120,   300,   600,
+                                               900,  1800, 3600, 7200,  10800, 21600, 43200, 86400, 172800};
+        const double wanted = std::max({1.0, MinimumStep, QCPAxisTickerDateTime::getTickStep(range)});
+        for (double step : niceSteps)
+            if (step >= wanted)
+                return step;
+        return wanted;
     }
 };
 
@@ -107,7 +117,7 @@ TiStripChart::TiStripChart(QWidget *parent, int channels) : QWidget(parent), m_m
     m_plot->setBackground(QColor(250, 250, 250));
     m_plot->axisRect()->setBackground(Qt::white);
 
-    QSharedPointer<QCPAxisTickerDateTime> ticker(new TWholeSecondTicker);
+    QSharedPointer<QCPAxisTickerDateTime> ticker(new TTimeTicker);
     ticker->setDateTimeFormat(QStringLiteral("hh:mm:ss"));
     // Keys come from wall-clock TDateTime values: show them as they are.
     ticker->setDateTimeSpec(Qt::UTC);
@@ -230,6 +240,12 @@ void TiStripChart::showEvent(QShowEvent *event)
     refresh();
 }
 
+void TiStripChart::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
 bool TiStripChart::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_plot && event->type() == QEvent::MouseButtonPress
@@ -263,6 +279,9 @@ void TiStripChart::refresh()
     const double xMin = StripChart_DateTimeToKey(m_model.XMinimum());
     const double xMax = StripChart_DateTimeToKey(m_model.XMaximum());
     m_plot->xAxis->setRange(xMin, xMax > xMin ? xMax : xMin + 1e-3);
+    // A time label takes about 70 pixels.
+    if (auto ticker = m_plot->xAxis->ticker().dynamicCast<TTimeTicker>())
+        ticker->MinimumStep = m_plot->xAxis->range().size() * 70.0 / std::max(40, m_plot->xAxis->axisRect()->width());
     const double yMin = m_model.YMinimum();
     const double yMax = m_model.YMaximum();
     m_plot->yAxis->setRange(yMin, yMax > yMin ? yMax : yMin + 1.0);
