@@ -143,6 +143,29 @@ TLoading::TLoading(QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void TLoading::showEvent(QShowEvent *event)
+{
+    // Watches the program's windows only while it shows.
+    qApp->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+void TLoading::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+bool TLoading::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
+        const auto *window = static_cast<QWidget *>(watched);
+        if (window->isWindow() && window->isModal())
+            hide();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TLoading::FormCreate(const QStringList &arguments)
 {
     CommandLineFileExists = false;

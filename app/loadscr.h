@@ -28,6 +28,9 @@ QString LoadScr_CommandLineText(const QString &programPath, const QStringList &a
 // ("UserSkin", "Office2019White" or "Office2019Colorful").
 QString Skin_Apply(const QString &programFolder);
 
+// The splash stays on top of every other window while it shows; so that it
+// never covers a question that waits for the user, it steps aside as soon as
+// any modal window of the program appears.
 class TLoading : public QWidget
 {
     Q_OBJECT
@@ -42,4 +45,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };

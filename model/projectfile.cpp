@@ -409,8 +409,10 @@ void handleParameterFileLine(TParameterLineKind kind, const TDriveItemList &list
 }
 
 // Values of column 7 outside their range take the working value; false when
-// the user cancelled at a warning.
-bool checkReadValues(const TDriveItemList &list)
+// the user cancelled at a warning. Only a value the file held is warned
+// about: a parameter the file does not name (one cut short) takes the working
+// value without a word, as the message about the cut-short file says.
+bool checkReadValues(const TDriveItemList &list, const std::vector<bool> &held)
 {
     VarDrive_RescalePressureParameters(COL_DRIVE);
     for (int n = 1; n <= ParameterCount; ++n) {
@@ -421,7 +423,7 @@ bool checkReadValues(const TDriveItemList &list)
             continue;
         Prm_SetColumnValue(list, n, COL_DRIVE, false, Prm_GetColumnValue(list, n, ControlMode, false));
         const PRM_REC &item = *list[static_cast<std::size_t>(n)];
-        if (item.MONITOR_ONLY)
+        if (item.MONITOR_ONLY || n >= static_cast<int>(held.size()) || !held[static_cast<std::size_t>(n)])
             continue;
         const QString text = QStringLiteral("Parameter \"") + item.Title
                              + QStringLiteral("\" out of range.\r\rParameter will be skipped.");
@@ -498,7 +500,7 @@ bool FileDrive_ReadParameterFile(const QString &fileName, const TDriveItemList &
     if (FileLoadAborted)
         return false;
 
-    if (mode != 0 && !checkReadValues(list))
+    if (mode != 0 && !checkReadValues(list, held))
         return false;
 
     if (!DriveTypeSeen) {

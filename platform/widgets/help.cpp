@@ -1,5 +1,6 @@
 #include "platform/widgets/help.h"
 
+#include "platform/prompt.h"
 #include "platform/widgets/desktopopen.h"
 
 #include <QDir>
@@ -33,6 +34,7 @@ void TCustomHelp::SetChmFile(const QString &Value)
 {
     const QString name = replaceExtension(QFileInfo(Value).fileName(), QStringLiteral(".chm"));
     const QString file = QDir(m_programFolder).filePath(name);
+    m_lookedFor = file;
     if (!QFileInfo(file).isFile())
         return;
     if (!m_hhsHelp)
@@ -52,10 +54,19 @@ QString TCustomHelp::TopicPage(const QString &ATopic)
 
 int TCustomHelp::HelpTopic(const QString &ATopic)
 {
-    if (!m_hhsHelp)
+    if (!m_hhsHelp) {
+        const QString place = m_lookedFor.isEmpty() ? QDir::toNativeSeparators(m_programFolder)
+                                                    : QDir::toNativeSeparators(m_lookedFor);
+        Prompt_Information(QStringLiteral("The help file is not installed.\r\rThe program looked for it here: %1")
+                               .arg(place));
         return 0;
+    }
     // The desktop's help viewers open the help file as a whole, at its
     // start page; they take no page of ours (TopicPage).
     Q_UNUSED(ATopic);
-    return Desktop_Open(QUrl::fromLocalFile(m_hhsHelp->helpFile)) ? 1 : 0;
+    if (Desktop_Open(QUrl::fromLocalFile(m_hhsHelp->helpFile)))
+        return 1;
+    Prompt_Warning(QStringLiteral("The help file %1 could not be opened: no program of this desktop opens it.")
+                       .arg(QDir::toNativeSeparators(m_hhsHelp->helpFile)));
+    return 0;
 }

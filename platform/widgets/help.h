@@ -19,14 +19,17 @@ public:
 
     // The help file is the program folder plus the file-name part of Value
     // with its extension replaced by ".chm"; it is bound only when it exists,
-    // otherwise nothing changes.
+    // otherwise nothing changes (but the place is remembered for the message).
     void SetChmFile(const QString &Value);
     // The bound help file, empty while none is bound.
     QString GetChmFile() const;
+    // Where the last SetChmFile looked for the help file.
+    QString LookedFor() const { return m_lookedFor; }
 
-    // Opens a topic: without a bound file returns 0 and opens nothing;
-    // otherwise opens the help file with the desktop's handler and returns 1
-    // when the handler took it, else 0.
+    // Opens a topic: without a bound file returns 0, opens nothing and tells
+    // the user that the help file is not installed and where the program
+    // looked; otherwise opens the help file with the desktop's handler and
+    // returns 1 when the handler took it, else 0 (and says so).
     int HelpTopic(const QString &ATopic);
 
     // The page of a topic: its extension replaced by, or completed with, ".htm".
@@ -38,6 +41,7 @@ private:
     struct Hook;
     std::unique_ptr<Hook> m_hhsHelp;
     QString m_programFolder;
+    QString m_lookedFor;
 };
 
 class THelp : public TCustomHelp

@@ -329,6 +329,8 @@ TEST_F(ProjectFileTest, FileCutShortIsReadAndSaysHowMuchItHeld)
         file.write(c.bytes);
         file.close();
         frequency->Value_Index[COL_DRIVE] = val(1);
+        // Out of range where the file does not name it: it takes the working value without a warning.
+        poles->Value_Index[COL_DRIVE] = val(99999);
         prompt.Clear();
         prompt.Queue({TPromptAnswer::Ok}); // a malformed last line: go on
 
@@ -342,6 +344,9 @@ TEST_F(ProjectFileTest, FileCutShortIsReadAndSaysHowMuchItHeld)
                 informations << record.Text;
         EXPECT_EQ(informations, c.message.isEmpty() ? QStringList() : QStringList{c.message})
             << qPrintable(informations.join(u'|'));
+        EXPECT_FALSE(prompt.Texts().join(u'|').contains(QStringLiteral("out of range")))
+            << qPrintable(prompt.Texts().join(u'|'));
+        EXPECT_EQ(poles->Value_Index[COL_DRIVE], c.name == std::string("whole file") ? val(1234) : poles->Value_Index[0]);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "support/scriptedprompt.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,7 +40,15 @@ TEST(Help, BindsOnlyAnExistingFileOfTheProgramFolder)
 
     help.SetChmFile(QStringLiteral("QD70LINKP.hlp"));
     EXPECT_EQ(help.GetChmFile(), QString());
-    EXPECT_EQ(help.HelpTopic(QStringLiteral("Keypad")), 0);
+    {
+        // Not installed: the user learns it, and where the program looked.
+        qd70test::ScriptedPrompt prompt;
+        EXPECT_EQ(help.HelpTopic(QStringLiteral("Keypad")), 0);
+        ASSERT_EQ(prompt.Records.size(), 1);
+        EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Information);
+        EXPECT_EQ(prompt.Records[0].Text, QStringLiteral("The help file is not installed.\r\rThe program looked for it here: ")
+                                              + QDir(folder.path()).filePath(QStringLiteral("QD70LINKP.chm")));
+    }
     EXPECT_TRUE(recorder.opened.isEmpty());
 
     QFile file(QDir(folder.path()).filePath(QStringLiteral("QD70LINKP.chm")));
