@@ -1,7 +1,18 @@
-// Read-all and write-all of the whole parameter set over Modbus TCP on
-// 127.0.0.1 against the drive simulator (no reply delay), next to a plain
-// libmodbus client that sends exactly the requests our engine sent. Prints
-// the medians and their ratio, and what a full read costs on a serial line.
+// Read-all and write-all of the whole parameter set against the drive
+// simulator (no reply delay), side by side with a plain libmodbus client that
+// sends exactly the requests our engine sent:
+//
+//   --line=tcp     Modbus TCP on 127.0.0.1 (the default)
+//   --line=serial  Modbus RTU at 115200 baud on a pseudo-terminal pair made by
+//                  socat: the simulator on one end, the engine and a libmodbus
+//                  RTU client taking turns on the other
+//
+// The machine may be busy with other work, so the two sides are measured in
+// alternation: Google Benchmark's repetitions run randomly interleaved, and
+// after them --rounds=N paired rounds (engine and libmodbus back to back, the
+// order alternating) give the medians and the median of the per-round ratios.
+// The longest stretch without event processing during an engine transfer is
+// printed too: the window must stay responsive.
 //
 // The pause at the end of a transfer that lets the user see the full bar is
 // set to 0 here: it is no work of the engine.
@@ -11,17 +22,24 @@
 #include "model/appstate.h"
 #include "model/drivesize.h"
 #include "model/valueaccess.h"
+#include "platform/kelserialport.h"
+#include "support/drivesim_launcher.h"
 
 #include <benchmark/benchmark.h>
 #include <modbus/modbus.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +50,8 @@ namespace {
 constexpr int Model = 205;
 constexpr int Version = 1190;
 constexpr int VersionIndex = 17;
+constexpr std::uint32_t SerialBaud = 115200;
+constexpr int SerialPortNumber = 240;
 
 // One request as sent: function, first register, count, and the words of a write.
 struct Request
@@ -44,9 +64,10 @@ struct Request
 
 struct Rig
 {
-    QProcess sim;
-    quint16 port = 0;
+    bool serial = false;
+    std::unique_ptr<qd70test::DriveSimulator> sim;
     std::unique_ptr<TSerialSetup> setup;
+    bool engineOpen = false;
     modbus_t *client = nullptr;
     std::vector<Request> readAll;
     std::vector<Request> writeAll;
@@ -61,35 +82,97 @@ std::uint16_t be16(const QByteArray &b, int i)
     return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[i]) << 8 | static_cast<std::uint8_t>(b[i + 1]));
 }
 
-// Modbus TCP frame: 7 bytes of header with the unit, then the PDU.
-Request decode(const QByteArray &adu)
+// The PDU starts after the 7 header bytes of Modbus TCP, after the address on RTU.
+Request decode(const QByteArray &adu, int pdu)
 {
     Request r;
-    r.Function = static_cast<std::uint8_t>(adu[7]);
-    r.First = be16(adu, 8);
-    r.Count = be16(adu, 10);
+    r.Function = static_cast<std::uint8_t>(adu[pdu]);
+    r.First = be16(adu, pdu + 1);
+    r.Count = be16(adu, pdu + 3);
     if (r.Function == 0x10)
         for (int k = 0; k < r.Count; ++k)
-            r.Words.push_back(be16(adu, 13 + 2 * k));
+            r.Words.push_back(be16(adu, pdu + 6 + 2 * k));
     return r;
+}
+
+void closeLibmodbus()
+{
+    if (!rig->client)
+        return;
+    modbus_close(rig->client);
+    modbus_free(rig->client);
+    rig->client = nullptr;
+}
+
+void closeEngine()
+{
+    if (rig->engineOpen)
+        rig->setup->Close_Communications();
+    rig->engineOpen = false;
+}
+
+// On the serial line only one side may have the port open: the other closes it.
+bool useEngine()
+{
+    if (rig->serial)
+        closeLibmodbus();
+    if (rig->engineOpen)
+        return true;
+    if (rig->serial) {
+        TKelSerialPortTable::Instance().SetOverride(SerialPortNumber, rig->sim->serialDevice());
+        TKelModbus_Settings settings;
+        settings.Medium = kmmModbusRtu;
+        settings.SerialPort = SerialPortNumber;
+        settings.SerialBaud = SerialBaud;
+        settings.Delay.BetweenCommands = 0;
+        settings.Timeout.Response = 1000;
+        settings.MaxAttempts = 2;
+        Online = rig->setup->Modbus().Open(settings);
+    } else {
+        rig->setup->CommunicationPage->setCurrentWidget(rig->setup->ctsModbTcp);
+        rig->setup->IpAddr->setText("127.0.0.1");
+        rig->setup->FixedPort502->setText(QString::number(rig->sim->port()));
+        rig->setup->Transmit_Delay_Ip->setText("0");
+        rig->setup->Response_Delay_Ip->setText("100");
+        rig->setup->open_communications();
+    }
+    rig->engineOpen = Online;
+    DriveAddress = 1;
+    return rig->engineOpen;
+}
+
+bool useLibmodbus()
+{
+    if (rig->serial)
+        closeEngine();
+    if (rig->client)
+        return true;
+    rig->client = rig->serial
+                      ? modbus_new_rtu(rig->sim->serialDevice().toLocal8Bit().constData(), int(SerialBaud), 'N', 8, 1)
+                      : modbus_new_tcp("127.0.0.1", rig->sim->port());
+    if (!rig->client)
+        return false;
+    modbus_set_slave(rig->client, 1);
+    modbus_set_response_timeout(rig->client, 1, 0);
+    if (modbus_connect(rig->client) != 0) {
+        modbus_free(rig->client);
+        rig->client = nullptr;
+        return false;
+    }
+    return true;
 }
 
 bool startRig(Rig &r)
 {
-    r.sim.setProgram(QStringLiteral(QD70_DRIVESIM));
-    r.sim.setArguments({"--tcp", "0", "--model", QString::number(Model), "--version", QString::number(Version)});
-    r.sim.start();
-    if (!r.sim.waitForStarted(5000) || !r.sim.waitForReadyRead(5000)) {
-        r.error = QStringLiteral("the simulator did not start");
+    QStringList arguments{"--model", QString::number(Model), "--version", QString::number(Version)};
+    if (r.serial)
+        arguments << "--serial" << QStringLiteral("%1,N,8,1").arg(SerialBaud);
+    r.sim = std::make_unique<qd70test::DriveSimulator>(
+        r.serial ? qd70test::DriveSimulator::Medium::RtuSerial : qd70test::DriveSimulator::Medium::Tcp, arguments);
+    if (!r.sim->isReady()) {
+        r.error = r.sim->errorString();
         return false;
     }
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("READY tcp 127.0.0.1:(\\d+)")).match(QString::fromLatin1(r.sim.readAll()));
-    if (!m.hasMatch()) {
-        r.error = QStringLiteral("the simulator gave no port");
-        return false;
-    }
-    r.port = static_cast<quint16>(m.captured(1).toUInt());
 
     DriveSize_Initialize();
     DriveModelCode = Model;
@@ -100,29 +183,15 @@ bool startRig(Rig &r)
     TransferEndWaitMs = 0;
 
     r.setup = std::make_unique<TSerialSetup>();
-    r.setup->CommunicationPage->setCurrentWidget(r.setup->ctsModbTcp);
-    r.setup->IpAddr->setText("127.0.0.1");
-    r.setup->FixedPort502->setText(QString::number(r.port));
-    r.setup->Transmit_Delay_Ip->setText("0");
-    r.setup->Response_Delay_Ip->setText("100");
-    r.setup->open_communications();
-    if (!Online) {
+    if (!useEngine()) {
         r.error = QStringLiteral("the engine did not go online");
         return false;
     }
-    DriveAddress = 1;
-    r.setup->Modbus().m_evtSend = [&r](const TKelBuffer &adu) {
+    const int pdu = r.serial ? 1 : 7;
+    r.setup->Modbus().m_evtSend = [&r, pdu](const TKelBuffer &adu) {
         if (r.recording)
-            r.recording->push_back(decode(adu));
+            r.recording->push_back(decode(adu, pdu));
     };
-
-    r.client = modbus_new_tcp("127.0.0.1", r.port);
-    modbus_set_slave(r.client, 1);
-    if (modbus_connect(r.client) != 0) {
-        r.error = QStringLiteral("libmodbus did not connect");
-        return false;
-    }
-    modbus_set_response_timeout(r.client, 1, 0);
 
     // One run of each transfer records the requests the libmodbus client repeats.
     r.recording = &r.readAll;
@@ -134,21 +203,20 @@ bool startRig(Rig &r)
         r.error = QStringLiteral("a recording transfer failed");
         return false;
     }
+    if (!useLibmodbus()) {
+        r.error = QStringLiteral("libmodbus did not connect");
+        return false;
+    }
     return true;
 }
 
 void stopRig(Rig &r)
 {
-    if (r.client) {
-        modbus_close(r.client);
-        modbus_free(r.client);
-    }
+    closeLibmodbus();
     if (r.setup)
-        r.setup->Close_Communications();
+        closeEngine();
     r.setup.reset();
-    r.sim.terminate();
-    if (!r.sim.waitForFinished(3000))
-        r.sim.kill();
+    r.sim.reset();
 }
 
 bool replay(const std::vector<Request> &requests)
@@ -163,36 +231,71 @@ bool replay(const std::vector<Request> &requests)
     return true;
 }
 
+bool engineReadAll()
+{
+    return Transmit_ReceiveAllParameters(ParameterList, ControlMode);
+}
+
+bool engineWriteAll()
+{
+    return Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters);
+}
+
+bool libmodbusReadAll()
+{
+    return replay(rig->readAll);
+}
+
+bool libmodbusWriteAll()
+{
+    return replay(rig->writeAll);
+}
+
+void countRequests(benchmark::State &state, const std::vector<Request> &requests)
+{
+    state.counters["requests"] = static_cast<double>(requests.size());
+    state.counters["per_request"] = benchmark::Counter(static_cast<double>(requests.size()) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_ReadAll_Engine(benchmark::State &state)
 {
+    if (!useEngine())
+        state.SkipWithError("the engine did not open");
     for (auto _ : state)
-        if (!Transmit_ReceiveAllParameters(ParameterList, ControlMode))
+        if (!engineReadAll())
             state.SkipWithError("read-all failed");
-    state.counters["requests"] = static_cast<double>(rig->readAll.size());
+    countRequests(state, rig->readAll);
 }
 
 void BM_ReadAll_Libmodbus(benchmark::State &state)
 {
+    if (!useLibmodbus())
+        state.SkipWithError("libmodbus did not connect");
     for (auto _ : state)
-        if (!replay(rig->readAll))
+        if (!libmodbusReadAll())
             state.SkipWithError("libmodbus read failed");
-    state.counters["requests"] = static_cast<double>(rig->readAll.size());
+    countRequests(state, rig->readAll);
 }
 
 void BM_WriteAll_Engine(benchmark::State &state)
 {
+    if (!useEngine())
+        state.SkipWithError("the engine did not open");
     for (auto _ : state)
-        if (!Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters))
+        if (!engineWriteAll())
             state.SkipWithError("write-all failed");
-    state.counters["requests"] = static_cast<double>(rig->writeAll.size());
+    countRequests(state, rig->writeAll);
 }
 
 void BM_WriteAll_Libmodbus(benchmark::State &state)
 {
+    if (!useLibmodbus())
+        state.SkipWithError("libmodbus did not connect");
     for (auto _ : state)
-        if (!replay(rig->writeAll))
+        if (!libmodbusWriteAll())
             state.SkipWithError("libmodbus write failed");
-    state.counters["requests"] = static_cast<double>(rig->writeAll.size());
+    countRequests(state, rig->writeAll);
 }
 
 #define QD70_TRANSFER_BENCH(name)                                                                                    \
@@ -216,6 +319,89 @@ public:
     std::map<std::string, double> Medians;
 };
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Milliseconds of one run of the transfer, -1 when it failed. Opening and
+// closing the line for the turn is not timed.
+double timeRun(const std::function<bool()> &use, const std::function<bool()> &run)
+{
+    if (!use())
+        return -1;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = run();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return ok ? took.count() : -1;
+}
+
+void pairedRounds(const char *name, int rounds, const std::function<bool()> &engine,
+                  const std::function<bool()> &plain, std::size_t requests)
+{
+    std::vector<double> engineMs;
+    std::vector<double> plainMs;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double e = 0;
+        double p = 0;
+        if (round % 2 == 0) {
+            e = timeRun(useEngine, engine);
+            p = timeRun(useLibmodbus, plain);
+        } else {
+            p = timeRun(useLibmodbus, plain);
+            e = timeRun(useEngine, engine);
+        }
+        if (e < 0 || p <= 0) {
+            std::printf("%s: round %d failed\n", name, round);
+            return;
+        }
+        engineMs.push_back(e);
+        plainMs.push_back(p);
+        ratios.push_back(e / p);
+    }
+    const double em = median(engineMs);
+    const double pm = median(plainMs);
+    const double n = static_cast<double>(requests);
+    std::printf("%-9s engine %8.3f ms (%6.1f us/request)   libmodbus %8.3f ms (%6.1f us/request)\n"
+                "          ratio of medians %.3f, median of round ratios %.3f, difference %+.1f us/request\n",
+                name, em, em * 1000 / n, pm, pm * 1000 / n, em / pm, median(ratios), (em - pm) * 1000 / n);
+}
+
+// The longest time in which no event was processed while engine transfers ran.
+double longestStretchWithoutEvents(const std::function<bool()> &transfer, int runs)
+{
+    if (!useEngine())
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> stamps;
+    QTimer pass; // fires on every pass of the event loop
+    pass.setInterval(0);
+    QObject::connect(&pass, &QTimer::timeout, [&] { stamps.push_back(clock.nsecsElapsed()); });
+    pass.start();
+    qint64 longest = 0;
+    for (int run = 0; run < runs; ++run) {
+        stamps.assign(1, clock.nsecsElapsed());
+        transfer();
+        stamps.push_back(clock.nsecsElapsed());
+        for (std::size_t i = 1; i < stamps.size(); ++i)
+            longest = std::max(longest, stamps[i] - stamps[i - 1]);
+    }
+    pass.stop();
+    return static_cast<double>(longest) / 1e6;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : QString();
+}
+
 void printWireCost()
 {
     // Modbus RTU: request 8 bytes (address, function, first, count, CRC), reply 5 + 2n.
@@ -237,8 +423,26 @@ void printWireCost()
     // 8N1: 10 bits per character; 3.5 character times of silence before each of the two frames.
     const double characters = static_cast<double>(rtuBytes) + 2 * 3.5 * static_cast<double>(requests);
     for (int baud : {9600, 19200, 115200})
-        std::printf("  RTU wire time at %6d baud: %8.1f ms (without the drive's reply delay)\n", baud,
-                    characters * 10.0 / baud * 1000.0);
+        std::printf("  RTU wire time at %6d baud: %8.1f ms, %6.1f us/request (without the drive's reply delay)\n",
+                    baud, characters * 10.0 / baud * 1000.0, characters * 10.0 / baud * 1e6 / double(requests));
+    if (rig->serial)
+        std::printf("  (a pseudo-terminal passes bytes at once: the times above are all beyond wire time)\n");
+}
+
+// Takes the bench's own options out of the argument list.
+std::string takeOption(int &argc, char **argv, const char *name, const std::string &fallback)
+{
+    const std::string prefix = std::string("--") + name + "=";
+    std::string value = fallback;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
+            value = argv[i] + prefix.size();
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return value;
 }
 
 } // namespace
@@ -247,9 +451,24 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    const std::string line = takeOption(argc, argv, "line", "tcp");
+    const int rounds = std::stoi(takeOption(argc, argv, "rounds", "101"));
+    // Interleave the repetitions of the two sides unless told otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(),
+                     [](const char *a) { return std::strstr(a, "random_interleaving") != nullptr; }))
+        args.push_back(interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (line != "tcp" && line != "serial") {
+        std::fprintf(stderr, "bench_rangetransfer: --line=tcp or --line=serial\n");
+        return 2;
+    }
     Rig r;
+    r.serial = line == "serial";
     rig = &r;
+    const QString loadBefore = loadAverage();
     if (!startRig(r)) {
         std::fprintf(stderr, "bench_rangetransfer: %s\n", qPrintable(r.error));
         stopRig(r);
@@ -265,10 +484,20 @@ int main(int argc, char **argv)
         std::printf("%-22s median %8.3f ms   libmodbus %8.3f ms   ratio %.2f\n", engine, e->second, p->second,
                     e->second / p->second);
     };
-    std::printf("\n");
+    std::printf("\nLine: %s\n", r.serial ? "Modbus RTU, 115200 baud, pseudo-terminal pair" : "Modbus TCP, 127.0.0.1");
     ratio("BM_ReadAll_Engine", "BM_ReadAll_Libmodbus");
     ratio("BM_WriteAll_Engine", "BM_WriteAll_Libmodbus");
+    if (rounds > 0) {
+        std::printf("\nPaired rounds: %d of each transfer, engine and libmodbus back to back, order alternating\n",
+                    rounds);
+        pairedRounds("read-all", rounds, engineReadAll, libmodbusReadAll, r.readAll.size());
+        pairedRounds("write-all", rounds, engineWriteAll, libmodbusWriteAll, r.writeAll.size());
+        std::printf("Longest stretch without events during a transfer: read-all %.2f ms, write-all %.2f ms\n",
+                    longestStretchWithoutEvents(engineReadAll, 20), longestStretchWithoutEvents(engineWriteAll, 20));
+    }
     printWireCost();
+    std::printf("\nLoad average (1, 5, 15 min): %s at the start, %s at the end\n", qPrintable(loadBefore),
+                qPrintable(loadAverage()));
     stopRig(r);
     benchmark::Shutdown();
     return 0;

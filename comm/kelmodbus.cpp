@@ -351,7 +351,13 @@ bool TKelModbus::SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings
     cancelled = false;
     if (!m_blnOpen)
         return false;
-    KelShared_WaitMs(m_kmsSettings.Delay.BetweenCommands, requestSettings ? requestSettings->Cancel : nullptr);
+    // With no delay between requests the windows still get their messages,
+    // though not on every request of a transfer: a pass of the event loop
+    // would cost more than the exchange itself on a fast link.
+    if (m_kmsSettings.Delay.BetweenCommands > 0)
+        KelShared_WaitMs(m_kmsSettings.Delay.BetweenCommands, requestSettings ? requestSettings->Cancel : nullptr);
+    else
+        KelShared_RunMessagesWhenDue();
     if (IsCancelled(requestSettings)) {
         cancelled = true;
         return false;
@@ -518,9 +524,8 @@ bool TKelModbus::ReadHoldingRegisters(std::uint8_t deviceAddress, std::uint16_t 
     const std::size_t count = values.size();
     if (count < 1 || count > 125)
         return false;
-    TKelBuffer request;
-    KelShared_AppendWord(request, firstRegister, false);
-    KelShared_AppendWord(request, std::uint16_t(count), false);
+    const char fields[4] = {char(firstRegister >> 8), char(firstRegister & 0xFF), char(count >> 8), char(count & 0xFF)};
+    const TKelBuffer request(fields, 4);
     TKelBuffer data;
     if (HandleRequest(deviceAddress, 0x03, request, int(2 * count + 1), data, requestSettings) != kmeNone)
         return false;
@@ -552,6 +557,7 @@ bool TKelModbus::WriteMultipleRegisters(std::uint8_t deviceAddress, std::uint16_
     if (count < 1 || count > 123)
         return false;
     TKelBuffer request;
+    request.reserve(qsizetype(5 + 2 * count));
     KelShared_AppendWord(request, firstRegister, false);
     KelShared_AppendWord(request, std::uint16_t(count), false);
     KelShared_AppendByte(request, std::uint8_t(2 * count));

@@ -77,7 +77,7 @@ TKelModbus_CheckResponseError takeData(const TKelBuffer &reply, int position, in
     const int following = int(reply.size()) - (position - 1);
     if (following < dataLength)
         return kmeData_Fatal;
-    data = reply.mid(position - 1, dataLength);
+    data = QByteArray(reply.constData() + position - 1, dataLength); // a copy of its own, never a view
     return kmeNone;
 }
 
@@ -161,31 +161,37 @@ TKelModbus_CheckResponseError checkPdu(const TKelBuffer &request, int requestPos
 TKelBuffer KelModbus_EncodeAdu(const TKelModbus_FrameContext &context, std::uint8_t deviceAddress,
                                std::uint8_t functionCode, const TKelBuffer &request)
 {
+    // Header bytes are put together first and appended at once: a frame is
+    // built for every request.
+    const auto byte = [](unsigned value) { return static_cast<char>(value & 0xFF); };
     TKelBuffer frame;
+    frame.reserve(request.size() + 9); // the longest header and check field
     switch (context.Medium) {
     case kmmModbusRtu:
-    case kmmTcpIp:
-        KelShared_AppendByte(frame, deviceAddress);
-        KelShared_AppendByte(frame, functionCode);
-        KelShared_AppendBytes(frame, request);
+    case kmmTcpIp: {
+        const char head[2] = {byte(deviceAddress), byte(functionCode)};
+        frame.append(head, 2).append(request);
         // Low byte first, unless the inverted order is asked for.
-        KelShared_AppendWord(frame, crcOf(frame, int(frame.size())),
-                             !context.Options.Contains(kmoInvertErrorCheck));
+        const std::uint16_t crc = crcOf(frame, int(frame.size()));
+        const bool lowFirst = !context.Options.Contains(kmoInvertErrorCheck);
+        const char check[2] = {byte(lowFirst ? crc : crc >> 8), byte(lowFirst ? crc >> 8 : crc)};
+        frame.append(check, 2);
         break;
-    case kmmModbusAscii:
-        KelShared_AppendByte(frame, deviceAddress);
-        KelShared_AppendByte(frame, functionCode);
-        KelShared_AppendBytes(frame, request);
+    }
+    case kmmModbusAscii: {
+        const char head[2] = {byte(deviceAddress), byte(functionCode)};
+        frame.append(head, 2).append(request);
         KelShared_AppendByte(frame, lrcOf(frame, int(frame.size())));
         break;
-    case kmmModbusTcp:
-        KelShared_AppendWord(frame, context.TransactionIdentifier, false);
-        KelShared_AppendWord(frame, 0, false);
-        KelShared_AppendWord(frame, std::uint16_t(request.size() + 2), false);
-        KelShared_AppendByte(frame, deviceAddress);
-        KelShared_AppendByte(frame, functionCode);
-        KelShared_AppendBytes(frame, request);
+    }
+    case kmmModbusTcp: {
+        const unsigned id = context.TransactionIdentifier;
+        const unsigned length = unsigned(request.size() + 2);
+        const char head[8] = {byte(id >> 8), byte(id), 0, 0, byte(length >> 8), byte(length), byte(deviceAddress),
+                              byte(functionCode)};
+        frame.append(head, 8).append(request);
         break;
+    }
     case kmmRadio:
         KelShared_AppendByte(frame, functionCode);
         KelShared_AppendBytes(frame, request);
@@ -270,7 +276,8 @@ TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameCont
     if (dataLength < 0)
         dataLength = 0;
 
-    TKelBuffer received = reply;
+    // Checked in place: the check field is left out by the size of a view.
+    TKelBuffer received = QByteArray::fromRawData(reply.constData(), reply.size());
     if (context.Medium == kmmModbusAscii && !KelModbus_DecodeAsciiAdu(reply, received))
         return kmeDecodeAsciiAdu_Fatal;
 
@@ -295,7 +302,7 @@ TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameCont
                                           : KelShared_MakeWord(second, first);
         if (crcOf(received, size - 2) != carried)
             return kmeRtu_Crc_Fatal;
-        received.chop(2);
+        received = QByteArray::fromRawData(reply.constData(), size - 2);
         break;
     }
     case kmmModbusTcp:

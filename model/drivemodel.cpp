@@ -27,11 +27,6 @@ void DESC_REC::clear()
 }
 
 namespace {
-bool validIn(const TDriveItemList &list, int n, int count)
-{
-    return n >= 1 && n <= count && n < static_cast<int>(list.size()) && list[n] != nullptr;
-}
-
 QString programFolder()
 {
     if (QCoreApplication::instance())
@@ -74,26 +69,6 @@ QString VarDrive_ProgramFileForWrite(const QString &name)
     const QString folder = VarDrive_ProgramDataFolder();
     QDir().mkpath(folder);
     return folder + u'/' + name;
-}
-
-bool Prm_IsValidIndex(const TDriveItemList &list, int n)
-{
-    return validIn(list, n, ParameterCount);
-}
-
-bool Osc_IsValidIndex(const TDriveItemList &list, int n)
-{
-    return validIn(list, n, SignalCount);
-}
-
-PRM_REC *Prm_Item(const TDriveItemList &list, int n)
-{
-    return Prm_IsValidIndex(list, n) ? list[n].get() : nullptr;
-}
-
-PRM_REC *Osc_Item(const TDriveItemList &list, int n)
-{
-    return Osc_IsValidIndex(list, n) ? list[n].get() : nullptr;
 }
 
 bool VarDrive_IsSignalDependency(int role)

@@ -453,11 +453,28 @@ inline QString GroupCode;
 inline QString PrevGroupCode;
 
 // ---- Predicates and accessors ------------------------------------------------------
-bool Prm_IsValidIndex(const TDriveItemList &list, int n);
-bool Osc_IsValidIndex(const TDriveItemList &list, int n);
+// Inline: every value access of a transfer looks its item up several times.
+inline bool DriveModel_IsValidIn(const TDriveItemList &list, int n, int count)
+{
+    return n >= 1 && n <= count && n < static_cast<int>(list.size()) && list[n] != nullptr;
+}
+inline bool Prm_IsValidIndex(const TDriveItemList &list, int n)
+{
+    return DriveModel_IsValidIn(list, n, ParameterCount);
+}
+inline bool Osc_IsValidIndex(const TDriveItemList &list, int n)
+{
+    return DriveModel_IsValidIn(list, n, SignalCount);
+}
 // The record of item n of a list, or nullptr for an invalid number.
-PRM_REC *Prm_Item(const TDriveItemList &list, int n);
-PRM_REC *Osc_Item(const TDriveItemList &list, int n);
+inline PRM_REC *Prm_Item(const TDriveItemList &list, int n)
+{
+    return Prm_IsValidIndex(list, n) ? list[n].get() : nullptr;
+}
+inline PRM_REC *Osc_Item(const TDriveItemList &list, int n)
+{
+    return Osc_IsValidIndex(list, n) ? list[n].get() : nullptr;
+}
 
 bool VarDrive_IsSignalDependency(int role);
 bool VarDrive_IsParameterDependency(int role);

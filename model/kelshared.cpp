@@ -7,14 +7,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iconv.h>
 #include <limits>
 
@@ -183,16 +184,33 @@ bool KelShared_NormalizeRange(int length, int &first, int &last)
     return last >= first;
 }
 
+namespace {
+
+// The CRC of each byte value: the eight shift steps of one byte at once.
+constexpr std::array<std::uint16_t, 256> crc16Table()
+{
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        std::uint16_t crc = static_cast<std::uint16_t>(value);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+        table[value] = crc;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint16_t, 256> Crc16Table = crc16Table();
+
+} // namespace
+
 std::uint16_t KelShared_Crc16(const TKelBuffer &buffer, int first, int last)
 {
     std::uint16_t crc = 0xFFFF;
     if (!KelShared_NormalizeRange(buffer.size(), first, last))
         return crc;
-    for (int i = first; i <= last; ++i) {
-        crc ^= static_cast<std::uint8_t>(buffer.at(i - 1));
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
-    }
+    const char *bytes = buffer.constData();
+    for (int i = first; i <= last; ++i)
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ Crc16Table[(crc ^ static_cast<std::uint8_t>(bytes[i - 1])) & 0xFF]);
     return crc;
 }
 
@@ -942,33 +960,83 @@ void KelShared_FormatDuration(int flags, QString &text, TDateTime time)
     text = pattern.isEmpty() ? QStringLiteral("0") : formatTimePattern(pattern, h, n, s, z);
 }
 
+namespace {
+
+// When a wait last let the pending messages run.
+QElapsedTimer &lastMessageRun()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
+void runMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+    lastMessageRun().start();
+}
+
+// Sleeps until the monotonic clock reads the given nanoseconds (timespec
+// form), without the drift of summed relative sleeps.
+void sleepUntil(const timespec &until)
+{
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+timespec monotonicNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+qint64 toNs(const timespec &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+timespec fromNs(qint64 ns)
+{
+    return timespec{time_t(ns / 1000000000), long(ns % 1000000000)};
+}
+
+} // namespace
+
 void KelShared_WaitMs(std::uint16_t milliseconds, const volatile bool *abort)
 {
     const TDateTime duration = KelShared_MillisecondsToDateTime(milliseconds);
     const qint64 durationMs = std::llround(duration * MSecsPerDay);
-    QElapsedTimer clock;
-    clock.start();
-    int steps = 0;
     if (durationMs <= 0) {
         // No time to wait (a delay set to 0): no sleep, only the pending messages run.
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
+        runMessages();
         return;
     }
+    // Steps of at most 1 ms up to the end of the wait, no further: the last
+    // step sleeps only what remains. Messages run every few milliseconds so
+    // that the windows (and an Abort button) answer during long waits.
+    const qint64 start = toNs(monotonicNow());
+    const qint64 end = start + durationMs * 1000000;
+    qint64 nextMessages = start + KelShared_MessageIntervalMs * 1000000;
     for (;;) {
-        QThread::msleep(1);
-        if (++steps >= 50) {
-            steps = 0;
-            if (QCoreApplication::instance())
-                QCoreApplication::processEvents();
-        }
-        if (clock.elapsed() >= durationMs)
+        const qint64 now = toNs(monotonicNow());
+        if (now >= end)
             break;
+        sleepUntil(fromNs(std::min(end, now + 1000000)));
+        if (toNs(monotonicNow()) >= nextMessages) {
+            runMessages();
+            nextMessages = toNs(monotonicNow()) + KelShared_MessageIntervalMs * 1000000;
+        }
         if (abort && *abort)
             break;
     }
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    runMessages();
+}
+
+void KelShared_RunMessagesWhenDue()
+{
+    if (!lastMessageRun().isValid() || lastMessageRun().elapsed() >= KelShared_MessageIntervalMs)
+        runMessages();
 }
 
 // ===========================================================================

@@ -109,8 +109,15 @@ Currency KelShared_FloatToCurrency(long double value);
 TDateTime KelShared_MillisecondsToDateTime(std::uint32_t milliseconds);
 TDateTime KelShared_MicrosecondsToDateTime(std::int64_t microseconds);
 void KelShared_FormatDuration(int flags, QString &text, TDateTime time);
-// Waits while the event loop keeps running; ends early when *abort is set.
+// Waits while the event loop keeps running (pending messages run every
+// KelShared_MessageIntervalMs and at the end); ends early when *abort is set.
 void KelShared_WaitMs(std::uint16_t milliseconds, const volatile bool *abort = nullptr);
+// Lets the pending messages run when no wait has done so for
+// KelShared_MessageIntervalMs: for loops of many short steps with no wait
+// between them, which keep the windows responsive without paying for a pass
+// of the event loop on every step.
+void KelShared_RunMessagesWhenDue();
+constexpr int KelShared_MessageIntervalMs = 10;
 
 // ---- Files and debugging ---------------------------------------------------
 // A text file of the program: Windows-1252, lines ending in CR LF.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -13,6 +14,24 @@ using Wide = __int128;
 // num / den rounded to the nearest integer, ties to even.
 Currency roundDivEven(Wide num, Wide den)
 {
+    // Nearly every value fits 64 bits: the same rounding without the slow
+    // 128-bit division.
+    constexpr Wide Low = std::numeric_limits<std::int64_t>::min();
+    constexpr Wide High = std::numeric_limits<std::int64_t>::max();
+    if (num >= Low && num <= High && den > 0 && den <= High) {
+        const std::int64_t n = static_cast<std::int64_t>(num);
+        const std::int64_t d = static_cast<std::int64_t>(den);
+        std::int64_t q = n / d;
+        std::int64_t r = n % d;
+        if (r < 0) {
+            q -= 1;
+            r += d;
+        }
+        const std::int64_t rest = d - r;
+        if (r > rest || (r == rest && (q & 1) != 0))
+            q += 1;
+        return q;
+    }
     if (den < 0) {
         num = -num;
         den = -den;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <modbus/modbus.h>
 
@@ -652,6 +653,25 @@ TEST_F(RangeTransfer, AbortStopsAReadBetweenBlocks)
         EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE), words.at(n));
     }
     EXPECT_EQ(requestsOfConnection(1), (std::vector<SimRequest>{{3, first.Register, first.Count}}));
+}
+
+TEST_F(RangeTransfer, AbortClickWaitingInTheEventQueueStopsAReadWithNoPauseBetweenRequests)
+{
+    // No pause between requests: the window still gets its events during the
+    // transfer, so a click that waits in the queue stops the read early.
+    startSim({"--delay", "3"});
+    goOnline();
+    showProgressWindow();
+    QTimer::singleShot(30, status->Cancel, &QPushButton::click);
+
+    EXPECT_FALSE(Transmit_ReceiveAllParameters(ParameterList, ControlMode));
+
+    EXPECT_TRUE(TransferCancel);
+    EXPECT_FALSE(status->isVisible());
+    const std::size_t blocks = Transmit_PlanBlocks(ParameterList, receiveItems()).size();
+    const std::size_t requests = requestsOfConnection(0).size();
+    EXPECT_GE(requests, 1u);
+    EXPECT_LT(requests, blocks);
 }
 
 TEST_F(RangeTransfer, AbortDuringTheLastBlocksRetryFailsTheRead)

@@ -30,7 +30,8 @@ public:
     quint16 port() const { return m_port; }
     // The serial device the master opens (serial medium).
     QString serialDevice() const { return m_masterDevice; }
-    // What the simulator wrote on standard error so far.
+    // What the simulator wrote on standard error so far (the pipe is read
+    // here, no event loop needed).
     QString log();
 
     void stop();
