@@ -11,6 +11,7 @@
 #include "model/appstate.h"
 #include "model/drivemodel.h"
 #include "model/projectfile.h"
+#include "platform/fatal.h"
 #include "platform/prompt.h"
 #include "platform/widgets/ribbon.h"
 
@@ -37,6 +38,8 @@ public:
     explicit TBackupView(QWidget *parent)
         : QDialog(parent)
     {
+        // Its handler stays in force after the question is freed.
+        Fatal_InstallExceptionEnding(TExceptionEnding::Plain);
         setObjectName(QStringLiteral("BackupView"));
         setWindowTitle(QStringLiteral("Backup Parameters"));
         auto *layout = new QVBoxLayout(this);

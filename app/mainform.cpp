@@ -205,7 +205,7 @@ QString Menu2_ConnectionText(bool online, bool multiDrop)
 
 QString MainForm_ExceptionText(const QString &message)
 {
-    return QStringLiteral("EXCEPTION ERROR : ") + message + QStringLiteral(" Program Aborted!");
+    return QStringLiteral("EXCEPTION ERROR : ") + message + Fatal_ExceptionEnding();
 }
 
 void MainForm_HandleUnexpectedException(const QString &message)
@@ -267,6 +267,7 @@ TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
 {
     MainForm = this;
+    Fatal_InstallExceptionEnding(TExceptionEnding::Plain);
     setObjectName(QStringLiteral("MainForm"));
     resize(1184, 712);
     setMinimumSize(1024, 700);

@@ -167,6 +167,11 @@ TProgramWindows::TProgramWindows(const QStringList &arguments)
     SetMoni = m->meterSelection.get();
     m->userInformation2 = std::make_unique<TUserInformation2>();
     UserInformation2 = m->userInformation2.get();
+    // "Trend Information": the trend report's free text, always editable.
+    Trender_Hooks().ShowTrendInformation = [information = m->userInformation2.get()] {
+        information->ReadOnlyMode = false;
+        information->exec();
+    };
     m->initMode = std::make_unique<TInitMode>();
     m->loadTrendWindow = std::make_unique<TLoadTrendWindow>();
     m->loadTrendWindow->Install();
@@ -229,6 +234,7 @@ TProgramWindows::~TProgramWindows()
     m->nwT.reset();
     m->loadTrendWindow.reset();
     m->initMode.reset();
+    Trender_Hooks().ShowTrendInformation = {};
     UserInformation2 = nullptr;
     m->userInformation2.reset();
     SetMoni = nullptr;

@@ -8,6 +8,7 @@
 #include "panels/nodelist.h"
 #include "panels/panelhooks.h"
 #include "panels/turntaking.h"
+#include "platform/fatal.h"
 #include "platform/prompt.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/sevenseg.h"
@@ -74,6 +75,7 @@ TOperatorPanel::TOperatorPanel(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("OperatorPanel"));
+    Fatal_InstallExceptionEnding(TExceptionEnding::Spaced);
     setWindowTitle(QStringLiteral("Keypad"));
     Timer1 = new QTimer(this);
     Timer1->setInterval(10);

@@ -15,6 +15,7 @@
 #include "panels/monitorsettings.h"
 #include "panels/panelhooks.h"
 #include "panels/turntaking.h"
+#include "platform/fatal.h"
 #include "platform/prompt.h"
 #include "platform/widgets/desktopopen.h"
 #include "platform/widgets/reportcommands.h"
@@ -87,6 +88,7 @@ QString Monitor_SetupFileName(const QString &chosen, bool &warn)
 TMoni::TMoni(QWidget *parent) : QDialog(parent), m_regist(std::make_unique<TReg>())
 {
     setObjectName(QStringLiteral("Moni"));
+    Fatal_InstallExceptionEnding(TExceptionEnding::Spaced);
     BuildLayout();
     FormCreate();
     SaveSetupDialog = [this](const QString &proposed) {

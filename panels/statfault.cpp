@@ -9,6 +9,7 @@
 #include "panels/nodelist.h"
 #include "panels/panelhooks.h"
 #include "panels/turntaking.h"
+#include "platform/fatal.h"
 #include "platform/prompt.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/ledbar.h"
@@ -90,6 +91,7 @@ TStatFault::TStatFault(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("StatFault"));
+    Fatal_InstallExceptionEnding(TExceptionEnding::Spaced);
     setWindowTitle(QStringLiteral("Status and Fault Diagnoses"));
     DemoTimer = new QTimer(this);
     DemoTimer->setInterval(500);

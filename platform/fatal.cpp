@@ -21,7 +21,24 @@ TFatalHandler &handler()
     return current;
 }
 
+TExceptionEnding &exceptionEnding()
+{
+    static TExceptionEnding current = TExceptionEnding::Plain;
+    return current;
+}
+
 } // namespace
+
+void Fatal_InstallExceptionEnding(TExceptionEnding ending)
+{
+    exceptionEnding() = ending;
+}
+
+QString Fatal_ExceptionEnding()
+{
+    return exceptionEnding() == TExceptionEnding::Spaced ? QStringLiteral(" Program Aborted !")
+                                                          : QStringLiteral(" Program Aborted!");
+}
 
 FatalError::FatalError(const TFatalRequest &request)
     : std::runtime_error(request.Text.toStdString()), m_request(request)

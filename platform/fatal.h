@@ -36,5 +36,13 @@ using TFatalHandler = std::function<void(const TFatalRequest &)>;
 // the default (message through the prompt, then the process ends).
 TFatalHandler Fatal_InstallHandler(TFatalHandler handler);
 
+// The ending of the message for an unexpected exception. Every window puts
+// its own handler in force when it is created, so the ending of the window
+// created last applies: " Program Aborted !" for the status, keypad and
+// monitor windows, " Program Aborted!" for all others.
+enum class TExceptionEnding { Plain, Spaced };
+void Fatal_InstallExceptionEnding(TExceptionEnding ending);
+QString Fatal_ExceptionEnding();
+
 [[noreturn]] void Fatal_Stop(const QString &text, TPromptKind kind = TPromptKind::Error,
                              const QString &caption = QString());

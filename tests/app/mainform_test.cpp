@@ -353,6 +353,7 @@ TEST(MainWindowHelpers, UnexpectedExceptionEndsTheProgramWithItsMessage)
 {
     qd70test::FatalCatcher fatal;
     ApplicationReady = true;
+    Fatal_InstallExceptionEnding(TExceptionEnding::Plain); // the main window's own handler
     EXPECT_THROW(MainForm_RunGuarded([]() -> bool { throw std::runtime_error("List index out of bounds (7)"); }),
                  FatalError);
     ASSERT_EQ(fatal.Requests.size(), 1);

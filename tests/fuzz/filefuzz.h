@@ -40,6 +40,8 @@ public:
         case TPromptButtons::YesNo:
         case TPromptButtons::YesNoCancel:
             return cancel ? TPromptAnswer::No : TPromptAnswer::Yes;
+        case TPromptButtons::YesNoAbort:
+            return cancel ? TPromptAnswer::Abort : TPromptAnswer::Yes;
         }
         return request.DefaultAnswer;
     }
