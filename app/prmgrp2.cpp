@@ -193,7 +193,7 @@ TGroupPrm2::TGroupPrm2(QWidget *parent) : QDialog(parent)
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(ParameterTabs, 1);
     layout->addLayout(buttons);
-    setFixedSize(833, 142);
+    setFixedSize(833, 162);
 }
 
 TGroupPrm2::~TGroupPrm2()
@@ -260,7 +260,7 @@ void TGroupPrm2::FillControls(int n, bool /*highlight*/)
         scroll->setObjectName(QStringLiteral("SCROLLBOX_") + key);
         scroll->setFrameShape(QFrame::NoFrame);
         auto *box = new QWidget(scroll);
-        box->setMinimumSize(780, 44);
+        box->setMinimumSize(780, 64);
         scroll->setWidget(box);
         pageLayout->addWidget(scroll);
         ParameterTabs->addTab(page, QLatin1Char(' ') + title + QLatin1Char(' '));
@@ -302,12 +302,25 @@ void TGroupPrm2::addRow(QWidget *box, int n)
                              [this](QWidget *, QObject *sender) {
                                  if (auto *e = qobject_cast<QLineEdit *>(sender))
                                      CheckRange(e);
+                                 // Then Enter accepts, as the default button of the mode.
+                                 QPushButton *accept = Online ? WriteToDrive : SavePrmButton;
+                                 QMetaObject::invokeMethod(accept, &QPushButton::click, Qt::QueuedConnection);
                              },
                              this);
         auto *unit = new QLabel(box);
         unit->setObjectName(QStringLiteral("Ext_%1").arg(n));
         unit->move(edit->geometry().right() + 1 + 5, 20);
         unit->setMinimumWidth(120);
+        // The limits under the edit box, with the unit.
+        QString limits;
+        Prm_HintText(ParameterList, n, ControlMode, limits);
+        if (!limits.isEmpty()) {
+            auto *range = new QLabel(QStringLiteral("Range: ") + limits, box);
+            range->setObjectName(QStringLiteral("Rng_%1").arg(n));
+            range->setForegroundRole(QPalette::PlaceholderText);
+            range->move(350, edit->geometry().bottom() + 4);
+            range->adjustSize();
+        }
         binding.EditBox = edit;
         binding.Units = unit;
         binding.Name = edit->objectName();
@@ -540,6 +553,9 @@ void TGroupPrm2::FormShow()
     raise();
     WriteToDrive->setVisible(Online);
     SavePrmButton->setVisible(!Online);
+    // Enter accepts with the button of the mode (Escape cancels).
+    WriteToDrive->setDefault(Online);
+    SavePrmButton->setDefault(!Online);
 }
 
 void TGroupPrm2::FormClose()

@@ -183,13 +183,26 @@ TParameterEdit::TParameterEdit(int n, QWidget *parent) : QDialog(parent)
     } else {
         Edit.EditBox = new QLineEdit(this);
         Prm_SetTag(Edit.EditBox, n);
-        Prm_AttachEditEvents(ParameterList, ControlMode, Edit.EditBox, true, nullptr, this);
+        // Enter accepts (Escape cancels).
+        Prm_AttachEditEvents(ParameterList, ControlMode, Edit.EditBox, true,
+                             [this](QWidget *, QObject *) {
+                                 QMetaObject::invokeMethod(this, &TParameterEdit::OKClick, Qt::QueuedConnection);
+                             },
+                             this);
         row->addWidget(Edit.EditBox, 1);
     }
     row->addWidget(Edit.Units);
     layout->addLayout(row);
+    QString limits;
+    Prm_HintText(ParameterList, n, ControlMode, limits);
+    if (!limits.isEmpty()) {
+        auto *range = new QLabel(QStringLiteral("Range: ") + limits, this);
+        range->setObjectName(QStringLiteral("Range"));
+        layout->addWidget(range);
+    }
     Prm_InitializeEdit(ParameterList, ControlMode, Edit, true, iemPrmToEdit);
     m_before = Prm_GetValue(ParameterList, n, ControlMode, false);
+    m_changedBefore = ValuesChanged;
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     OKButton = buttons->button(QDialogButtonBox::Ok);
     layout->addWidget(buttons);
@@ -210,6 +223,16 @@ void TParameterEdit::OKClick()
         rec && Prm_GetValue(ParameterList, Edit.Index, ControlMode, false) != before)
         rec->Refresh_Prm = true;
     accept();
+}
+
+void TParameterEdit::reject()
+{
+    // Leaving the edit box on the way to Cancel stored its text: put the value back.
+    if (Prm_GetValue(ParameterList, Edit.Index, ControlMode, false) != m_before) {
+        Prm_SetValue(ParameterList, Edit.Index, ControlMode, false, m_before);
+        ValuesChanged = m_changedBefore;
+    }
+    QDialog::reject();
 }
 
 // ---- The page ------------------------------------------------------------------------------

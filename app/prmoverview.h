@@ -124,14 +124,17 @@ class TParameterEdit : public QDialog
 
 public:
     explicit TParameterEdit(int n, QWidget *parent = nullptr);
-    // OK: the control's value goes into the working column (marked changed).
+    // OK (also Enter): the control's value goes into the working column (marked changed).
     void OKClick();
+    // Cancel (also Escape): the working value stays as it was.
+    void reject() override;
 
     TPrmEdit Edit;
     QPushButton *OKButton = nullptr;
 
 private:
     Currency m_before = 0;
+    bool m_changedBefore = false;
 };
 
 // ---- The page --------------------------------------------------------------------------

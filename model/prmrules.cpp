@@ -181,8 +181,18 @@ void Prm_ExitNumberText(const TDriveItemList &list, int n, int column, const QSt
     }
     if (rec->EDIT_TYPE == 12 || rec->EDIT_TYPE == 13)
         value = Prm_CheckStepIncrement(list, n, value);
-    value = Prm_ClampValue(list, n, column, value);
-    Prm_ValueText(list, n, out, value);
+    const Currency clamped = Prm_ClampValue(list, n, column, value);
+    Prm_ValueText(list, n, out, clamped);
+    // A value outside the limits is stored as the nearest limit: say which.
+    if (clamped != value && Prm_IsEditable(list, n, column, 2)) {
+        QString range;
+        QString unit;
+        Prm_HintText(list, n, column, range);
+        Prm_GetUnitText(list, n, column, unit);
+        Prompt_Information(text.trimmed() + QStringLiteral(" is outside the range ") + range + QStringLiteral(": ")
+                           + out + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit)
+                           + QStringLiteral(" was stored."));
+    }
 }
 
 void Prm_ExitText(const TDriveItemList &list, int n, int column, const QString &text, QString &out)

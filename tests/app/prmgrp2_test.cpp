@@ -201,6 +201,55 @@ TEST_F(GroupEditor, PageAndRowOfTheParameter)
     EXPECT_EQ(working(choice), before);
 }
 
+TEST_F(GroupEditor, EnterAcceptsEscapeCancelsAndTheLimitsAreShown)
+{
+    const int n = stoppedOnlyNumber();
+    ASSERT_GT(n, 0);
+    const Currency before = working(n);
+    const Currency maximum = Prm_GetMaximum(ParameterList, n, ControlMode);
+    const Currency typed = before == maximum ? Prm_GetMinimum(ParameterList, n, ControlMode) : maximum;
+    QString typedText;
+    Prm_ValueText(ParameterList, n, typedText, typed);
+    QString limits;
+    Prm_HintText(ParameterList, n, ControlMode, limits);
+    ASSERT_FALSE(limits.isEmpty());
+
+    // The limits and the unit stand under the edit box; Escape stores nothing.
+    edit(n, [&](TGroupPrm2 &e) {
+        auto *range = e.findChild<QLabel *>(QStringLiteral("Rng_%1").arg(n));
+        ASSERT_NE(range, nullptr);
+        EXPECT_EQ(range->text(), "Range: " + limits);
+        editBox(n)->setFocus();
+        editBox(n)->setText(typedText);
+        QTest::keyClick(editBox(n), Qt::Key_Escape);
+        EXPECT_FALSE(e.isVisible());
+    });
+    EXPECT_EQ(working(n), before);
+    EXPECT_FALSE(ValuesChanged);
+
+    // Enter takes the text and accepts it into the project.
+    edit(n, [&](TGroupPrm2 &e) {
+        editBox(n)->setFocus();
+        editBox(n)->setText(typedText);
+        QTest::keyClick(editBox(n), Qt::Key_Return);
+        QTRY_VERIFY(!e.isVisible());
+    });
+    EXPECT_EQ(working(n), typed);
+
+    // A number beyond the limits is stored as the limit, and the user is told so.
+    prompt.Clear();
+    edit(n, [&](TGroupPrm2 &e) {
+        editBox(n)->setFocus();
+        editBox(n)->setText(QStringLiteral("99999"));
+        QTest::keyClick(editBox(n), Qt::Key_Return);
+        QTRY_VERIFY(!e.isVisible());
+    });
+    EXPECT_EQ(working(n), maximum);
+    ASSERT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));
+    EXPECT_TRUE(prompt.Records[0].Text.startsWith("99999 is outside the range " + limits))
+        << qPrintable(prompt.Records[0].Text);
+}
+
 TEST_F(GroupEditor, DefaultThenCancelLeavesTheProject)
 {
     const int n = stoppedOnlyNumber();

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -362,6 +363,35 @@ TEST_F(Overview, AnEditIsStoredInTheWorkingColumnAndOnlyChangedRowsAreRewritten)
 
     overview->ModifiedParametersClick();
     EXPECT_EQ(numbers(overview->ShownRows()), (QStringList{"00-01", "00-02"}));
+}
+
+TEST_F(Overview, EditDialogTakesEnterCancelsOnEscapeAndShowsTheLimits)
+{
+    struct Case
+    {
+        int key;
+        Currency stored;
+    };
+    for (const Case c : {Case{Qt::Key_Return, V(25)}, Case{Qt::Key_Escape, V(10)}}) {
+        Prm_SetValue(ParameterList, 1, ControlMode, false, V(10));
+        ValuesChanged = false;
+        TParameterEdit dialog(1);
+        ASSERT_NE(dialog.findChild<QLabel *>("Range"), nullptr);
+        QString limits;
+        Prm_HintText(ParameterList, 1, ControlMode, limits);
+        EXPECT_EQ(dialog.findChild<QLabel *>("Range")->text(), "Range: " + limits);
+        QTimer::singleShot(0, &dialog, [&dialog, key = c.key] {
+            dialog.Edit.EditBox->setFocus();
+            dialog.Edit.EditBox->setText("25");
+            Prm_EditExit(ParameterList, ControlMode, dialog.Edit.EditBox, false); // left once on the way
+            QTest::keyClick(dialog.Edit.EditBox, Qt::Key(key));
+        });
+        QTimer::singleShot(3000, &dialog, &QDialog::reject); // a dialog that ignored the key
+        const int result = dialog.exec();
+        EXPECT_EQ(result, c.key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(Prm_GetValue(ParameterList, 1, ControlMode, false), c.stored);
+        EXPECT_EQ(ValuesChanged, c.key == Qt::Key_Return);
+    }
 }
 
 TEST_F(Overview, ComboEditOfAListParameter)

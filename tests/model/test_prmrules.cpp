@@ -232,6 +232,39 @@ TEST_F(PrmRules, ExitTextRefusesATextThatIsNoNumber)
     EXPECT_EQ(speed.Value_Index[0], V(42.5));
 }
 
+TEST_F(PrmRules, ExitTextSaysWhatWasStoredForAValueOutsideTheRange)
+{
+    items.AddParameter(0, V(10), V(0), V(360), QStringLiteral("s")); // 1
+    PRM_REC &shown = items.AddParameter(0, V(1), V(0), V(100));      // 2 read-only
+    shown.MONITOR_ONLY = true;
+    const struct
+    {
+        int item;
+        const char *typed;
+        const char *stored;
+        const char *message; // empty: none
+    } cases[] = {
+        {1, "99999", "360.0", "99999 is outside the range 0.0 to 360.0 s: 360.0 s was stored."},
+        {1, "-5", "0.0", "-5 is outside the range 0.0 to 360.0 s: 0.0 s was stored."},
+        {1, "12.5", "12.5", ""},
+        {1, "360", "360.0", ""},
+        {2, "500", "100", ""},
+    };
+    for (const auto &c : cases) {
+        prompt.Clear();
+        QString text;
+        Prm_ExitText(ParameterList, c.item, 0, QString::fromLatin1(c.typed), text);
+        EXPECT_EQ(text, QString::fromLatin1(c.stored)) << c.typed;
+        if (*c.message == 0) {
+            EXPECT_TRUE(prompt.Records.isEmpty()) << c.typed;
+            continue;
+        }
+        ASSERT_EQ(prompt.Records.size(), 1) << c.typed;
+        EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Information);
+        EXPECT_EQ(prompt.Records[0].Text, QString::fromLatin1(c.message));
+    }
+}
+
 TEST_F(PrmRules, EditTextsInACommaLocale)
 {
     KelNumberFormat &format = KelShared_NumberFormat();
