@@ -404,30 +404,23 @@ bool TKelModbus::ReceiveResponse(int requestLength, int expectedLength, TKelBuff
             return false;
         // A reply may come in several segments: collect until it is whole or
         // the response time-out ends.
-        const TKelModbus_FrameContext context = FrameContext(nullptr);
+        TKelModbus_TcpReply collected(FrameContext(nullptr), expectedLength);
         const int timeout = m_kmsSettings.Timeout.Response;
         QElapsedTimer timer;
         timer.start();
-        bool complete = false;
         while (m_itcTcp->WaitForData(int(std::max<qint64>(0, timeout - timer.elapsed())))) {
-            reply += m_itcTcp->TakeInput();
-            complete = KelModbus_IsTcpReplyComplete(context, reply, expectedLength);
-            if (complete || timer.elapsed() >= timeout)
+            if (collected.Add(m_itcTcp->TakeInput()) || timer.elapsed() >= timeout)
                 break;
         }
         // Timed out, or the peer closed the connection: whatever of this
         // reply comes late must never be read as the answer to a later
-        // request, so the next attempt starts on a new connection.
-        if (!complete)
+        // request. After surplus bytes the same holds. The next exchange
+        // starts on a new connection.
+        if (!collected.IsWhole() || collected.HadSurplus())
             m_itcTcp->Disconnect();
+        reply = collected.Reply();
         if (reply.isEmpty())
             return false;
-        if (reply.size() > expectedLength) {
-            // Surplus bytes: keep the newest reply; the next exchange starts
-            // on a new connection.
-            reply = reply.right(expectedLength);
-            m_itcTcp->Disconnect();
-        }
     } else {
         return false;
     }
@@ -527,15 +520,8 @@ bool TKelModbus::ReadHoldingRegisters(std::uint8_t deviceAddress, std::uint16_t 
     const char fields[4] = {char(firstRegister >> 8), char(firstRegister & 0xFF), char(count >> 8), char(count & 0xFF)};
     const TKelBuffer request(fields, 4);
     TKelBuffer data;
-    if (HandleRequest(deviceAddress, 0x03, request, int(2 * count + 1), data, requestSettings) != kmeNone)
-        return false;
-    int position = 1;
-    std::uint8_t byteCount = 0;
-    if (!KelShared_ReadByte(data, position, byteCount) || byteCount != 2 * count || data.size() != byteCount + 1)
-        return false;
-    for (std::uint16_t &value : values)
-        KelShared_ReadWord(data, position, value);
-    return true;
+    return HandleRequest(deviceAddress, 0x03, request, int(2 * count + 1), data, requestSettings) == kmeNone
+           && KelModbus_DecodeRegisterData(data, values);
 }
 
 bool TKelModbus::ReadHoldingRegister(std::uint8_t deviceAddress, std::uint16_t registerAddress,

@@ -187,6 +187,33 @@ int KelModbus_GetExpectedResponseLength(const TKelModbus_FrameContext &context, 
 // Modbus TCP, by its function code on RTU over TCP).
 bool KelModbus_IsTcpReplyComplete(const TKelModbus_FrameContext &context, const TKelBuffer &reply,
                                   int expectedLength);
+// Assembles one reply from the segments a TCP connection delivers. It is
+// whole once the expected length has arrived, or the shorter frame of an
+// exception reply; bytes beyond the expected length are cut off in front (the
+// newest reply is kept), and the connection must then start anew.
+class TKelModbus_TcpReply
+{
+public:
+    TKelModbus_TcpReply(const TKelModbus_FrameContext &context, int expectedLength)
+        : m_context(context), m_expected(expectedLength)
+    {
+    }
+    // Adds what arrived; true once the reply is whole.
+    bool Add(const TKelBuffer &segment);
+    bool IsWhole() const { return m_whole; }
+    bool HadSurplus() const { return m_received.size() > m_expected; }
+    // The reply to check: what arrived, only its last expected bytes when more came.
+    TKelBuffer Reply() const { return HadSurplus() ? m_received.right(m_expected) : m_received; }
+
+private:
+    TKelModbus_FrameContext m_context;
+    int m_expected;
+    TKelBuffer m_received;
+    bool m_whole = false;
+};
+// The register words of a read reply's data: its byte count must be twice the
+// number of words and the data exactly that long; the words are set only then.
+bool KelModbus_DecodeRegisterData(const TKelBuffer &data, std::span<std::uint16_t> values);
 // The checks of one received reply (after echo removal) against the frame as
 // sent; data receives the dataLength reply-data bytes when the result is kmeNone.
 TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameContext &context, const TKelBuffer &sent,

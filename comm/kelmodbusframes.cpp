@@ -269,6 +269,25 @@ bool KelModbus_IsTcpReplyComplete(const TKelModbus_FrameContext &context, const 
     return false;
 }
 
+bool TKelModbus_TcpReply::Add(const TKelBuffer &segment)
+{
+    m_received += segment;
+    m_whole = KelModbus_IsTcpReplyComplete(m_context, m_received, m_expected);
+    return m_whole;
+}
+
+bool KelModbus_DecodeRegisterData(const TKelBuffer &data, std::span<std::uint16_t> values)
+{
+    int position = 1;
+    std::uint8_t byteCount = 0;
+    if (!KelShared_ReadByte(data, position, byteCount) || byteCount != 2 * values.size()
+        || data.size() != byteCount + 1)
+        return false;
+    for (std::uint16_t &value : values)
+        KelShared_ReadWord(data, position, value);
+    return true;
+}
+
 TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
                                                       int dataLength, const TKelBuffer &reply, TKelBuffer &data)
 {

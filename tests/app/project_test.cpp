@@ -138,7 +138,7 @@ TEST(RecentDocuments, ReadingDamagedFiles)
          {"", "/b"},
          {false, true}},
         {"huge count, garbage lines and binary",
-         QByteArray("\xff\xfe garbage\n[RecentDocuments\n[recentdocuments]\nCOUNT=2147483647\n0=/a\n=x\nnoequals\n", 90),
+         QByteArrayLiteral("\xff\xfe garbage\n[RecentDocuments\n[recentdocuments]\nCOUNT=2147483647\n0=/a\n=x\nnoequals\n"),
          {"/a", ""},
          {false, false}},
     };

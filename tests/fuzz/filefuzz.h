@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/drivesize.h"
+#include "model/modelinfo.h"
 #include "model/sharedfile.h"
 #include "platform/prompt.h"
 
@@ -11,11 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-#include <unistd.h>
 
 namespace filefuzz {
 
@@ -34,6 +35,7 @@ public:
         case TPromptButtons::YesCancel:
             return cancel ? TPromptAnswer::Cancel : TPromptAnswer::Yes;
         case TPromptButtons::YesAbort:
+        case TPromptButtons::YesNoAbort:
             return cancel ? TPromptAnswer::Abort : TPromptAnswer::Yes;
         case TPromptButtons::OkAbort:
             return cancel ? TPromptAnswer::Abort : TPromptAnswer::Ok;
@@ -91,20 +93,37 @@ inline void RestoreTables()
         *SignalList[i + 1] = AsBuilt().Signals[i];
 }
 
-// Writes the input to this process's file and sets the prompt's answers from
-// it; returns the file name. The harness removes the file after each input.
+// This process's own folder for its input files, made new (mkdtemp: a name
+// nobody had, mode 0700) inside the program's private temporary folder: no
+// other user or process can have put a file or link there first.
+inline const QString &InputFolder()
+{
+    static QTemporaryDir folder([] {
+        QString temp;
+        VarDrive_GetTempPath(temp);
+        return QDir::fromNativeSeparators(temp) + QStringLiteral("qd70fuzz-XXXXXX");
+    }());
+    if (!folder.isValid())
+        __builtin_trap();
+    static const QString path = folder.path();
+    return path;
+}
+
+// Writes the input to a file created for it alone (it must not exist yet)
+// and sets the prompt's answers from it; returns the file name. The harness
+// removes the file after each input.
 inline QString PrepareInput(const std::uint8_t *data, std::size_t size, const char *suffix)
 {
-    static const QString fileName =
-        QDir::tempPath() + QStringLiteral("/qd70fuzz-%1.").arg(::getpid()) + QLatin1String(suffix);
+    const QString fileName = InputFolder() + QStringLiteral("/input.") + QLatin1String(suffix);
     std::uint8_t sum = 0;
     for (std::size_t i = 0; i < size; ++i)
         sum = static_cast<std::uint8_t>(sum + data[i]);
     Prompt().Bits = sum;
     Prompt().Asked = 0;
     QFile file(fileName);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || file.write(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)) != qsizetype(size))
+        __builtin_trap();
     return fileName;
 }
 

@@ -3,19 +3,12 @@
 // the rest is the reply. Every reply must end as one of the 25 results, and a
 // success must carry exactly the expected reply data.
 #include "comm/kelmodbus.h"
+#include "fuzzrequire.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
+using fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size)
 {
