@@ -35,7 +35,6 @@ public:
         case TPromptButtons::YesCancel:
             return cancel ? TPromptAnswer::Cancel : TPromptAnswer::Yes;
         case TPromptButtons::YesAbort:
-        case TPromptButtons::YesNoAbort:
             return cancel ? TPromptAnswer::Abort : TPromptAnswer::Yes;
         case TPromptButtons::OkAbort:
             return cancel ? TPromptAnswer::Abort : TPromptAnswer::Ok;
