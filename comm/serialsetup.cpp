@@ -1,8 +1,10 @@
 #include "comm/serialsetup.h"
 
+#include "comm/portmap.h"
 #include "comm/serialprobes.h"
 #include "model/appstate.h"
 #include "model/reg.h"
+#include "platform/kelserialport.h"
 #include "platform/prompt.h"
 #include "platform/widgets/ledbar.h"
 
@@ -373,7 +375,13 @@ void TSerialSetup::BuildLayout()
     serialLinksLayout->addWidget(Rs485L);
     serialLinksLayout->addWidget(Rs422L);
     auto *serialForm = new QFormLayout;
-    serialForm->addRow(QStringLiteral("Port"), ComPort);
+    PortsButton = new QPushButton(QStringLiteral("P&orts..."), this);
+    PortsButton->setObjectName(QStringLiteral("PortsButton"));
+    PortsButton->setToolTip(QStringLiteral("Choose the device each port number opens"));
+    auto *portRow = new QHBoxLayout;
+    portRow->addWidget(ComPort, 1);
+    portRow->addWidget(PortsButton);
+    serialForm->addRow(QStringLiteral("Port"), portRow);
     serialForm->addRow(QStringLiteral("Baud Rate"), BaudR);
     serialForm->addRow(QStringLiteral("Stop Bits"), StopBits);
     serialForm->addRow(QStringLiteral("Parity"), Parity);
@@ -443,7 +451,7 @@ void TSerialSetup::BuildLayout()
     Help = new QPushButton(QStringLiteral("&Help"), this);
     OkBtn = new QPushButton(QStringLiteral("&Accept - Open Comm."), this);
     Cancel = new QPushButton(QStringLiteral("&Cancel - Close Comm."), this);
-    for (QPushButton *b : {TestCom, bibCnclTest, Help, OkBtn, Cancel})
+    for (QPushButton *b : {TestCom, bibCnclTest, Help, OkBtn, Cancel, PortsButton})
         b->setAutoDefault(false);
     auto *testRow = new QHBoxLayout;
     testRow->addWidget(TestCom);
@@ -467,6 +475,7 @@ void TSerialSetup::BuildLayout()
     connect(TestCom, &QPushButton::clicked, this, &TSerialSetup::TestComClick);
     connect(bibCnclTest, &QPushButton::clicked, this, &TSerialSetup::bibCnclTestClick);
     connect(Help, &QPushButton::clicked, this, &TSerialSetup::HelpClick);
+    connect(PortsButton, &QPushButton::clicked, this, &TSerialSetup::PortsClick);
     const auto clampOnExit = [this](QLineEdit *edit, TCommEdit kind) {
         connect(edit, &QLineEdit::editingFinished, this,
                 [edit, kind] { edit->setText(CommSettings_ClampEditText(kind, edit->text())); });
@@ -615,8 +624,33 @@ void TSerialSetup::showEvent(QShowEvent *event)
         m_busyRaised = true;
         FormShow();
         FormActivate();
+        ShowPortDevices();
     }
     QDialog::showEvent(event);
+}
+
+void TSerialSetup::ShowPortDevices()
+{
+    const QStringList captions = PortMap_PortCaptions(TKelSerialPortTable::Instance(), PortMap_SerialDevices());
+    for (int i = 0; i < ComPort->count() && i < captions.size(); ++i)
+        ComPort->setItemText(i, captions[i]);
+}
+
+void TSerialSetup::PortsClick()
+{
+    TPortMap map(TKelSerialPortTable::Instance(), TKelSerialPortTable::DefaultFilePath(), this);
+    map.SelectPort(ComPort->currentIndex() + 1);
+    if (PortMap_Runner())
+        PortMap_Runner()(map);
+    else
+        map.exec();
+    ShowPortDevices();
+}
+
+std::function<void(TPortMap &)> &PortMap_Runner()
+{
+    static std::function<void(TPortMap &)> runner;
+    return runner;
 }
 
 void TSerialSetup::hideEvent(QHideEvent *event)

@@ -143,6 +143,10 @@ public:
     void TestComClick();
     void bibCnclTestClick();
     void HelpClick();
+    // "Ports...": the window in which the port numbers are pointed at devices.
+    void PortsClick();
+    // The port list shows the device each number opens.
+    void ShowPortDevices();
 
     // Reads the drive's software version for the communication test; set by
     // the transfer engine. Returns false when the read failed.
@@ -221,6 +225,7 @@ public:
     QPushButton *bibCnclTest = nullptr;
     QPushButton *Help = nullptr;
     QPushButton *OkBtn = nullptr;
+    QPushButton *PortsButton = nullptr;
     QPushButton *Cancel = nullptr;
 
 protected:
@@ -253,6 +258,10 @@ private:
     bool m_wasOnlineAtShow = false;
     bool m_busyRaised = false;
 };
+
+class TPortMap;
+// Runs the port window modally; tests replace it to work it without a user.
+std::function<void(TPortMap &)> &PortMap_Runner();
 
 // The one set-up window of the program (the first one created).
 inline TSerialSetup *SerialSetup = nullptr;
