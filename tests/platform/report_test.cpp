@@ -207,7 +207,10 @@ TEST_F(ReportFiles, StructuredFormatsHoldTheTitleRowsAndPicture)
 
     const QString rtf = path(QStringLiteral("report.rtf"));
     ASSERT_TRUE(Report_Export(d, TReportFormat::Rtf, rtf).Ok);
+    const QStringList currentFolderBefore = QDir::current().entryList(QDir::Files);
     const QString rtfContent = rtfText(rtf);
+    // Neither the export nor reading it back leaves a file in the current folder.
+    EXPECT_EQ(QDir::current().entryList(QDir::Files), currentFolderBefore);
     for (const char *expected : {"Parameter Settings Report (Program)", "Series:", "First info line", "Row title 12",
                                  "12.0 Hz", "marked plain"})
         EXPECT_TRUE(rtfContent.contains(QString::fromUtf8(expected))) << expected << "\n" << rtfContent.toStdString();

@@ -59,7 +59,10 @@ QMap<QString, bool> pdfFonts(const QString &file)
 
 QString rtfText(const QString &file)
 {
-    QString text = QString::fromUtf8(runTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), file}));
+    // --nopict: unrtf would otherwise write each embedded picture (pict001.png ...)
+    // into the current folder.
+    QString text = QString::fromUtf8(
+        runTool(QStringLiteral("unrtf"), {QStringLiteral("--nopict"), QStringLiteral("--text"), file}));
     // unrtf starts with a block of "###" comment lines.
     QStringList kept;
     for (const QString &line : text.split(u'\n'))
