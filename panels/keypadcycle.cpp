@@ -407,6 +407,9 @@ bool Keypad_ReferenceEntered(TKeypadState &state, TKeypadFace &face, bool online
 bool Keypad_KnobReleased(TKeypadState &state, TKeypadFace &face, bool offline)
 {
     if (offline) {
+        // The drag ends here too: while it counts as running the window
+        // leaves the knob where the hand put it.
+        state.KnobDragged = false;
         setKnob(state, face, 0.0);
         return false;
     }

@@ -327,8 +327,10 @@ TEST(KeypadKeys, KnobAndReference)
     TKeypadState state;
     TKeypadFace face;
     // Released offline, or without serial reference control, the knob goes back to 0.
+    state.KnobDragged = true;
     face.KnobPosition = 40;
     EXPECT_FALSE(Keypad_KnobReleased(state, face, true));
+    EXPECT_FALSE(state.KnobDragged);
     EXPECT_EQ(face.KnobPosition, 0.0);
     EXPECT_EQ(face.ReferenceText, Keypad_ReferenceOfKnob(0, 600000));
     state.KnobDragged = true;

@@ -139,6 +139,14 @@ TEST_F(WindowTest, KeypadOpenedOfflineOnlyAnswers)
     EXPECT_EQ(prompt.Texts(), (QStringList{"RUN/STOP Command is only available ONLINE!",
                                            "RESET Command is only available ONLINE!"}));
     EXPECT_FALSE(keypad.On1->isEnabled());
+    // A knob turned by hand offline goes back to 0, the picture as well as the reference.
+    const QPoint centre = keypad.FKNOB->rect().center();
+    QTest::mousePress(keypad.FKNOB, Qt::LeftButton, {}, centre + QPoint(0, -40));
+    QTest::mouseMove(keypad.FKNOB, centre + QPoint(40, 0));
+    EXPECT_GT(keypad.FKNOB->Position(), 0.0);
+    QTest::mouseRelease(keypad.FKNOB, Qt::LeftButton, {}, centre + QPoint(40, 0));
+    EXPECT_EQ(keypad.FKNOB->Position(), 0.0);
+    EXPECT_EQ(keypad.REF1->text(), Keypad_ReferenceOfKnob(0, KeypadState.MaxFrequency));
     keypad.close();
 }
 
