@@ -302,7 +302,16 @@ bool Keypad_TimerTick(TKeypadState &state, TKeypadFace &face)
         return true; // nothing to talk to until the network is scanned
     if (!TurnTaking_KeypadMayExchange())
         return true; // a loop holds the turn: try again at the next tick
+    // The node check fills all six scale sets from the keypad's drive (and
+    // leaves the model's defaults in them when the drive does not answer).
+    // A polling loop read the base values of each of its meters or slots,
+    // node by node, when it started and goes on scaling with them: beside a
+    // loop the exchange gives them back unchanged.
+    const bool besideALoop = TurnTaking_AnyLoopRunning();
+    const TScaleTable loopScales = ScaleTable;
     Keypad_Cycle(state, face);
+    if (besideALoop)
+        ScaleTable = loopScales;
     TurnTaking_KeypadExchangeDone();
     return KeypadOpen;
 }

@@ -57,7 +57,7 @@ protected:
     void TearDown() override
     {
         KeypadOpen = false;
-        StatusLoopRunning = false;
+        StatusLoopRunning = MonitorLoopRunning = false;
         BusToken = 1;
         Keypad_Hooks() = {};
         PanelLinkTest::TearDown();
@@ -209,6 +209,48 @@ TEST_F(KeypadLinkTest, ASilentDriveShowsCommunicationLostWithoutADialog)
     EXPECT_FALSE(face.FaultDisplayVisible);
     EXPECT_EQ(face.FaultText, "-");
     EXPECT_TRUE(prompt.Records.isEmpty());
+}
+
+// A loop scales every meter or slot with the base values it read for that
+// meter's node when it started; the keypad's node check beside it, answered or
+// not, must not put the keypad drive's values (or the model's defaults) there.
+TEST_F(KeypadLinkTest, AnExchangeBesideALoopKeepsTheLoopsScaleSets)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList simulator;
+        bool commLost;
+    };
+    for (const Case &c : {Case{"drive answers", {}, false}, Case{"drive silent", {"--silent", "1"}, true}}) {
+        SCOPED_TRACE(c.name);
+        StartDrive(c.simulator);
+        setup->Close_Communications();
+        setup->Response_Delay_Ip->setText(QStringLiteral("5"));
+        setup->open_communications();
+        KeypadOpen = true;
+        state = TKeypadState{};
+        face = TKeypadFace{};
+        // The loop's scale sets: every set its own voltage and current, set 3 in use.
+        for (int set = 1; set <= 6; ++set) {
+            ScaleTable.Values[Max_Volt][std::size_t(set)] = (400 + set) * 10000LL;
+            ScaleTable.Values[Max_Curr][std::size_t(set)] = (20 + set) * 10000LL;
+        }
+        ScaleTable.Selector = 3;
+        const TScaleTable loopScales = ScaleTable;
+        MonitorLoopRunning = true;
+        BusToken = 2;
+        EXPECT_TRUE(Keypad_TimerTick(state, face));
+        EXPECT_EQ(face.CommLost, c.commLost);
+        EXPECT_EQ(BusToken, 1);
+        EXPECT_EQ(ScaleTable.Selector, loopScales.Selector);
+        EXPECT_EQ(ScaleTable.Values, loopScales.Values);
+        // Without a loop the keypad's drive fills the sets as before.
+        MonitorLoopRunning = false;
+        EXPECT_TRUE(Keypad_TimerTick(state, face));
+        EXPECT_NE(ScaleTable.Values, loopScales.Values);
+        setup->Close_Communications();
+    }
 }
 
 TEST_F(KeypadLinkTest, ALoopStepAndAKeypadExchangeAlternate)
