@@ -77,6 +77,11 @@ bool Oscil_ReadSignalBlocks(int slot, TTrendNodeSet &nodes)
         return true;
     if (channel.Node < nodes.size() && nodes.test(channel.Node))
         return true;
+    // The node's blocks are read by its leader, the first of its slots: when
+    // that read has not succeeded in this cycle there is no fresh value for
+    // this slot either.
+    if (channel.Leader != slot)
+        return false;
     if (!Transmit_ReadSignalGroups(static_cast<std::uint8_t>(channel.Node), channel.Mask, &TrendStopRequest))
         return false;
     if (channel.Node < nodes.size())
@@ -151,6 +156,11 @@ void runLoop(const TTrendRunOptions &options)
     int s = 0;
     bool bracketOpen = false;
     bool pathB = false;
+    // Whether the current cycle has read anything from a drive (a cycle in
+    // which every read failed writes no recording row), and whether the last
+    // read succeeded (a step stores an export record only then).
+    bool cycleRead = false;
+    bool lastReadOk = true;
     TrendLoopStatistics = {};
 
     for (;;) {
@@ -159,6 +169,8 @@ void runLoop(const TTrendRunOptions &options)
             nodes.reset();
             s = 1;
         }
+        if (s == 1)
+            cycleRead = false;
         // While the keypad holds the bus there is nothing to do but wait for it.
         TurnTaking_PumpMessages(!TurnTaking_LoopMaySend());
         ++TrendLoopStatistics.Steps;
@@ -206,7 +218,9 @@ void runLoop(const TTrendRunOptions &options)
         }
 
         // A step that had to give way to the keypad is tried again; it
-        // records nothing, so waiting adds no records or rows.
+        // records nothing, so waiting adds no records or rows. A step whose
+        // read failed records nothing either: the drive's last values would
+        // stand in the export and the recording as if they had been measured.
         bool tookTurn = true;
         if (gate) {
             if (!Oscil_IsSignalSelected(s)) {
@@ -220,18 +234,23 @@ void runLoop(const TTrendRunOptions &options)
                     pathB = true;
                     break;
                 }
+                cycleRead = lastReadOk = true;
                 const int signal = TrendChannels[idx(s)].Signal;
                 Oscil_PlotValue(1, s, Oscil_ReadChannelValue(s), Osc_GetMaximum(SignalList, signal),
                                 Osc_GetMinimum(SignalList, signal));
-            } else if (!Online) {
-                Prompt_Information(QStringLiteral("Communication has been lost."));
-                TrendStopRequest = true;
+            } else {
+                lastReadOk = false;
+                if (!Online) {
+                    Prompt_Information(QStringLiteral("Communication has been lost."));
+                    TrendStopRequest = true;
+                }
             }
         }
         if (s == TREND_SLOTS && TrendTimeIndex >= TREND_TIME_POINTS)
             TrendTimeIndex = 0;
-        if (gate && tookTurn) {
+        if (gate && tookTurn && lastReadOk)
             Oscil_StoreCsvRecord(TrendCurrentValues, Oscil_Now());
+        if (gate && tookTurn && cycleRead) {
             if (TrendRecording && s == TREND_SLOTS) {
                 if (++TrendDividerCount >= TrendRecordDivider) {
                     Oscil_WriteTrendRecord(TrendCurrentValues, TriggerHit);

@@ -442,6 +442,35 @@ TEST_F(TrendLoopTest, WhileTheKeypadHoldsTheBusTheLoopWaitsAndRecordsNothing)
     EXPECT_EQ(BusToken, 2); // a stop with the keypad open leaves it the turn
 }
 
+TEST_F(TrendLoopTest, ADriveThatStopsAnsweringAddsNoRecordsOrRowsOfItsLastValues)
+{
+    connect({}, 5);
+    setSlot(1, QStringLiteral("OtpFrq"));
+    setSlot(2, QStringLiteral("OtpCur"));
+    Oscil_RecordingClick();
+    ASSERT_TRUE(TrendRecording);
+    // Two cycles with the drive, then it is gone; the program stays online and
+    // the loop goes on for two more cycles before "Trender Off".
+    int stepsWithoutDrive = 0;
+    Oscil_LoopStepHook() = [&] {
+        if (sim) {
+            if (TrendLoopStatistics.Cycles >= 2)
+                sim.reset();
+        } else if (++stepsWithoutDrive == 2 * TREND_SLOTS) {
+            Oscil_StopTrend();
+        }
+    };
+    Prg_L22 = true; // failures carry on without the error dialog
+    Oscil_StartTrend();
+    Prg_L22 = false;
+    EXPECT_TRUE(Online);
+    EXPECT_EQ(stepsWithoutDrive, 2 * TREND_SLOTS);
+    EXPECT_EQ(TrendCsvRing.Count(), 2 * TREND_SLOTS);
+    int rows = 0;
+    ASSERT_TRUE(Oscil_CheckTrendFile(Oscil_TempRecordingFile(), 0, rows));
+    EXPECT_EQ(rows, 2);
+}
+
 TEST_F(TrendLoopTest, AFailedBaseValueReadStopsBeforePolling)
 {
     connect({"--silent", "1"}, 5);
