@@ -250,7 +250,7 @@ void TRegistryStore::reportUnreadable(const QString &why)
         return;
     m_unreadableReported = true;
     Prompt_Warning(QStringLiteral("The settings file %1 cannot be read (%2).\r\rThe program runs on its default "
-                                  "settings until the program is started again and does not change the file.")
+                                  "settings and leaves the file as it is; changed settings are not kept.")
                        .arg(QDir::toNativeSeparators(m_fileName), why));
 }
 
