@@ -74,6 +74,8 @@ protected:
                                 ? QStringLiteral("Would you like to make a backup copy of the active PLC Logic first?")
                                 : QStringLiteral("Would you like to make a backup copy of the QD70 parameters "
                                                  "before continuing?"));
+        // The window was sized for an empty question: fit it to the text.
+        adjustSize();
         BackupChosen = false;
     }
 
@@ -218,7 +220,15 @@ void Menu2_SaveBackupAfterScan()
         Menu2_UpdateStatusBar();
         return;
     }
+    // Adopting a drive of another model rebuilds the drive model, which puts
+    // the new model's defaults into every column, the values just read among
+    // them: the drive is then read again under its own model.
+    const bool otherDrive = FileModelIndex != DriveModelIndex || FileVersionIndex != SoftwareVersionIndex;
     transferScanData();
+    if (otherDrive && !Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE)) {
+        Menu2_UpdateStatusBar();
+        return;
+    }
     Transmit_CopyValuesToControlMode();
     QString chosen;
     if (Connection_Dialogs().AskBackupFileName)

@@ -220,6 +220,12 @@ void CtrlSel_UpdateControlTableAndDefaults()
 
 void CtrlSel_TransferScanDataToTable()
 {
+    // The drive is compared with the selection the program runs with. The
+    // window's lists follow it only while the window is shown; compared with
+    // them, a drive of the project's own model and version looked like a
+    // change, and the rebuild reset the project to the defaults.
+    DriveSelectionItems.VersionItem = SoftwareVersionIndex;
+    DriveSelectionItems.ModelItem = DriveModelIndex;
     saveItems();
     DriveSelectionItems.ModelItem = FileModelIndex;
     DriveSelectionItems.VersionItem = FileVersionIndex;

@@ -7,9 +7,11 @@
 #include "model/drivemodel.h"
 #include "model/drivesize.h"
 #include "model/projectfile.h"
+#include "model/valueaccess.h"
 #include "platform/registrystore.h"
 #include "platform/widgets/ribbon.h"
 #include "support/drivesim_launcher.h"
+#include "support/modbuspeer.h"
 #include "support/scriptedprompt.h"
 
 #include <QApplication>
@@ -329,6 +331,51 @@ TEST_F(Connection, BackupAfterTheDriveScanIsWrittenWithItsExtension)
     FileDrive_ProjectInfoEditor() = {};
 }
 
+// The backup holds what the drive holds, also when the drive is of another
+// model than the project (adopting it rebuilds the drive model).
+TEST_F(Connection, BackupHoldsTheDrivesValues)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FileDrive_ProjectInfoEditor() = [](TProjectInformation &) { return false; };
+    const struct
+    {
+        const char *Name;
+        QStringList Arguments; // of the drive simulator
+    } cases[] = {
+        {"the project's model", {}},
+        {"another model", {"--model", "1205", "--version", QString::number(FlashFileNumber)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        qd70test::DriveSimulator drive(qd70test::DriveSimulator::Medium::Tcp, c.Arguments);
+        ASSERT_TRUE(drive.isReady()) << qPrintable(drive.errorString());
+        // Acceleration time 1 (00-14) at 25.0 s on the drive; the project keeps its default.
+        ASSERT_TRUE(qd70test::ModbusPeer(drive.port()).write(0x000E, 250));
+        qd70test::PointSettingsAt(drive.port());
+        setup->FormShow();
+        setup->open_communications();
+        ASSERT_TRUE(Online);
+        const QString chosen = dir.filePath(QString::fromLatin1(c.Name).replace(' ', '_'));
+        Connection_Dialogs().AskBackupFileName = [&] { return chosen; };
+        Menu2_SaveBackupAfterScan();
+        setup->Close_Communications();
+
+        QFile file(chosen + QStringLiteral(".QDB"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << qPrintable(prompt.Texts().join('|'));
+        const QString text = QString::fromLatin1(file.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("\n00-14=25.0;"))) << qPrintable(text.left(1200));
+        // The project took the drive's values too.
+        int accel = 0;
+        for (int n = 1; n <= ParameterCount && accel == 0; ++n)
+            if (ParameterList[n] && ParameterList[n]->PARAMETER_ID == QLatin1String("00-14"))
+                accel = n;
+        ASSERT_GT(accel, 0);
+        EXPECT_EQ(Prm_GetValue(ParameterList, accel, ControlMode, false), 25 * CURRENCY_ONE);
+    }
+    FileDrive_ProjectInfoEditor() = {};
+}
+
 TEST_F(Connection, DefaultBackupQuestionSetsTheAnswer)
 {
     for (const char *button : {"YesBtn", "NoBtn"}) {
@@ -338,8 +385,11 @@ TEST_F(Connection, DefaultBackupQuestionSetsTheAnswer)
             auto *view = QApplication::activeModalWidget();
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->windowTitle(), "Backup Parameters");
-            for (auto *label : view->findChildren<QLabel *>())
+            for (auto *label : view->findChildren<QLabel *>()) {
                 question += label->text() + '|';
+                // Every line of the text is shown.
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << qPrintable(label->text());
+            }
             view->findChild<QPushButton *>(button)->click();
         });
         Connection_Dialogs().AskBackup = {};

@@ -6,8 +6,10 @@
 #include "model/appstate.h"
 #include "model/drivesize.h"
 #include "model/modellookup.h"
+#include "model/valueaccess.h"
 #include "support/drivesim_launcher.h"
 #include "support/scriptedprompt.h"
+#include "support/simmodel.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -62,6 +64,15 @@ protected:
         DriveSize_WindowHooks() = {};
         Prg_L1A = false;
         Online = false;
+    }
+
+    // Goes online over Modbus TCP to a simulated drive.
+    static void openTcp(TSerialSetup &setup, quint16 port)
+    {
+        setup.CommunicationPage->setCurrentWidget(setup.ctsModbTcp);
+        setup.IpAddr->setText(QStringLiteral("127.0.0.1"));
+        setup.FixedPort502->setText(QString::number(port));
+        setup.open_communications();
     }
 
     qd70test::ScriptedPrompt prompt;
@@ -210,10 +221,7 @@ TEST_F(SelectionWindow, ScanShowsTheDriveAndCancelForgetsIt)
     qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1205", "--version", "1070"});
     ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
     TSerialSetup setup;
-    setup.CommunicationPage->setCurrentWidget(setup.ctsModbTcp);
-    setup.IpAddr->setText(QStringLiteral("127.0.0.1"));
-    setup.FixedPort502->setText(QString::number(sim.port()));
-    setup.open_communications();
+    openTcp(setup, sim.port());
     ASSERT_TRUE(Online);
 
     window->ScanDrive->click();
@@ -226,6 +234,54 @@ TEST_F(SelectionWindow, ScanShowsTheDriveAndCancelForgetsIt)
     EXPECT_EQ(window->FLASHNO->currentIndex(), 3);
     EXPECT_EQ(window->DriveType->currentIndex(), 2);
     EXPECT_EQ(rebuilds, 0);
+}
+
+// The scan after going online (and before a backup) adopts the drive without
+// the window. The window's lists still show the selection of its last showing
+// while the program may run with another one (a project opened since, the
+// version chosen at start): the drive is compared with the program's own.
+TEST_F(SelectionWindow, AdoptedScanOfTheProjectsOwnDriveKeepsItsValues)
+{
+    window->hide(); // its lists keep version row 3 and model row 2
+    const int version1070 = qd70test::VersionIndexOf(1070);
+    ASSERT_GE(version1070, 0);
+    const struct
+    {
+        const char *Name;
+        const char *Model; // of the simulated drive
+        bool Rebuilt;
+    } cases[] = {
+        {"the project's drive", "1205", false},
+        {"a drive of another model", "1102", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A project for a 1205 on 1070, opened after the window last showed, with one value changed.
+        SoftwareVersionIndex = version1070;
+        DriveModelIndex = Default_GetModelIndex(1205, 0) - 1;
+        DriveModelCode = 1205;
+        FlashFileNumber = 1070;
+        DriveSize_BuildDriveTables(1);
+        const int n = 1;
+        const Currency edited = Prm_GetValue(ParameterList, n, ControlMode, false) + CURRENCY_ONE;
+        Prm_SetValue(ParameterList, n, ControlMode, true, edited);
+        rebuilds = 0;
+
+        qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", c.Model, "--version", "1070"});
+        ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+        TSerialSetup setup;
+        openTcp(setup, sim.port());
+        ASSERT_TRUE(Online);
+        ASSERT_TRUE(window->scandriveprocedure(1));
+        window->Transfer_ScanData_to_Table();
+        setup.Close_Communications();
+
+        EXPECT_EQ(rebuilds, c.Rebuilt ? 1 : 0);
+        EXPECT_EQ(DriveModelCode, QString::fromLatin1(c.Model).toInt());
+        EXPECT_EQ(FlashFileNumber, 1070);
+        EXPECT_EQ(Prm_GetValue(ParameterList, n, ControlMode, false) == edited, !c.Rebuilt);
+        EXPECT_TRUE(prompt.Texts().isEmpty()) << qPrintable(prompt.Texts().join('|'));
+    }
 }
 
 } // namespace
