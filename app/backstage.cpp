@@ -5,6 +5,11 @@
 #include "platform/widgets/link.h"
 
 #include <QCoreApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -33,20 +38,44 @@ QListWidgetItem *galleryItem(const TRecentItem &item)
 } // namespace
 
 TBackstageView::TBackstageView(QWidget *parent)
-    : QDialog(parent)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("BackstageView"));
-    setWindowTitle(QStringLiteral("FILE"));
+    setFrameShape(QFrame::NoFrame);
+    setAutoFillBackground(true);
+    hide();
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    auto *newButton = new QPushButton(QStringLiteral("New"), this);
-    auto *printButton = new QPushButton(QStringLiteral("Print"), this);
-    auto *propertiesButton = new QPushButton(QStringLiteral("Properties"), this);
+    BackButton = new QToolButton(this);
+    BackButton->setObjectName(QStringLiteral("BackButton"));
+    BackButton->setText(QStringLiteral("Back"));
+    BackButton->setToolTip(QStringLiteral("Back to the program (Esc)"));
+    BackButton->setIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
+    BackButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    BackButton->setAutoRaise(true);
+    connect(BackButton, &QToolButton::clicked, this, &TBackstageView::hide);
+    auto *caption = new QLabel(QStringLiteral("FILE"), this);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    caption->setFont(bold);
+    auto *newButton = new QPushButton(QIcon::fromTheme(QStringLiteral("document-new")), QStringLiteral("New"), this);
+    auto *printButton = new QPushButton(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("Print"), this);
+    auto *propertiesButton =
+        new QPushButton(QIcon::fromTheme(QStringLiteral("preferences-system")), QStringLiteral("Properties"), this);
+    top->addWidget(BackButton);
+    top->addSpacing(12);
+    top->addWidget(caption);
+    top->addSpacing(24);
     top->addWidget(newButton);
     top->addStretch();
     top->addWidget(printButton);
     top->addWidget(propertiesButton);
     layout->addLayout(top);
+    // Escape closes the view, wherever the focus is in it.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &TBackstageView::hide);
     connect(newButton, &QPushButton::clicked, this, [this] {
         hide();
         Project_NewClick();
@@ -63,6 +92,7 @@ TBackstageView::TBackstageView(QWidget *parent)
     });
 
     Tabs = new QTabWidget(this);
+    Tabs->setTabPosition(QTabWidget::West);
     layout->addWidget(Tabs);
     OpenTab = new QWidget;
     SaveTab = new QWidget;
@@ -153,7 +183,6 @@ TBackstageView::TBackstageView(QWidget *parent)
     connect(bvgcRecentPaths, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { bvgcRecentPathsItemClick(bvgcRecentPaths->row(item)); });
     connect(btnBrowsePath, &QPushButton::clicked, this, &TBackstageView::btnBrowsePathClick);
-    resize(800, 500);
 }
 
 void TBackstageView::fillLists()
@@ -259,13 +288,48 @@ void TBackstageView::btnBrowsePathClick()
     runWithFolder(QString(), false);
 }
 
+void TBackstageView::Cover()
+{
+    // Everything below the window's title, the status bar aside.
+    auto *window = qobject_cast<QMainWindow *>(parentWidget());
+    if (window == nullptr)
+        return;
+    const QStatusBar *status = window->statusBar();
+    const int bottom = status != nullptr && status->isVisible() ? status->y() : window->height();
+    setGeometry(0, 0, window->width(), bottom);
+}
+
+bool TBackstageView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        Cover();
+    return QFrame::eventFilter(watched, event);
+}
+
+void TBackstageView::showEvent(QShowEvent *event)
+{
+    Cover();
+    raise();
+    QFrame::showEvent(event);
+    Tabs->setFocus();
+}
+
+void TBackstageView::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    if (parentWidget() != nullptr)
+        parentWidget()->setFocus();
+}
+
 void Backstage_Show()
 {
-    if (!BackstageView)
+    if (!BackstageView) {
         BackstageView = new TBackstageView(MainForm);
+        if (MainForm != nullptr)
+            MainForm->installEventFilter(BackstageView);
+    }
     BackstageView->BackstageViewPopup();
     BackstageView->show();
-    BackstageView->raise();
 }
 
 void Backstage_Hide()

@@ -3,7 +3,7 @@
 // and folders of the recent-documents controller.
 #pragma once
 
-#include <QDialog>
+#include <QFrame>
 #include <QPointer>
 
 class QLabel;
@@ -11,9 +11,12 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
 class QWidget;
 
-class TBackstageView : public QDialog
+// Inside the main window: it covers the ribbon and the pages until Escape,
+// its Back button or a command closes it.
+class TBackstageView : public QFrame
 {
     Q_OBJECT
 
@@ -41,8 +44,17 @@ public:
     QWidget *RecentProjectsPane = nullptr;
     QWidget *RecentFoldersPane = nullptr;
     QPushButton *btnBrowsePath = nullptr;
+    QToolButton *BackButton = nullptr;
     // The recent project under the mouse at the last context menu, -1 none.
     int RecentFileIndexSelected = -1;
+
+    // Takes the main window's area below its title (the status bar aside).
+    void Cover();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void fillLists();

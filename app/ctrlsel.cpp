@@ -69,7 +69,7 @@ TCtrlMeth::TCtrlMeth(QWidget *parent) : QDialog(parent)
     automatic->addWidget(AutomaticNote);
     automatic->addWidget(ScanDrive, 0, Qt::AlignLeft);
 
-    Help = new QPushButton(QStringLiteral("&help"), this);
+    Help = new QPushButton(QStringLiteral("&Help"), this);
     CtrlOK = new QPushButton(QStringLiteral("&Accept"), this);
     Cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     for (QPushButton *button : {ScanDrive, Help, CtrlOK, Cancel})

@@ -9,14 +9,15 @@
 #include "model/valueaccess.h"
 #include "platform/prompt.h"
 
-#include <QIcon>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -295,6 +298,9 @@ TParameterOverview::TParameterOverview(QWidget *parent) : QWidget(parent)
     split->setSizes({220, 800});
     layout->addWidget(split, 1);
     Clear_drive_setting_overview();
+    // The title column takes the room the others leave (a maximised window
+    // shows whole titles rather than an empty strip).
+    PRMGRID->viewport()->installEventFilter(this);
 
     connect(EditButton, &QPushButton::clicked, this, &TParameterOverview::Edit_ParameterClick);
     connect(SearchClear, &QToolButton::clicked, SearchEdit, &QLineEdit::clear);
@@ -315,8 +321,34 @@ TParameterOverview::TParameterOverview(QWidget *parent) : QWidget(parent)
     });
 }
 
+void TParameterOverview::FitTitleColumn()
+{
+    int others = 0;
+    for (int c = 0; c < OVERVIEW_COLUMNS; ++c)
+        if (c != ocTitle && !PRMGRID->isColumnHidden(c))
+            others += PRMGRID->columnWidth(c);
+    const int room = PRMGRID->viewport()->width() - others;
+    PRMGRID->setColumnWidth(ocTitle, std::max({m_titleWidth, room, 250}));
+}
+
+void TParameterOverview::FitGroupTree()
+{
+    // Wide enough for the longest group title (within reason).
+    const QFontMetrics metrics(ParameterGroupTree->font());
+    int widest = metrics.horizontalAdvance(RootTitle);
+    for (const TOverviewGroupNode &node : Overview_GroupNodes())
+        widest = std::max(widest, metrics.horizontalAdvance(node.Title));
+    const int needed = widest + 2 * ParameterGroupTree->indentation() + 2 * ParameterGroupTree->frameWidth() + 16;
+    ParameterGroupTree->setMinimumWidth(std::min(needed, 420));
+}
+
 bool TParameterOverview::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == PRMGRID->viewport()) {
+        if (event->type() == QEvent::Resize)
+            FitTitleColumn();
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == SearchEdit) {
         if (event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent *>(event)->text();
@@ -420,6 +452,14 @@ void TParameterOverview::FillTable(int group, bool rebuild, int viewType)
         delete m_master->takeChild(m_master->childCount() - 1);
     }
     m_master->setExpanded(true);
+    if (rebuild) {
+        const QFontMetrics metrics(PRMGRID->font());
+        m_titleWidth = 0;
+        for (const TOverviewRow &row : m_rows)
+            m_titleWidth = std::max(m_titleWidth, metrics.horizontalAdvance(row.Title));
+        m_titleWidth += 2 * PRMGRID->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, PRMGRID) + 12;
+        FitTitleColumn();
+    }
 
     if (viewType == OVERVIEW_SEARCH || viewType == OVERVIEW_MODIFIED) {
         Set_Filter_Overview(viewType);
@@ -477,6 +517,7 @@ void TParameterOverview::Initialize_parameter_tree()
     QCoreApplication::processEvents();
     ParameterGroupTree->setCurrentItem(root);
     root->setExpanded(true);
+    FitGroupTree();
 }
 
 void TParameterOverview::Clear_drive_setting_overview()
@@ -484,6 +525,7 @@ void TParameterOverview::Clear_drive_setting_overview()
     ViewMode = OVERVIEW_PROGRAM;
     for (int c : {ocDrive, ocInfoDrive, ocConversion, ocConversionInfo})
         PRMGRID->setColumnHidden(c, true);
+    FitTitleColumn();
     if (Overview_Hooks().HideReportPanel)
         Overview_Hooks().HideReportPanel();
 }
@@ -492,6 +534,7 @@ void TParameterOverview::Show_drive_setting_overview()
 {
     PRMGRID->setColumnHidden(ocDrive, false);
     PRMGRID->setColumnHidden(ocInfoDrive, false);
+    FitTitleColumn();
 }
 
 void TParameterOverview::RefreshAfterRebuild()

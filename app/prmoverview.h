@@ -195,6 +195,11 @@ private:
     void ApplyRow(int r);
     void ApplyFilter();
     void FillTable(int group, bool rebuild, int viewType);
+    // The title column: at least its longest title, and the room the other columns leave.
+    void FitTitleColumn();
+    // The group tree: wide enough for its longest title.
+    void FitGroupTree();
+    int m_titleWidth = 0;
     // While the page is hidden a refresh of the table is only noted; the rows
     // are made when the page shows or when they are asked for. A drive-model
     // rebuild (at start, after each load) then costs nothing until then.

@@ -222,6 +222,10 @@ TUserInformation::TUserInformation(QWidget *parent)
     layout->addWidget(ProjectName);
     layout->addWidget(new QLabel(QStringLiteral("User Name"), this));
     layout->addWidget(username);
+    auto *memoLabel = new QLabel(QStringLiteral("Project &Information (up to 20 lines, saved with the project)"), this);
+    memoLabel->setObjectName(QStringLiteral("USERBLOCKLabel"));
+    memoLabel->setBuddy(USERBLOCK);
+    layout->addWidget(memoLabel);
     layout->addWidget(USERBLOCK);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

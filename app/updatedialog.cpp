@@ -164,11 +164,18 @@ void TUpdateAvailableDialog::buildPages()
     R2 = new QRadioButton(QStringLiteral("No, I would like to check for updates manually (See info below)."));
     R1->setChecked(true);
     auto *explain = new QLabel(QStringLiteral(
-        "This program can look for a newer version of itself each time it starts. You can also check "
-        "for updates at any time with the \"Check for updates\" command."));
+        "This program can look for a newer version of itself each time it starts and tell you when one is "
+        "available."));
     explain->setWordWrap(true);
+    // What R2's "(See info below)" refers to.
+    auto *manualInfo = new QLabel(QStringLiteral(
+        "Info: you can check for updates yourself at any time: \"Check for Update\" on the HELP tab of the "
+        "ribbon, or FILE > Help > \"Check for Update\". The choice can be changed later under FILE > "
+        "Properties > Program Startup > \"Check for updates\"."));
+    manualInfo->setObjectName(QStringLiteral("ManualCheckInfo"));
+    manualInfo->setWordWrap(true);
     cxUpdatePageControl->addWidget(
-        makePage({title(QStringLiteral("Automatic Update Notification")), explain, R1, R2},
+        makePage({title(QStringLiteral("Automatic Update Notification")), explain, R1, R2, manualInfo},
                  {button(QStringLiteral("&Close"), &TUpdateAvailableDialog::CloseFirstStartClick),
                   button(QStringLiteral("&Proxy Settings"), &TUpdateAvailableDialog::ProxySettingsClick)}));
 

@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "app/loadscr.h"
 #include "app/mainform.h"
 #include "app/startup.h"
@@ -12,6 +13,8 @@
 #include "support/drivesim_launcher.h"
 #include "support/scriptedprompt.h"
 
+#include <QDialog>
+#include <QShowEvent>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -486,6 +489,34 @@ TEST_F(MainWindow, ManualLinksNeedAViewerAndTheFile)
 
     Menu2_PdfViewerInstalled() = savedViewer;
     ProgramFolder = savedFolder;
+}
+
+} // namespace
+
+namespace {
+
+TEST(DialogPlace, ADialogOpensAgainWhereItWasClosed)
+{
+    QDialog dialog;
+    dialog.resize(300, 200);
+    dialog.move(140, 90);
+    dialog.show();
+    dialog.move(170, 110); // where the user leaves it
+    QHideEvent hide;
+    Application_KeepDialogPlace(&dialog, &hide);
+    dialog.hide();
+    // Meanwhile the window's place moved a title bar lower (as a window
+    // manager does with a window that is shown again at its client place).
+    dialog.move(170, 130);
+    QShowEvent show;
+    Application_KeepDialogPlace(&dialog, &show);
+    dialog.show();
+    EXPECT_EQ(dialog.pos(), QPoint(170, 110));
+    // A widget that is no dialog, or no window, is left alone.
+    QWidget plain;
+    plain.move(10, 10);
+    Application_KeepDialogPlace(&plain, &hide);
+    EXPECT_FALSE(plain.property("qd70FramePlace").isValid());
 }
 
 } // namespace

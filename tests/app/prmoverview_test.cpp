@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -133,6 +134,41 @@ TEST_F(Overview, AHiddenPageMakesItsRowsWhenItShowsOrTheyAreAskedFor)
     overview->hide();
     overview->Update_Parameter_Table(0, 1, true, OVERVIEW_PROGRAM);
     EXPECT_EQ(numbers(overview->ShownRows()), (QStringList{"00-01", "00-02", "00-03", "00-04"}));
+}
+
+TEST_F(Overview, TheTitleColumnTakesTheRoomAndNamesAreNotCutOff)
+{
+    overview->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overview.get()));
+    const QFontMetrics metrics(overview->PRMGRID->font());
+    int longest = 0;
+    for (const TOverviewRow &row : overview->Rows())
+        longest = std::max(longest, metrics.horizontalAdvance(row.Title));
+    const auto visibleWidth = [this] {
+        int sum = 0;
+        for (int c = 0; c < OVERVIEW_COLUMNS; ++c)
+            if (!overview->PRMGRID->isColumnHidden(c))
+                sum += overview->PRMGRID->columnWidth(c);
+        return sum;
+    };
+    for (const int width : {1800, 700}) {
+        SCOPED_TRACE(width);
+        overview->resize(width, 500);
+        QCoreApplication::processEvents();
+        EXPECT_GT(overview->PRMGRID->columnWidth(ocTitle), longest);
+        if (width == 1800) { // wide: no empty strip right of the columns
+            EXPECT_GE(visibleWidth(), overview->PRMGRID->viewport()->width());
+        }
+    }
+    // The drive columns come and go; the title still fills the room.
+    overview->resize(1800, 500);
+    overview->Show_drive_setting_overview();
+    EXPECT_GE(visibleWidth(), overview->PRMGRID->viewport()->width());
+    EXPECT_LE(visibleWidth(), overview->PRMGRID->viewport()->width() + 1);
+
+    // The group tree is wide enough for its longest title.
+    const QFontMetrics treeMetrics(overview->ParameterGroupTree->font());
+    EXPECT_GT(overview->ParameterGroupTree->width(), treeMetrics.horizontalAdvance("01:V/F Control"));
 }
 
 TEST_F(Overview, RowsHoldTheProgramDriveAndDefaultTextsAndFlags)

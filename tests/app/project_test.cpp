@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -517,6 +520,7 @@ TEST_F(ProjectCommands, BackstageListsSaveTabAndRecentFolders)
 {
     Project_RecentDocuments().Add(QStringLiteral("/one/a.QD70Proj"));
     Project_RecentDocuments().Add(QStringLiteral("/two/b.QD70Proj"));
+    form->show();
     form->RunCommand(QStringLiteral("ShowBackstage"));
     ASSERT_TRUE(BackstageView);
     TBackstageView &view = *BackstageView;
@@ -554,6 +558,32 @@ TEST_F(ProjectCommands, BackstageListsSaveTabAndRecentFolders)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("bs.QD70Proj"))));
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(view.Tabs->currentWidget(), view.SaveAsTab);
+}
+
+TEST_F(ProjectCommands, BackstageCoversTheWindowUntilEscapeOrBack)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->RunCommand(QStringLiteral("ShowBackstage"));
+    ASSERT_TRUE(BackstageView);
+    TBackstageView &view = *BackstageView;
+    // Inside the main window, over the ribbon and the pages, not a window of its own.
+    EXPECT_FALSE(view.isWindow());
+    EXPECT_EQ(view.parentWidget(), form.get());
+    EXPECT_TRUE(view.isVisible());
+    EXPECT_EQ(view.geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(view.width(), form->width());
+    EXPECT_GE(view.height(), form->MainPageControl->geometry().bottom());
+    form->resize(form->width() + 100, form->height() + 50);
+    EXPECT_EQ(view.width(), form->width());
+
+    QTest::keyClick(view.Tabs, Qt::Key_Escape);
+    EXPECT_FALSE(view.isVisible());
+    form->RunCommand(QStringLiteral("ShowBackstage"));
+    EXPECT_TRUE(view.isVisible());
+    EXPECT_EQ(view.geometry().topLeft(), QPoint(0, 0)); // opens where it was
+    view.BackButton->click();
+    EXPECT_FALSE(view.isVisible());
 }
 
 } // namespace

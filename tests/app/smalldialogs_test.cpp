@@ -1,8 +1,13 @@
+#include "app/ctrlsel.h"
+#include "app/project.h"
 #include "app/searchit.h"
+#include "app/updatedialog.h"
 #include "app/winview3.h"
 #include "app/winview4.h"
 
 #include "appfixture.h"
+#include "model/drivemodel.h"
+#include "model/drivesize.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -130,3 +138,29 @@ TEST(ConnectedQuestion, AnswersAndTexts)
     ConnectedNoteText.clear();
     ConnectedAnswer = 0;
 }
+
+TEST(DialogTexts, WhatANewcomerReads)
+{
+    // The selection window's help button is written as the others.
+    if (ParameterCount == 0)
+        DriveSize_Initialize();
+    TCtrlMeth selection;
+    EXPECT_EQ(selection.Help->text(), QStringLiteral("&Help"));
+
+    // The project information's memo has a label that says what it holds.
+    TUserInformation information;
+    auto *memoLabel = information.findChild<QLabel *>(QStringLiteral("USERBLOCKLabel"));
+    ASSERT_NE(memoLabel, nullptr);
+    EXPECT_EQ(memoLabel->buddy(), information.USERBLOCK);
+
+    // "(See info below)" has the info below it.
+    TUpdateAvailableDialog update;
+    QWidget *firstStart = update.cxUpdatePageControl->widget(TUpdateAvailableDialog::pgFirstStart);
+    auto *info = firstStart->findChild<QLabel *>(QStringLiteral("ManualCheckInfo"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(update.R2->text().contains(QStringLiteral("(See info below)")));
+    const QList<QWidget *> order = firstStart->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_GT(order.indexOf(info), order.indexOf(update.R2));
+    EXPECT_TRUE(info->text().contains(QStringLiteral("Check for Update")));
+}
+
