@@ -172,17 +172,13 @@ void TiAngularGauge::paintDial(QPainter &p) const
     // Ticks: major ticks with labels, four minor ticks between them.
     const std::vector<double> ticks = m_model.MajorTicks();
     const int decimals = tickDecimals(ticks);
-    QFont labelFont = font();
-    labelFont.setPixelSize(std::max(8, int(r * 0.11)));
-    p.setFont(labelFont);
+    p.setFont(tickLabelFont());
     const QColor ink(30, 34, 40);
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const double a = m_model.NeedleAngle(ticks[i]);
         p.setPen(QPen(ink, std::max(1.5, r * 0.02)));
         p.drawLine(polar(c, r * 0.86, a), polar(c, r * 0.74, a));
-        const QPointF at = polar(c, r * 0.60, a);
-        const QRectF box(at.x() - r * 0.3, at.y() - r * 0.08, r * 0.6, r * 0.16);
-        p.drawText(box, Qt::AlignCenter, Instrument_FormatNumber(ticks[i], decimals));
+        p.drawText(TickLabelRect(ticks[i]), Qt::AlignCenter, Instrument_FormatNumber(ticks[i], decimals));
         if (i + 1 < ticks.size()) {
             p.setPen(QPen(ink, 1));
             for (int k = 1; k < 5; ++k) {
@@ -204,14 +200,32 @@ void TiAngularGauge::paintDial(QPainter &p) const
     // The value's window.
     p.setPen(QPen(QColor(120, 126, 134), 1));
     p.setBrush(QColor(20, 24, 30));
-    p.drawRoundedRect(valueBox(), 3, 3);
+    p.drawRoundedRect(ValueWindow(), 3, 3);
 }
 
-QRectF TiAngularGauge::valueBox() const
+QFont TiAngularGauge::tickLabelFont() const
 {
+    QFont labelFont = font();
+    labelFont.setPixelSize(std::max(8, int(Radius() * 0.11)));
+    return labelFont;
+}
+
+QRectF TiAngularGauge::TickLabelRect(double tick) const
+{
+    const std::vector<double> ticks = m_model.MajorTicks();
+    const QString text = Instrument_FormatNumber(tick, tickDecimals(ticks));
+    const QPointF at = polar(Centre(), Radius() * 0.60, m_model.NeedleAngle(tick));
+    const QRectF extent = QFontMetricsF(tickLabelFont()).boundingRect(text);
+    return {at.x() - extent.width() / 2, at.y() - extent.height() / 2, extent.width(), extent.height()};
+}
+
+QRectF TiAngularGauge::ValueWindow() const
+{
+    // Below the labels of the scale's two ends (at 0.6 r, 45 degrees below the
+    // centre), inside the face.
     const QPointF c = Centre();
     const double r = Radius();
-    return {c.x() - r * 0.36, c.y() + r * 0.38, r * 0.72, r * 0.22};
+    return {c.x() - r * 0.36, c.y() + r * 0.53, r * 0.72, r * 0.20};
 }
 
 void TiAngularGauge::paintEvent(QPaintEvent *)
@@ -227,7 +241,7 @@ void TiAngularGauge::paintEvent(QPaintEvent *)
     valueFont.setBold(true);
     p.setFont(valueFont);
     p.setPen(QColor(120, 255, 120));
-    p.drawText(valueBox(), Qt::AlignCenter, m_model.ValueText());
+    p.drawText(ValueWindow(), Qt::AlignCenter, m_model.ValueText());
 
     // Max-hold needle behind the value needle, then the hub over both.
     p.setRenderHint(QPainter::Antialiasing);

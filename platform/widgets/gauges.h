@@ -63,6 +63,10 @@ public:
     QPointF NeedleTip(double value) const;
     QPointF Centre() const;
     double Radius() const;
+    // The dark window that shows the value, and where the label of a major
+    // tick is written (the text's own extent): the two never overlap.
+    QRectF ValueWindow() const;
+    QRectF TickLabelRect(double tick) const;
 
     QSize sizeHint() const override;
 
@@ -73,7 +77,7 @@ private:
     // The dial without its needles and value, drawn once per size, scale and
     // dial text: painting a value then costs only the needles.
     void paintDial(QPainter &painter) const;
-    QRectF valueBox() const;
+    QFont tickLabelFont() const;
     TPictureCache m_dial;
     TPictureCache m_hub;
 

@@ -298,6 +298,31 @@ TEST(AngularGauge, NeedlesPointAtValueAndMaxHold)
     EXPECT_FALSE(near(image.pixelColor(along(30)), QColor(200, 20, 20)));
 }
 
+// The scale's numbers, the two ends included, stay clear of the value's window
+// whatever the range and the size of the gauge.
+TEST(AngularGauge, TheValueWindowCoversNoScaleNumber)
+{
+    struct Case
+    {
+        double minimum, maximum;
+        int side;
+    };
+    for (const Case &c : {Case{0, 100, 240}, Case{0, 300, 260}, Case{0, 2000, 220}, Case{-50, 50, 240},
+                          Case{-1000, 1000, 180}, Case{0, 0.5, 240}, Case{0, 10, 150}}) {
+        SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << " at " << c.side << " px");
+        TiAngularGauge gauge;
+        gauge.resize(c.side, c.side);
+        gauge.SetMinimum(c.minimum);
+        gauge.SetMaximum(c.maximum);
+        const QRectF window = gauge.ValueWindow();
+        for (double tick : gauge.Model().MajorTicks())
+            EXPECT_FALSE(gauge.TickLabelRect(tick).intersects(window)) << tick;
+        // Inside the face.
+        const QPointF corner = window.bottomRight() - gauge.Centre();
+        EXPECT_LT(std::hypot(corner.x(), corner.y()), gauge.Radius() * 0.92);
+    }
+}
+
 TEST(LinearGauge, SectionsArePaintedInTheirColours)
 {
     TiLinearGauge gauge;
