@@ -1,5 +1,7 @@
 #include "panels/trendchart.h"
 
+#include "model/appstate.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
@@ -350,7 +352,9 @@ void TTrendChart::ResetUpdate()
 
 void TTrendChart::followNewest()
 {
-    if (m_mode != TMode::Plot || m_data->Count() == 0)
+    // Only a running recorder (or its demo) draws at the newest time: a shown
+    // file, or a stopped run the user moves along, keeps the range it was given.
+    if (!TrenderActive || m_mode != TMode::Plot || m_data->Count() == 0)
         return;
     const double key = Trend_TimeToKey(m_data->Times().back());
     const QCPRange range = m_plot->xAxis->range();

@@ -256,8 +256,14 @@ TEST_F(TrenderLiveTest, TheSlideBarMapsTimeOverAGapInTheFile)
     const TDateTime home = day + 10 * 3600 * TREND_ONE_SECOND;
     EXPECT_NEAR(TrendHomeXMin, home, 1e-8);
     EXPECT_NEAR(TrendLastRowTime, home + 3609 * TREND_ONE_SECOND, 1e-8);
+    // The file is shown from its start, also once the chart has been drawn
+    // again (a shown file is not pulled to its newest point).
+    EXPECT_NEAR(window->OSC1->XMin(), home, 1e-7);
+    window->ChartRepaint();
+    EXPECT_NEAR(window->OSC1->XMin(), home, 1e-7);
     // Half-way on the bar is half-way in time (30 minutes in), not the fifth row (4 s in).
     window->PLAYBACKBAR->setValue(5);
+    window->ChartRepaint();
     EXPECT_NEAR(window->OSC1->XMin(), home + 1804.5 * TREND_ONE_SECOND, 1e-7);
     EXPECT_NEAR(window->OSC1->XMax() - window->OSC1->XMin(), TrendTimeSpan, 1e-9);
     window->PLAYBACKBAR->setValue(10);
