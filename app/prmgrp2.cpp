@@ -537,6 +537,17 @@ void TGroupPrm2::showEvent(QShowEvent *event)
 
 void TGroupPrm2::done(int result)
 {
+    // The edit box's exit stores its text into column 9 again when it loses
+    // the focus; storing an equal value clears the item's refresh mark. Let
+    // that happen now rather than after closing, and mark the stored rows
+    // afterwards, so that the overview redraws them (Enter accepts without
+    // the edit box losing the focus first).
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    if (result == QDialog::Accepted)
+        for (const TPrmEdit &binding : Bindings)
+            if (PRM_REC *rec = Prm_Item(ParameterList, binding.Index))
+                rec->Refresh_Prm = true;
     FormClose();
     QDialog::done(result);
 }

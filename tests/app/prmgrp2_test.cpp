@@ -62,6 +62,12 @@ int stoppedOnlyNumber()
     });
 }
 
+// The simulator's log entry of a write of parameter n's register at address 1.
+QString simulatorWrite(int n)
+{
+    return QStringLiteral("1:0x%1+1").arg(ParameterList[n]->PRMADDR, 4, 16, QLatin1Char('0')).toUpper().replace("0X", "0x");
+}
+
 int listParameter()
 {
     return findParameter([](const PRM_REC &rec, int n) {
@@ -250,6 +256,45 @@ TEST_F(GroupEditor, EnterAcceptsEscapeCancelsAndTheLimitsAreShown)
         << qPrintable(prompt.Records[0].Text);
 }
 
+// The overview redraws only rows whose item is marked for refresh: a value
+// stored by the editor is marked however the editor was closed (the edit
+// box's exit after closing stores column 9 again, which clears the mark).
+TEST_F(GroupEditor, StoredValueIsMarkedForTheGrid)
+{
+    const int n = stoppedOnlyNumber();
+    ASSERT_GT(n, 0);
+    const struct
+    {
+        const char *Name;
+        std::function<void(TGroupPrm2 &)> Accept;
+    } cases[] = {
+        {"Enter", [this, n](TGroupPrm2 &) { QTest::keyClick(editBox(n), Qt::Key_Return); }},
+        {"Save", [](TGroupPrm2 &e) { QTest::mouseClick(e.SavePrmButton, Qt::LeftButton); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Currency typed = working(n) == Prm_GetMaximum(ParameterList, n, ControlMode)
+                                   ? Prm_GetMinimum(ParameterList, n, ControlMode)
+                                   : Prm_GetMaximum(ParameterList, n, ControlMode);
+        QString text;
+        Prm_ValueText(ParameterList, n, text, typed);
+        ParameterList[n]->Refresh_Prm = false;
+        QTimer::singleShot(0, editor.get(), [&] {
+            editor->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+            editBox(n)->setFocus();
+            QVERIFY(editBox(n)->hasFocus());
+            editBox(n)->setText(text);
+            c.Accept(*editor);
+            QTRY_VERIFY(!editor->isVisible());
+        });
+        GroupPrm2_EditParameter(*editor, n);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(working(n), typed);
+        EXPECT_TRUE(ParameterList[n]->Refresh_Prm);
+    }
+}
+
 TEST_F(GroupEditor, DefaultThenCancelLeavesTheProject)
 {
     const int n = stoppedOnlyNumber();
@@ -383,7 +428,7 @@ TEST_F(GroupEditor, WriteSendsExactlyTheParametersRegisters)
     });
     EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
     EXPECT_EQ(qd70test::SimulatorWrites(sim->log().mid(logged)),
-              QStringList{QStringLiteral("1:0x%1+1").arg(ParameterList[n]->PRMADDR, 4, 16, QLatin1Char('0')).toUpper().replace("0X", "0x")});
+              QStringList{simulatorWrite(n)});
     EXPECT_EQ(qd70test::ModbusPeer(sim->port()).read(ParameterList[n]->PRMADDR),
               Prm_GetRegisterValue(ParameterList, n, COL_WIZARD));
     EXPECT_EQ(working(n), typed);
@@ -400,6 +445,38 @@ TEST_F(GroupEditor, WriteSendsExactlyTheParametersRegisters)
     });
     ParameterList[other]->PRM_VISIBLE = true;
     EXPECT_TRUE(qd70test::SimulatorWrites(sim->log().mid(again)).isEmpty());
+}
+
+// The drive checks the motor current against the CT value, frame rating,
+// turns and service factor: those it has go first. No built-in parameter
+// plays them, so two plain parameters stand in for the first two.
+TEST_F(GroupEditor, MotorCurrentIsWrittenAfterTheParametersItDependsOn)
+{
+    connect();
+    const int fla = DependencyIndexToItem[deiMotorFla];
+    ASSERT_GT(fla, 0);
+    const int ct = stoppedOnlyNumber();
+    const int frame = findParameter([&](const PRM_REC &rec, int n) {
+        return n != ct && n != fla && rec.EDIT_TYPE == 0 && plainEditable(rec, n);
+    });
+    ASSERT_GT(ct, 0);
+    ASSERT_GT(frame, 0);
+    ASSERT_NE(ct, fla);
+    DependencyIndexToItem[deiCtValue] = ct;
+    DependencyIndexToItem[deiFrameRating] = frame;
+    const Currency typed = Prm_GetMinimum(ParameterList, fla, ControlMode) == working(fla)
+                               ? Prm_GetMaximum(ParameterList, fla, ControlMode)
+                               : Prm_GetMinimum(ParameterList, fla, ControlMode);
+    const qsizetype logged = sim->log().size();
+    edit(fla, [&](TGroupPrm2 &e) {
+        type(fla, typed);
+        e.WriteToDrive->click();
+    });
+    DependencyIndexToItem[deiCtValue] = -1;
+    DependencyIndexToItem[deiFrameRating] = -1;
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+    EXPECT_EQ(qd70test::SimulatorWrites(sim->log().mid(logged)), (QStringList{simulatorWrite(ct), simulatorWrite(frame), simulatorWrite(fla)}));
+    EXPECT_EQ(working(fla), typed);
 }
 
 TEST_F(GroupEditor, RefusedWriteKeepsThePreviousValue)
