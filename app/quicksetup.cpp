@@ -282,11 +282,14 @@ QWidget *TQuickSetup::addRow(QWidget *page, const char *name, int role, bool lis
     control->setObjectName(base);
     auto *line = new QHBoxLayout;
     line->addWidget(row.Title, 2);
-    line->addWidget(control, 1);
-    if (row.Units)
+    if (row.Units) {
+        line->addWidget(control, 1);
         line->addWidget(row.Units, 1);
-    else
-        line->addStretch(1);
+    } else {
+        // A list takes the room of the edit box and the unit, and its entries are shown whole.
+        row.List->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        line->addWidget(control, 2);
+    }
     if (auto *form = qobject_cast<QFormLayout *>(page->layout()))
         form->addRow(line);
     else

@@ -171,6 +171,24 @@ TEST_F(Wizard, EditBoxesTakeOnlyNumbersAndListsKeepBackspace)
     });
 }
 
+TEST_F(Wizard, ListsShowTheirEntriesWhole)
+{
+    run([](TQuickSetup &w) {
+        w.APPSELECT[wapCustom]->click(); // shows the V/f list
+        const struct { int Page; const char *List; } lists[] = {
+            {3, "A050"}, {3, "A051"}, {3, "A052"}, {3, "A053"}, {3, "A054"}, {0, "B009"},
+        };
+        for (const auto &l : lists) {
+            w.WizardPages->setCurrentIndex(l.Page);
+            QCoreApplication::processEvents();
+            auto *list = w.findChild<QComboBox *>(QString::fromLatin1(l.List));
+            ASSERT_NE(list, nullptr) << l.List;
+            ASSERT_TRUE(list->isVisible()) << l.List;
+            EXPECT_GE(list->width(), list->sizeHint().width()) << l.List;
+        }
+    });
+}
+
 TEST_F(Wizard, CancelledTransferWritesNothing)
 {
     const Currency before = working(deiVfSelection);
