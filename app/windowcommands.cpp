@@ -218,9 +218,13 @@ void Menu2_BackupClick()
     }
     if (!Menu2_ChooseNode())
         return;
-    // A drive that does not answer is reported here; the backup's own scan would stay silent.
-    if (!CtrlSel_ScanConnectedDrive())
+    // A drive that does not answer is reported here; the backup's own scan
+    // would stay silent. A quiet read: the scan that follows shows its results.
+    std::uint16_t version = 0;
+    if (!Serial_ReadSoftwareVersionAt(static_cast<std::uint8_t>(DriveAddress & 0xFF), version)) {
+        Prompt_Information(QStringLiteral("Unable to communicate with the QD70."));
         return;
+    }
     Menu2_SaveBackupAfterScan();
 }
 

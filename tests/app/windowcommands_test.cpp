@@ -306,7 +306,8 @@ TEST_F(WindowCommands, CommandsOfflineAndOnline)
         EXPECT_EQ(prompt.Texts(), c.Prompts);
         EXPECT_EQ(shown, c.Shown);
         EXPECT_EQ(BusyCounter, 0);
-        EXPECT_TRUE(qd70test::SimulatorWrites(sim->log().mid(logged)).isEmpty());
+        // None of these talks to the drive: "No Reset" writes nothing and reads nothing back.
+        EXPECT_EQ(sim->log().mid(logged).count("request to"), 0);
     }
 }
 
@@ -422,12 +423,36 @@ TEST_F(WindowCommands, BackupSavesTheDrivesParameters)
     Connection_Dialogs().AskBackupFileName = [&dir] { return dir.filePath("drive"); };
     ValuesChanged = false;
     prompt.Queue({TPromptAnswer::Yes, TPromptAnswer::No}); // go online; no project information
+    // The scan results are shown (once) when their option is on.
+    Prg_L12 = true;
+    int resultsShown = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&resultsShown] {
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->windowTitle() == "Scan Results") {
+            ++resultsShown;
+            modal->close();
+        }
+    });
+    closer.start(10);
 
     form->RunCommand(QStringLiteral("BackupClick"));
+    closer.stop();
 
     EXPECT_TRUE(Online);
     EXPECT_EQ(prompt.Texts().value(0), "You are currently OFFLINE!, would you like to go ONLINE?");
     EXPECT_TRUE(QFileInfo(dir.filePath("drive.QDB")).size() > 0);
+    EXPECT_EQ(resultsShown, 1);
+    EXPECT_EQ(BusyCounter, 0);
+
+    // A drive that does not answer is reported, and nothing is written.
+    sim.reset();
+    prompt.Clear();
+    resultsShown = 0;
+    closer.start(10);
+    form->RunCommand(QStringLiteral("BackupClick"));
+    closer.stop();
+    EXPECT_EQ(prompt.Texts().value(0), "Unable to communicate with the QD70.");
+    EXPECT_EQ(resultsShown, 0);
     EXPECT_EQ(BusyCounter, 0);
 }
 
