@@ -457,6 +457,9 @@ TEST_F(TrenderTest, DemoPlotsFourSlotsAndRecordsNothing)
     EXPECT_FALSE(window->IsSignalSelected(6));
     EXPECT_FALSE(window->ZoomModeOn1->isEnabled());
 
+    // Driven by hand: the running timer is pushed out of the way, so that it
+    // cannot add a point of its own on a slow machine.
+    window->DemoTimer->start(3600 * 1000);
     window->DemoTimerTimer();
     window->DemoTimerTimer();
     EXPECT_TRUE(TrenderActive);
