@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 
+#include <array>
+
 namespace {
 
 // One serial read takes at most this many bytes.
@@ -395,7 +397,9 @@ bool TKelModbus::ReceiveResponse(int requestLength, int expectedLength, TKelBuff
     if (KelModbus_IsSerialMedium(m_kmsSettings.Medium)) {
         if (!m_nrcSerial)
             return false;
-        m_nrcSerial->WaitForBytes(expectedLength, m_kmsSettings.Timeout.Response);
+        // Messages run on the clock the waits between requests keep, so the
+        // windows answer during a long reply without a pass on every piece.
+        m_nrcSerial->WaitForBytes(expectedLength, m_kmsSettings.Timeout.Response, KelShared_RunMessagesWhenDue);
         reply = m_nrcSerial->Read(SerialReadLimit);
         if (reply.isEmpty())
             return false;
@@ -542,13 +546,18 @@ bool TKelModbus::WriteMultipleRegisters(std::uint8_t deviceAddress, std::uint16_
     const std::size_t count = values.size();
     if (count < 1 || count > 123)
         return false;
-    TKelBuffer request;
-    request.reserve(qsizetype(5 + 2 * count));
-    KelShared_AppendWord(request, firstRegister, false);
-    KelShared_AppendWord(request, std::uint16_t(count), false);
-    KelShared_AppendByte(request, std::uint8_t(2 * count));
-    for (std::uint16_t value : values)
-        KelShared_AppendWord(request, value, false);
+    // Put together on the stack and copied once: first, count, byte count, the words.
+    std::array<char, 5 + 2 * 123> fields{};
+    const auto put = [&fields](std::size_t at, std::uint16_t word) {
+        fields[at] = char(word >> 8);
+        fields[at + 1] = char(word & 0xFF);
+    };
+    put(0, firstRegister);
+    put(2, std::uint16_t(count));
+    fields[4] = char(2 * count);
+    for (std::size_t i = 0; i < count; ++i)
+        put(5 + 2 * i, values[i]);
+    const TKelBuffer request(fields.data(), qsizetype(5 + 2 * count));
     TKelBuffer data;
     if (HandleRequest(deviceAddress, 0x10, request, 4, data, requestSettings) != kmeNone)
         return false;

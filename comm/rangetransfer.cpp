@@ -227,11 +227,6 @@ TTransferCharSet TTransferCharSet::operator+(const TTransferCharSet &other) cons
     return joined;
 }
 
-bool TTransferCharSet::Contains(QChar c) const
-{
-    return c.unicode() < m_bits.size() && m_bits.test(c.unicode());
-}
-
 const TTransferCharSet &Transmit_AllGroups()
 {
     static const TTransferCharSet set = TTransferCharSet::Range('A', 'Z') + TTransferCharSet::Range('a', 'z');
@@ -272,6 +267,7 @@ std::vector<std::uint16_t> Transmit_SelectSendItems(const TDriveItemList &table,
     std::vector<std::uint16_t> items;
     if (!validRange(table, first, last))
         return items;
+    items.reserve(static_cast<std::size_t>(last - first + 1));
     for (int n = first; n <= last; ++n) {
         const PRM_REC *rec = Prm_Item(table, n);
         if (!rec || !Prm_IsEditable(table, n, column, 1) || !inFilters(*rec, groups, subGroups))
@@ -290,6 +286,7 @@ std::vector<std::uint16_t> Transmit_SelectReceiveItems(const TDriveItemList &tab
     std::vector<std::uint16_t> items;
     if (!validRange(table, first, last))
         return items;
+    items.reserve(static_cast<std::size_t>(last - first + 1));
     for (int n = first; n <= last; ++n) {
         const PRM_REC *rec = Prm_Item(table, n);
         if (rec && existsAndVisible(*rec) && inFilters(*rec, groups, subGroups))
@@ -345,14 +342,11 @@ bool Transmit_TransmitParameterRange(const TDriveItemList &table, const TTransfe
     return sendSelection(table, items, column);
 }
 
-bool Transmit_ReceiveParameterRange(const TDriveItemList &table, const TTransferCharSet &groups,
-                                    const TTransferCharSet &subGroups, int first, int last, int column)
+namespace {
+
+// Reads the selected items block by block into the given column.
+bool receiveSelection(const TDriveItemList &table, const std::vector<std::uint16_t> &items, int column)
 {
-    if (!validRange(table, first, last))
-        return false;
-    const std::vector<std::uint16_t> items = Transmit_SelectReceiveItems(table, groups, subGroups, first, last);
-    if (items.empty())
-        return true;
     publishSelection(items);
     startTally(items);
     startProgress(static_cast<std::uint16_t>(items.size()), ReceiveText);
@@ -408,6 +402,17 @@ bool Transmit_ReceiveParameterRange(const TDriveItemList &table, const TTransfer
     }
     finishProgress();
     return true;
+}
+
+} // namespace
+
+bool Transmit_ReceiveParameterRange(const TDriveItemList &table, const TTransferCharSet &groups,
+                                    const TTransferCharSet &subGroups, int first, int last, int column)
+{
+    if (!validRange(table, first, last))
+        return false;
+    const std::vector<std::uint16_t> items = Transmit_SelectReceiveItems(table, groups, subGroups, first, last);
+    return items.empty() || receiveSelection(table, items, column);
 }
 
 namespace {
@@ -477,10 +482,13 @@ bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int
 bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column)
 {
     TWholeSetScope scope;
-    tally().Start(static_cast<int>(
-        Transmit_SelectReceiveItems(table, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount).size()));
-    return Transmit_ReceiveParameterRange(table, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount,
-                                          column);
+    if (!validRange(table, 1, ParameterCount))
+        return false;
+    // One selection serves as the total and as the items read.
+    const std::vector<std::uint16_t> items =
+        Transmit_SelectReceiveItems(table, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount);
+    tally().Start(static_cast<int>(items.size()));
+    return items.empty() || receiveSelection(table, items, column);
 }
 
 bool Transmit_TransmitSingleParameter(const TDriveItemList &table, int parameter, int column)

@@ -25,7 +25,7 @@ public:
     // Every character from first to last.
     static TTransferCharSet Range(char first, char last);
     TTransferCharSet operator+(const TTransferCharSet &other) const;
-    bool Contains(QChar c) const;
+    bool Contains(QChar c) const { return c.unicode() < m_bits.size() && m_bits.test(c.unicode()); }
 
 private:
     std::bitset<128> m_bits;

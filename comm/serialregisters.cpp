@@ -4,6 +4,8 @@
 #include "comm/serialsetup.h"
 #include "model/appstate.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -96,8 +98,16 @@ bool TSerialSetup::ReadHoldingRegisters(std::uint8_t DeviceAddress, std::uint16_
                                         const volatile bool *Abort, bool &ErrorWasIgnored)
 {
     TBlockWatch watch(*this);
-    // The block is read into a copy, so a failed read leaves the caller's values.
-    std::vector<std::uint16_t> block(Values.begin(), Values.end());
+    // The block is read into a copy, so a failed read leaves the caller's
+    // values; a read takes at most 125 registers, which fit on the stack.
+    std::array<std::uint16_t, 125> small{};
+    std::vector<std::uint16_t> large;
+    std::span<std::uint16_t> block(small.data(), std::min(Values.size(), small.size()));
+    if (Values.size() > small.size()) {
+        large.assign(Values.begin(), Values.end());
+        block = large;
+    }
+    std::copy(Values.begin(), Values.begin() + std::ptrdiff_t(block.size()), block.begin());
     TKelModbus_RequestSettings request = requestSettings(Options, Abort);
     const bool ok = m_kemModbus.ReadHoldingRegisters(DeviceAddress, FirstRegister, block, &request);
     ErrorWasIgnored = request.ErrorWasIgnored;

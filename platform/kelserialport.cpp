@@ -300,10 +300,15 @@ bool TKelSerialPort::Send(const QByteArray &bytes)
     return true;
 }
 
-qint64 TKelSerialPort::WaitForBytes(qint64 count, int timeoutMs)
+qint64 TKelSerialPort::WaitForBytes(qint64 count, int timeoutMs, void (*letMessagesRun)())
 {
+    // The port reads the bytes as they come while it waits. The windows'
+    // messages run through the caller's hook after each step, which lets them
+    // run when they are due; with no hook, every 10 ms of a longer wait.
+    constexpr qint64 MessageIntervalMs = 10;
     QElapsedTimer timer;
     timer.start();
+    qint64 nextMessages = MessageIntervalMs;
     while (IsActive() && m_port->bytesAvailable() < count) {
         const qint64 left = timeoutMs - timer.elapsed();
         if (left <= 0)
@@ -311,8 +316,12 @@ qint64 TKelSerialPort::WaitForBytes(qint64 count, int timeoutMs)
         const qint64 before = timer.elapsed();
         if (!m_port->waitForReadyRead(int(std::min<qint64>(5, left))) && timer.elapsed() == before)
             QThread::msleep(1); // a port in error returns at once: do not spin
-        if (QCoreApplication::instance())
+        if (letMessagesRun) {
+            letMessagesRun();
+        } else if (timer.elapsed() >= nextMessages && QCoreApplication::instance()) {
             QCoreApplication::processEvents();
+            nextMessages = timer.elapsed() + MessageIntervalMs;
+        }
     }
     return BytesAvailable();
 }

@@ -95,9 +95,11 @@ public:
     void PurgeOutput();
     // Sends the bytes and waits until they have left the driver's queue.
     bool Send(const QByteArray &bytes);
-    // Waits until at least count bytes are buffered or timeoutMs have passed;
-    // the event loop keeps running meanwhile. Returns the bytes buffered.
-    qint64 WaitForBytes(qint64 count, int timeoutMs);
+    // Waits until at least count bytes are buffered or timeoutMs have passed.
+    // Meanwhile letMessagesRun is called after each step of a few
+    // milliseconds or less (it decides whether messages are due); without it
+    // the event loop runs every 10 ms. Returns the bytes buffered.
+    qint64 WaitForBytes(qint64 count, int timeoutMs, void (*letMessagesRun)() = nullptr);
     qint64 BytesAvailable() const;
     // Reads what is buffered, at most maxBytes.
     QByteArray Read(qint64 maxBytes);
