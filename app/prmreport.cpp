@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "app/prmoverview.h"
 #include "model/appstate.h"
+#include "model/projectfile.h"
 #include "model/modelinfo.h"
 #include "model/modellookup.h"
 #include "model/prmrules.h"
@@ -81,19 +82,6 @@ QString selectedVersionText()
     return row ? row->FlashVersionDisplay : QString();
 }
 
-// The lines of the project information, each ended by a line break; empty
-// lines after the last written one are left out.
-QString userInfoText()
-{
-    int last = -1;
-    for (int i = 0; i < static_cast<int>(ProjectInfoLines.size()); ++i)
-        if (!ProjectInfoLines[std::size_t(i)].LINE.trimmed().isEmpty())
-            last = i;
-    QString text;
-    for (int i = 0; i <= last; ++i)
-        text += Report_Escape(ProjectInfoLines[std::size_t(i)].LINE) + u'\r';
-    return text;
-}
 
 TReportCell spanning(const QString &text, int span)
 {
@@ -231,7 +219,7 @@ TReportDocument PrmReport_Document()
     TReportText info;
     info.Caption = QStringLiteral("Information");
     info.Frame = true;
-    info.Text = userInfoText();
+    info.Text = Report_EscapedLines(FileDrive_WrittenProjectInfoLines());
     info.MinimumHeightMm = 10;
     document.Blocks.emplace_back(info);
 

@@ -144,6 +144,18 @@ TProjectInformation FileDrive_CurrentProjectInformation()
     return info;
 }
 
+QStringList FileDrive_WrittenProjectInfoLines()
+{
+    int last = -1;
+    for (int i = 0; i < static_cast<int>(ProjectInfoLines.size()); ++i)
+        if (!ProjectInfoLines[std::size_t(i)].LINE.trimmed().isEmpty())
+            last = i;
+    QStringList lines;
+    for (int i = 0; i <= last; ++i)
+        lines << ProjectInfoLines[std::size_t(i)].LINE;
+    return lines;
+}
+
 bool FileDrive_IsSavedParameter(const TDriveItemList &list, int n)
 {
     if (!Prm_IsValidIndex(list, n))

@@ -34,6 +34,10 @@ TProjectInfoEditor &FileDrive_ProjectInfoEditor();
 // lines of ProjectInfoLines).
 TProjectInformation FileDrive_CurrentProjectInformation();
 
+// The lines of the project information up to the last one that holds text
+// (the empty lines after it are left out); reports print these.
+QStringList FileDrive_WrittenProjectInfoLines();
+
 // Writes the working values of the list to the file, after asking whether to
 // change or view the project information. The file is written under a
 // temporary name and replaces the old one only when everything was written;

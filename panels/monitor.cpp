@@ -4,6 +4,7 @@
 #include "comm/serialsetup.h"
 #include "comm/transmit.h"
 #include "model/appstate.h"
+#include "model/projectfile.h"
 #include "model/edit/keluihelper.h"
 #include "model/edit/modelwidgets.h"
 #include "model/kelshared.h"
@@ -872,12 +873,7 @@ TMonitorReportData TMoni::ReportData() const
     TMonitorReportData d;
     d.ProjectName = ProjectName;
     d.UserName = UserName;
-    int last = -1;
-    for (int i = 0; i < int(ProjectInfoLines.size()); ++i)
-        if (!ProjectInfoLines[std::size_t(i)].LINE.trimmed().isEmpty())
-            last = i;
-    for (int i = 0; i <= last; ++i)
-        d.Information << ProjectInfoLines[std::size_t(i)].LINE;
+    d.Information = FileDrive_WrittenProjectInfoLines();
     d.Status = MonitorReport_Status(Online, DemoTimer->isActive());
     d.NetworkNodes = multiDrop();
     for (int n = 1; n <= MONITOR_METERS; ++n) {

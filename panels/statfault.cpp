@@ -4,6 +4,7 @@
 #include "comm/serialsetup.h"
 #include "comm/transmit.h"
 #include "model/appstate.h"
+#include "model/projectfile.h"
 #include "model/edit/modelwidgets.h"
 #include "model/kelshared.h"
 #include "panels/nodelist.h"
@@ -65,17 +66,6 @@ QString onOff(bool on)
     return on ? QStringLiteral("On") : QStringLiteral("Off");
 }
 
-QString userInfoText()
-{
-    int last = -1;
-    for (int i = 0; i < static_cast<int>(ProjectInfoLines.size()); ++i)
-        if (!ProjectInfoLines[std::size_t(i)].LINE.trimmed().isEmpty())
-            last = i;
-    QString text;
-    for (int i = 0; i <= last; ++i)
-        text += Report_Escape(ProjectInfoLines[std::size_t(i)].LINE) + u'\r';
-    return text;
-}
 
 // Keeps a flag set while a loop runs on the stack.
 struct LoopScope
@@ -606,7 +596,7 @@ TReportDocument TStatFault::BuildReport() const
         row[0].Bold = true;
     doc.Blocks.push_back(project);
 
-    const QString info = userInfoText();
+    const QString info = Report_EscapedLines(FileDrive_WrittenProjectInfoLines());
     if (!info.isEmpty()) {
         TReportText text;
         text.Caption = QStringLiteral("Project Information");

@@ -205,6 +205,14 @@ QString Report_Escape(const QString &plain)
     return text;
 }
 
+QString Report_EscapedLines(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += Report_Escape(line) + u'\r';
+    return text;
+}
+
 QString Report_Stamp(const QDateTime &when)
 {
     const QLocale locale = QLocale::system();

@@ -39,6 +39,8 @@ std::vector<TReportRun> Report_ParseMarkup(const QString &markup);
 QString Report_PlainText(const QString &markup);
 // Plain text made safe to put into a marked-up cell.
 QString Report_Escape(const QString &plain);
+// Plain lines made safe for a memo, each ended by a line break.
+QString Report_EscapedLines(const QStringList &lines);
 
 // ---- The document --------------------------------------------------------------------------
 struct TReportCell
