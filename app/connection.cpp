@@ -83,15 +83,10 @@ private:
     QLabel *m_question = nullptr;
 };
 
-bool multiDrop()
-{
-    return SerialSetup != nullptr && SerialSetup->IsMultiDrop();
-}
-
 void showNetworkBar()
 {
     if (MainForm != nullptr && MainForm->NetworkBar != nullptr)
-        MainForm->NetworkBar->setVisible(multiDrop());
+        MainForm->NetworkBar->setVisible(SerialSetup_IsMultiDrop());
 }
 
 void showSelection()
@@ -257,7 +252,7 @@ void Menu2_SerialSetup1Click()
         SerialSetup->exec();
     showNetworkBar();
     if (Online && Prg_L3) {
-        if (multiDrop()) {
+        if (SerialSetup_IsMultiDrop()) {
             if (MainForm != nullptr)
                 MainForm->ScanNetworkClick();
         } else if (CtrlMeth != nullptr) {
@@ -287,7 +282,7 @@ void Menu2_OLNClick()
         }
     }
     if (Online && !Prg_L3) {
-        if (multiDrop()) {
+        if (SerialSetup_IsMultiDrop()) {
             Menu2_OfferNetworkScan();
         } else {
             switch (Menu2_ShowConnectedMessage()) {
@@ -333,7 +328,7 @@ void Menu2_Heartbeat()
         form->HEARTBEAT->show();
         form->HEARTBEAT->SetActive(!form->HEARTBEAT->Active());
     }
-    if (multiDrop()) {
+    if (SerialSetup_IsMultiDrop()) {
         // A node that takes the program offline ends the round.
         for (int address = 1; address <= MAX_INVERTER_NETWORK && Online; ++address)
             if (NetworkScanTable[std::size_t(address)].NODE_ID)
@@ -350,7 +345,7 @@ void Menu2_StartupQuestions()
     if (Prg_L5 && Menu2_ShowConnectedMessage() == 2) {
         Menu2_SerialSetup1Click();
         if (!Prg_L3) {
-            if (multiDrop()) {
+            if (SerialSetup_IsMultiDrop()) {
                 Menu2_OfferNetworkScan();
             } else if (Menu2_ShowConnectedMessage() == 1) {
                 showSelection();
@@ -369,7 +364,7 @@ void Menu2_StartupQuestions()
         }
     }
     Menu2_UpdateStatusBar();
-    if (Prg_L5 && (!multiDrop() || NetworkScanned)
+    if (Prg_L5 && (!SerialSetup_IsMultiDrop() || NetworkScanned)
         && Prompt_Ask(TPromptKind::Confirmation, QStringLiteral("Open the QD70 Quick setup?"), TPromptButtons::YesNo)
             == TPromptAnswer::Yes
         && MainForm != nullptr)

@@ -32,11 +32,6 @@ constexpr std::int32_t HighestSoftwareVersion = 130;
 const QString VersionMismatch =
     QStringLiteral("Software Version does not match active Software Version selected in program.\r\r");
 
-bool multiDrop()
-{
-    return SerialSetup != nullptr && SerialSetup->IsMultiDrop();
-}
-
 void showSelection()
 {
     if (DriveCommands_ShowSelection())
@@ -151,7 +146,7 @@ void DriveCommands_Install()
 
 bool Menu2_ChooseNode()
 {
-    if (!multiDrop()) {
+    if (!SerialSetup_IsMultiDrop()) {
         if (SerialSetup != nullptr)
             DriveAddress = std::uint16_t(std::clamp(SerialSetup->ControlsToSettings().Address, 1,
                                                     int(MAX_INVERTER_NETWORK)));

@@ -242,7 +242,7 @@ void Menu2_UpdateStatusBar()
     TMainForm *form = MainForm;
     if (form == nullptr || form->StatusPanel1 == nullptr)
         return;
-    const bool multiDrop = SerialSetup != nullptr && SerialSetup->IsMultiDrop();
+    const bool multiDrop = SerialSetup_IsMultiDrop();
     form->StatusPanel1->setText(Menu2_ConnectionText(Online, multiDrop));
     if (!Online) {
         Menu2_ResetIndicatorLed(form->HEARTBEAT);
@@ -993,7 +993,7 @@ void TMainForm::FormShow()
     STATUSPANEL4->setText(QStringLiteral("UPDATE AVAILABLE"));
     STATUSPANEL4->hide();
     // The check itself starts once the window is up (below).
-    NetworkBar->setVisible(SerialSetup != nullptr && SerialSetup->IsMultiDrop());
+    NetworkBar->setVisible(SerialSetup_IsMultiDrop());
 
     REGIST->Open();
     LastSearchText = REGIST->ReadString(QStringLiteral("FHIS"), QStringLiteral("SF"), QString());

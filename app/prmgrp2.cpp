@@ -60,11 +60,6 @@ void updatePumpUnits()
         VarDrive_UpdatePumpUnits();
 }
 
-bool multiDrop()
-{
-    return SerialSetup != nullptr && SerialSetup->IsMultiDrop();
-}
-
 double toKelvin(double value, int unit)
 {
     switch (unit) {
@@ -614,7 +609,7 @@ bool PrmGrp2_BeginTransmit(TGroupPrm2 &form, QPushButton *button)
         else if (SerialSetup != nullptr)
             SerialSetup->exec();
         if (MainForm != nullptr && MainForm->NetworkBar != nullptr)
-            MainForm->NetworkBar->setVisible(multiDrop());
+            MainForm->NetworkBar->setVisible(SerialSetup_IsMultiDrop());
     }
     for (int n = 1; n <= ParameterCount; ++n)
         Prm_CopyValueColumnRaw(ParameterList, n, ControlMode, false, COL_DRIVE);

@@ -46,11 +46,6 @@ void showSelection()
         CtrlMeth->exec();
 }
 
-bool multiDrop()
-{
-    return SerialSetup != nullptr && SerialSetup->IsMultiDrop();
-}
-
 // The grid shows the selected tree group again in the current view.
 void refreshGrid()
 {
@@ -157,7 +152,7 @@ void Menu2_QuickClick()
 
 void Menu2_DriveSelectionClick()
 {
-    if (Online && multiDrop() && !Menu2_ChooseNode())
+    if (Online && SerialSetup_IsMultiDrop() && !Menu2_ChooseNode())
         return;
     showSelection();
     Menu2_UpdateStatusBar();

@@ -265,3 +265,10 @@ std::function<void(TPortMap &)> &PortMap_Runner();
 
 // The one set-up window of the program (the first one created).
 inline TSerialSetup *SerialSetup = nullptr;
+
+// Whether the program talks to a network of drives (multi-drop link); false
+// before the set-up window exists.
+inline bool SerialSetup_IsMultiDrop()
+{
+    return SerialSetup != nullptr && SerialSetup->IsMultiDrop();
+}

@@ -33,18 +33,9 @@
 
 namespace {
 
-bool multiDrop()
-{
-    return SerialSetup != nullptr && SerialSetup->IsMultiDrop();
-}
-
 TiLed *makeLed(QWidget *parent, const QColor &color, const char *name)
 {
-    auto *led = new TiLed(parent);
-    led->setObjectName(QString::fromLatin1(name));
-    led->SetActiveColor(color);
-    led->setFixedSize(16, 16);
-    return led;
+    return TiLed::Make(parent, color, QString::fromLatin1(name), 16);
 }
 
 QPushButton *makeKey(QWidget *parent, const QString &caption, const char *name)
@@ -381,7 +372,7 @@ void TOperatorPanel::FormShow()
         KeypadOpen = true;
         TurnTaking_WaitForKeypadTurn(&s.Abort);
         setWindowTitle(Online ? QStringLiteral("QD70 Keypad : ONLINE") : QStringLiteral("QD70 Keypad : OFFLINE"));
-        if (multiDrop()) {
+        if (SerialSetup_IsMultiDrop()) {
             ScanNetw->setEnabled(true);
             ShowNw->setEnabled(true);
             NODE1->setEnabled(true);

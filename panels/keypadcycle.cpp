@@ -298,7 +298,7 @@ void Keypad_Cycle(TKeypadState &state, TKeypadFace &face)
 
 bool Keypad_TimerTick(TKeypadState &state, TKeypadFace &face)
 {
-    if (SerialSetup && SerialSetup->IsMultiDrop() && !NetworkScanned)
+    if (SerialSetup_IsMultiDrop() && !NetworkScanned)
         return true; // nothing to talk to until the network is scanned
     if (!TurnTaking_KeypadMayExchange())
         return true; // a loop holds the turn: try again at the next tick

@@ -51,11 +51,6 @@ constexpr const char *OfflineText =
     "communication with the unit.\rSelect the \"Go Online\" option from the main window to establish "
     "communication.";
 
-bool multiDrop()
-{
-    return SerialSetup && SerialSetup->IsMultiDrop();
-}
-
 void setSelectorColours(QComboBox *box, TiAnalogDisplay *readOut, bool selected)
 {
     const QColor back = WinColor(selected ? wincolor::Yellow : 0xFBE9D9);
@@ -366,7 +361,7 @@ bool TMoni::SignalIsSelected(int n) const
 
 int TMoni::Monitor_GetMeterNode(int n) const
 {
-    if (!multiDrop())
+    if (!SerialSetup_IsMultiDrop())
         return DriveAddress;
     if (n < 1 || n > MONITOR_METERS)
         return 0;
@@ -429,7 +424,7 @@ void TMoni::FormShow()
         }
     };
     noNetwork();
-    if (multiDrop()) {
+    if (SerialSetup_IsMultiDrop()) {
         ScanNetw->setEnabled(true);
         ShowNW->setEnabled(true);
         if (NetworkScanned) {
@@ -525,7 +520,7 @@ void TMoni::StartBClick()
         return;
     }
     RestartTrendWindows();
-    if (multiDrop() && !NetworkScanned) {
+    if (SerialSetup_IsMultiDrop() && !NetworkScanned) {
         Prompt_Information(QStringLiteral("Please scan network first !"));
         return;
     }
@@ -598,7 +593,7 @@ bool TMoni::Monitor_ReadMeterBaseValues(int n)
     const TMeterRequest &r = MeterRequests[std::size_t(n)];
     if (!r.Enabled)
         return true;
-    const bool read = Monitor_ReadMeterBaseValuesOf(n, multiDrop(), &MonitorAbort);
+    const bool read = Monitor_ReadMeterBaseValuesOf(n, SerialSetup_IsMultiDrop(), &MonitorAbort);
     if (!read)
         Monitor_StopAfterCommFailure();
     return read;
@@ -875,7 +870,7 @@ TMonitorReportData TMoni::ReportData() const
     d.UserName = UserName;
     d.Information = FileDrive_WrittenProjectInfoLines();
     d.Status = MonitorReport_Status(Online, DemoTimer->isActive());
-    d.NetworkNodes = multiDrop();
+    d.NetworkNodes = SerialSetup_IsMultiDrop();
     for (int n = 1; n <= MONITOR_METERS; ++n) {
         const std::size_t k = std::size_t(n);
         const TiAnalogDisplay *readOut = Meters[k].ReadOut;

@@ -23,11 +23,7 @@ namespace {
 
 TiLed *makeLed(QWidget *parent, const QColor &color, const char *name)
 {
-    auto *led = new TiLed(parent);
-    led->setObjectName(QString::fromLatin1(name));
-    led->SetActiveColor(color);
-    led->setFixedSize(16, 16);
-    return led;
+    return TiLed::Make(parent, color, QString::fromLatin1(name), 16);
 }
 
 TiKnob *makeKnob(QWidget *parent, const char *name, double minimum, double maximum, double position)

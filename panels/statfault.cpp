@@ -35,18 +35,9 @@ namespace {
 
 const QString ReportBaseName = QStringLiteral("QD70PROJECT Status");
 
-bool multiDrop()
-{
-    return SerialSetup != nullptr && SerialSetup->IsMultiDrop();
-}
-
 TiLed *makeLed(QWidget *parent, const QColor &color, const QString &name)
 {
-    auto *led = new TiLed(parent);
-    led->setObjectName(name);
-    led->SetActiveColor(color);
-    led->setFixedSize(22, 22);
-    return led;
+    return TiLed::Make(parent, color, name, 22);
 }
 
 void setLed(TiLed *led, bool on)
@@ -322,12 +313,12 @@ void TStatFault::FormShow()
     Timer1->start();
     Timer1Timer();
 
-    if (OfflineWindowMode || !multiDrop()) {
+    if (OfflineWindowMode || !SerialSetup_IsMultiDrop()) {
         Node1->setEnabled(false);
         Node1->setCurrentIndex(0);
         ScanNetw->setEnabled(false);
         SHOWNW->setEnabled(false);
-        if (!multiDrop())
+        if (!SerialSetup_IsMultiDrop())
             return;
     }
     if (OfflineWindowMode)
@@ -408,7 +399,7 @@ void TStatFault::StartStatClick()
     }
     if (DemoRunning())
         STOPBClick();
-    if (multiDrop() && !NetworkScanned) {
+    if (SerialSetup_IsMultiDrop() && !NetworkScanned) {
         Prompt_Information(QStringLiteral("Please scan network first !"));
         return;
     }
@@ -456,7 +447,7 @@ void TStatFault::StartStatClick()
 
 bool TStatFault::ReadStatus()
 {
-    StatusNodeAddress = multiDrop() ? Panels_NodeAddressOfEntry(Node1->currentText()) : DriveAddress;
+    StatusNodeAddress = SerialSetup_IsMultiDrop() ? Panels_NodeAddressOfEntry(Node1->currentText()) : DriveAddress;
     if (StatusNodeAddress == 0)
         return false; // a scan that found no drive leaves nothing to ask
     Gauge1->Model().SetRange(0, 1);
@@ -543,7 +534,7 @@ void TStatFault::Setbar(int position)
 
 void TStatFault::Node1Change()
 {
-    if (!multiDrop() || Node1->count() < 1)
+    if (!SerialSetup_IsMultiDrop() || Node1->count() < 1)
         return;
     StatusNodeIndex = Node1->currentIndex();
     if (const std::uint16_t address = Panels_NodeAddressOfEntry(Node1->currentText()))

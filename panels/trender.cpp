@@ -2423,7 +2423,7 @@ TTrendRunOptions TTrender::RunOptions() const
 
 bool TTrender::IsMultiDrop() const
 {
-    return SerialSetup != nullptr && SerialSetup->IsMultiDrop();
+    return SerialSetup_IsMultiDrop();
 }
 
 void TTrender::ChartRepaint()

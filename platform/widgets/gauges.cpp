@@ -702,6 +702,15 @@ TiLed::TiLed(QWidget *parent) : TiClickableInstrument(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+TiLed *TiLed::Make(QWidget *parent, const QColor &color, const QString &name, int side)
+{
+    auto *led = new TiLed(parent);
+    led->setObjectName(name);
+    led->SetActiveColor(color);
+    led->setFixedSize(side, side);
+    return led;
+}
+
 void TiLed::SetActive(bool on)
 {
     if (m_active == on)

@@ -241,6 +241,8 @@ class TiLed : public TiClickableInstrument
 
 public:
     explicit TiLed(QWidget *parent = nullptr);
+    // A square lamp of the given side, named and lit in the given colour.
+    static TiLed *Make(QWidget *parent, const QColor &color, const QString &name, int side);
 
     void SetActive(bool on);
     bool Active() const { return m_active; }
