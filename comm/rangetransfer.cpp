@@ -153,7 +153,11 @@ void startProgress(std::uint16_t maximum, const QString &text)
 
 void finishProgress()
 {
-    KelShared_WaitMs(TransferEndWaitMs);
+    // With no pause the messages run when they are due, as between requests.
+    if (TransferEndWaitMs > 0)
+        KelShared_WaitMs(TransferEndWaitMs);
+    else
+        KelShared_RunMessagesWhenDue();
     GaugeTr_HideTransferWindow();
 }
 
@@ -322,9 +326,19 @@ QString Transmit_StoreReceivedWord(const TDriveItemList &table, int n, int colum
 
 // ---- Transfers ---------------------------------------------------------------------------
 
-bool Transmit_TransmitParameterRange(const TDriveItemList &table, const TTransferCharSet &groups,
-                                     const TTransferCharSet &subGroups, int first, int last, int column,
-                                     bool leaveOutKvaTotal, bool leaveOutKvaVoltage, bool noQuestion)
+namespace {
+
+// A selection made earlier for the same range and settings, and the running
+// state it was made for.
+struct TSendSelection
+{
+    bool Running = false;
+    const std::vector<std::uint16_t> *Items = nullptr;
+};
+
+bool transmitRange(const TDriveItemList &table, const TTransferCharSet &groups, const TTransferCharSet &subGroups,
+                   int first, int last, int column, bool leaveOutKvaTotal, bool leaveOutKvaVoltage, bool noQuestion,
+                   const TSendSelection &known = {})
 {
     if (!validRange(table, first, last))
         return false;
@@ -335,11 +349,22 @@ bool Transmit_TransmitParameterRange(const TDriveItemList &table, const TTransfe
     bool running = false;
     if (!Serial_IsDriveRunning(running))
         return false;
+    // The drive may have started or stopped since the earlier selection.
+    if (known.Items && known.Running == running)
+        return known.Items->empty() || sendSelection(table, *known.Items, column);
     const std::vector<std::uint16_t> items = Transmit_SelectSendItems(table, groups, subGroups, first, last, column,
                                                                       running, leaveOutKvaTotal, leaveOutKvaVoltage);
-    if (items.empty())
-        return true;
-    return sendSelection(table, items, column);
+    return items.empty() || sendSelection(table, items, column);
+}
+
+} // namespace
+
+bool Transmit_TransmitParameterRange(const TDriveItemList &table, const TTransferCharSet &groups,
+                                     const TTransferCharSet &subGroups, int first, int last, int column,
+                                     bool leaveOutKvaTotal, bool leaveOutKvaVoltage, bool noQuestion)
+{
+    return transmitRange(table, groups, subGroups, first, last, column, leaveOutKvaTotal, leaveOutKvaVoltage,
+                         noQuestion);
 }
 
 namespace {
@@ -455,15 +480,17 @@ bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int
 
     const bool leaveOutKvaTotal = kind == tkWithoutKvaTotal;
     const bool leaveOutKvaVoltage = kind == tkWithoutKvaVoltage;
-    // The whole range holds every parameter the earlier ranges send.
-    tally().Start(static_cast<int>(Transmit_SelectSendItems(table, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
-                                                            ParameterCount, column, running, leaveOutKvaTotal,
-                                                            leaveOutKvaVoltage)
-                                       .size()));
+    // The whole range holds every parameter the earlier ranges send: its
+    // selection gives the total, and it is sent last unless the drive has
+    // started or stopped meanwhile.
+    const std::vector<std::uint16_t> all = Transmit_SelectSendItems(
+        table, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount, column, running, leaveOutKvaTotal,
+        leaveOutKvaVoltage);
+    tally().Start(static_cast<int>(all.size()));
     bool first = true;
-    const auto range = [&](int from, int to) {
-        const bool ok = Transmit_TransmitParameterRange(table, Transmit_AllGroups(), Transmit_AllSubGroups(), from, to,
-                                                        column, leaveOutKvaTotal, leaveOutKvaVoltage, !first);
+    const auto range = [&](int from, int to, const TSendSelection &known = {}) {
+        const bool ok = transmitRange(table, Transmit_AllGroups(), Transmit_AllSubGroups(), from, to, column,
+                                      leaveOutKvaTotal, leaveOutKvaVoltage, !first, known);
         first = false;
         return ok;
     };
@@ -476,7 +503,7 @@ bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int
         // Only the current-transformer setting may ask; a model without it asks nothing.
         first = false;
     }
-    return range(1, ParameterCount);
+    return range(1, ParameterCount, {running, &all});
 }
 
 bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column)
