@@ -90,12 +90,7 @@ TTakeOver takeOverFile(const QString &fileName, std::uint16_t mode, const QStrin
     // leaves the current project (and its unsaved changes) as it was.
     ValuesChanged = false;
     ProjectFileName = mode == 1 ? fileName : QString();
-    FlashFileNumber = FileSoftwareVersion;
-    SoftwareVersionIndex = row;
-    FileVersionIndex = row;
-    DriveModelIndex = Default_GetModelIndex(FileModelCode, 0) - 1;
-    FileModelIndex = static_cast<std::uint16_t>(DriveModelIndex);
-    DriveModelCode = FileModelCode;
+    Default_SelectDrive(row, FileSoftwareVersion, Default_GetModelIndex(FileModelCode, 0) - 1, FileModelCode);
     DriveSize_BuildDriveTables(1);
 
     if (!FileDrive_ReadParameterFile(fileName, ParameterList, mode)) {

@@ -255,12 +255,7 @@ bool CtrlSel_AdoptConnectedDrive()
         Prompt_Warning(QStringLiteral("QD70 model not supported by program."));
         return false;
     }
-    FlashFileNumber = static_cast<std::uint16_t>(ConnectedSoftwareVersion);
-    SoftwareVersionIndex = row;
-    FileVersionIndex = row;
-    DriveModelIndex = modelIndex - 1;
-    FileModelIndex = static_cast<std::uint16_t>(modelIndex - 1);
-    DriveModelCode = ConnectedModelCode;
+    Default_SelectDrive(row, static_cast<std::uint16_t>(ConnectedSoftwareVersion), modelIndex - 1, ConnectedModelCode);
     rebuildDriveModel();
     return true;
 }

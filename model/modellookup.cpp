@@ -1,5 +1,6 @@
 #include "model/modellookup.h"
 
+#include "model/appstate.h"
 #include "model/drivemodel.h"
 
 #include <QLocale>
@@ -109,4 +110,14 @@ QString Default_GetModelFullText(std::int32_t code)
 {
     const INVERTER_REC *model = modelRow(Default_GetModelIndex(code, 0));
     return model ? model->InvStr : QString();
+}
+
+void Default_SelectDrive(int versionRow, std::uint16_t versionNumber, int modelRow, std::int32_t modelCode)
+{
+    FlashFileNumber = versionNumber;
+    SoftwareVersionIndex = versionRow;
+    FileVersionIndex = versionRow;
+    DriveModelIndex = modelRow;
+    FileModelIndex = static_cast<std::uint16_t>(modelRow);
+    DriveModelCode = modelCode;
 }

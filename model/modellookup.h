@@ -24,3 +24,8 @@ std::int32_t Default_FindModelCode(const QString &text);
 std::vector<std::int32_t> Default_ModelsSharingDesignation(std::int32_t code);
 // The whole display text of the model of the code; empty when it has no row.
 QString Default_GetModelFullText(std::int32_t code);
+
+// Makes a drive of the given software version (its row and number) and model
+// (its 0-based row and code) the program's selection and the file's; the drive
+// tables are rebuilt by the caller.
+void Default_SelectDrive(int versionRow, std::uint16_t versionNumber, int modelRow, std::int32_t modelCode);

@@ -82,13 +82,8 @@ bool Oscil_CheckTrendFileDrive(bool showMessages)
             return false; // not saved: the project stays as it is
     }
 
-    SoftwareVersionIndex = versionIndex;
-    FileVersionIndex = versionIndex;
+    Default_SelectDrive(versionIndex, FileSoftwareVersion, modelIndex - 1, FileModelCode);
     TrendSignalListVersion = versionIndex;
-    FlashFileNumber = FileSoftwareVersion;
-    DriveModelIndex = modelIndex - 1;
-    FileModelIndex = static_cast<std::uint16_t>(modelIndex - 1);
-    DriveModelCode = FileModelCode;
     Transmit_InitOfflineBaseValues();
     refreshDriveTables();
 
