@@ -565,6 +565,43 @@ TEST_F(RangeTransfer, RunningDriveAnsweredYesWritesOnlyRunningParameters)
     }
 }
 
+TEST_F(RangeTransfer, DriveStartedDuringWriteAllGetsOnlyRunningParametersAfterwards)
+{
+    startSim();
+    goOnline();
+    // The whole set is chosen for a stopped drive; the drive starts as soon
+    // as that first running check is answered, before any range goes out.
+    LibmodbusClient other(sim->port());
+    ASSERT_TRUE(other.connected());
+    bool started = false;
+    setup->Modbus().m_evtReceive = [&](const TKelBuffer &) {
+        if (!started)
+            started = other.write(0x2501, 0x0001); // run
+    };
+    std::set<std::uint16_t> writtenAfterStart;
+    setup->Modbus().m_evtSend = [&](const TKelBuffer &adu) {
+        if (!started || adu.size() < 12 || static_cast<std::uint8_t>(adu[7]) != 16)
+            return;
+        const int first = static_cast<std::uint8_t>(adu[8]) << 8 | static_cast<std::uint8_t>(adu[9]);
+        const int count = static_cast<std::uint8_t>(adu[10]) << 8 | static_cast<std::uint8_t>(adu[11]);
+        for (int k = 0; k < count; ++k)
+            writtenAfterStart.insert(static_cast<std::uint16_t>(first + k));
+    };
+
+    EXPECT_TRUE(Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters));
+    setup->Modbus().m_evtSend = nullptr;
+    setup->Modbus().m_evtReceive = nullptr;
+
+    ASSERT_TRUE(started);
+    ASSERT_FALSE(writtenAfterStart.empty());
+    for (int n = 1; n <= ParameterCount; ++n) {
+        const PRM_REC &rec = *ParameterList[static_cast<std::size_t>(n)];
+        if (writtenAfterStart.count(rec.PRMADDR) && Prm_IsEditable(ParameterList, n, ControlMode, 1)) {
+            EXPECT_TRUE(rec.RUNNING) << qPrintable(rec.Title);
+        }
+    }
+}
+
 TEST_F(RangeTransfer, WriteAllKindsLeaveOutSizeAndVoltageSettings)
 {
     struct Case
