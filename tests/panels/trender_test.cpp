@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -442,6 +443,9 @@ TEST_F(TrenderTest, DemoPlotsFourSlotsAndRecordsNothing)
     open();
     window->DemoModeClick();
     ASSERT_TRUE(window->DemoTimer->isActive());
+    // The test takes the demo's steps itself: a tick runs the window's events, and on a slow
+    // machine the running timer's own tick would then add points of its own to the count below.
+    window->DemoTimer->setInterval(std::chrono::hours(1));
     EXPECT_TRUE(TrendDemoActive);
     // Slots 1 to 4 take the signals of the demo roles; a role without a signal leaves its slot empty.
     std::array<int, 5> demo{};
