@@ -161,6 +161,24 @@ void finishProgress()
     GaugeTr_HideTransferWindow();
 }
 
+// A send walks hundreds of records, one heap object each, that are seldom in
+// the cache after a round trip to the drive: the records a few items ahead
+// are asked for while the current one is looked at.
+constexpr int PrefetchDistance = 6;
+
+// The fields that make the register word of an item.
+void prefetchForWord(const TDriveItemList &table, int n)
+{
+    if (n >= static_cast<int>(table.size()))
+        return;
+    if (const PRM_REC *rec = table[static_cast<std::size_t>(n)].get()) {
+        __builtin_prefetch(&rec->Value_Index);
+        __builtin_prefetch(&rec->Range_Step);
+        __builtin_prefetch(&rec->EDIT_TYPE);
+        __builtin_prefetch(&rec->DisabledValue);
+    }
+}
+
 bool inFilters(const PRM_REC &rec, const TTransferCharSet &groups, const TTransferCharSet &subGroups)
 {
     return groups.Contains(rec.Menu) && subGroups.Contains(rec.Menu_Sub);
@@ -185,8 +203,13 @@ bool sendSelection(const TDriveItemList &table, const std::vector<std::uint16_t>
     startProgress(static_cast<std::uint16_t>(items.size()), SendText);
     std::array<std::uint16_t, TransferBlockLimit> words{};
     for (const TTransferBlock &block : Transmit_PlanBlocks(table, items)) {
-        for (int k = 0; k < block.Count; ++k)
+        for (int k = 0; k < block.Count; ++k) {
+            // Ahead into the next block too: its records arrive while the drive answers.
+            const std::size_t ahead = static_cast<std::size_t>(block.First + k + PrefetchDistance);
+            if (ahead < items.size())
+                prefetchForWord(table, items[ahead]);
             words[static_cast<std::size_t>(k)] = Prm_GetRegisterValue(table, items[static_cast<std::size_t>(block.First + k)], column);
+        }
         const bool ok = Transmit_WriteRegisterBlock(static_cast<std::uint8_t>(DriveAddress), block.Register,
                                                     block.Count - 1, words);
         if (!Online) {
