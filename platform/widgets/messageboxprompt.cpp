@@ -63,6 +63,15 @@ QMessageBox::StandardButton buttonOf(TPromptAnswer answer)
     return QMessageBox::Ok;
 }
 
+// The program's messages break lines with "\r" (alone or before "\n"), which
+// a label shows as a space: every break becomes "\n".
+QString shownText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 } // namespace
 
 QString TMessageBoxPrompt::Caption(const TPromptRequest &request) const
@@ -75,7 +84,7 @@ QString TMessageBoxPrompt::Caption(const TPromptRequest &request) const
 TPromptAnswer TMessageBoxPrompt::Ask(const TPromptRequest &request)
 {
     const QString caption = Caption(request);
-    QMessageBox box(iconOf(request.Kind), caption, request.Text, buttonsOf(request.Buttons),
+    QMessageBox box(iconOf(request.Kind), caption, shownText(request.Text), buttonsOf(request.Buttons),
                     QApplication::activeWindow());
     const QMessageBox::StandardButton preferred = buttonOf(request.DefaultAnswer);
     if (box.button(preferred))
@@ -118,9 +127,10 @@ void TMessageBoxPrompt::Beep()
 
 int TMessageBoxPrompt::Choose(const TPromptChoiceRequest &request)
 {
-    const QString caption = request.Caption.isEmpty() ? QApplication::applicationDisplayName() : request.Caption;
+    TPromptRequest titled;
+    titled.Caption = request.Caption;
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(QApplication::activeWindow(), caption, request.Text, request.Choices,
+    const QString chosen = QInputDialog::getItem(QApplication::activeWindow(), Caption(titled), shownText(request.Text), request.Choices,
                                                  request.DefaultIndex, false, &ok);
     return ok ? int(request.Choices.indexOf(chosen)) : -1;
 }

@@ -13,6 +13,7 @@
 #include "support/drivesim_launcher.h"
 #include "support/modbuspeer.h"
 #include "support/scriptedprompt.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QFile>
@@ -204,7 +205,7 @@ TEST_F(Connection, NetworkHeartbeatPollsOnlyTheMarkedNodes)
         node.NODE_ID = false;
     NetworkScanTable[2].NODE_ID = NetworkScanTable[3].NODE_ID = true;
     Menu2_Heartbeat();
-    QTRY_VERIFY_WITH_TIMEOUT(network.log().contains("request to 3,"), 5000);
+    EXPECT_TRUE(qd70test::WaitUntil([&network] { return network.log().contains("request to 3,"); }));
     EXPECT_TRUE(network.log().contains("request to 2,"));
     EXPECT_FALSE(network.log().contains("request to 1,"));
     EXPECT_TRUE(Online);

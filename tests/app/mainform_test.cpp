@@ -12,6 +12,7 @@
 #include "platform/widgets/ribbon.h"
 #include "support/drivesim_launcher.h"
 #include "support/scriptedprompt.h"
+#include "support/waituntil.h"
 
 #include <QDialog>
 #include <QShowEvent>
@@ -239,7 +240,7 @@ TEST_F(MainWindow, StartupQuestionsRunOnceWithoutTheWelcomeScreen)
     EXPECT_TRUE(form->Timer1->isActive());
     EXPECT_TRUE(form->Timer1->isSingleShot());
     EXPECT_EQ(form->Timer1->interval(), 500);
-    QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 5000);
+    EXPECT_TRUE(qd70test::WaitUntil([&asked] { return asked == 1; }));
     EXPECT_FALSE(form->Timer1->isActive());
 }
 
@@ -300,7 +301,7 @@ TEST_F(MainWindow, UpdateNoticeBlinksUntilClicked)
     // The first showing does not wait for the server's answer; the notice comes with it.
     ASSERT_TRUE(form->FirstShowDone());
     EXPECT_FALSE(answer);
-    QTRY_VERIFY(bool(answer));
+    EXPECT_TRUE(qd70test::WaitUntil([&answer] { return bool(answer); }));
     EXPECT_FALSE(form->STATUSPANEL4->isVisibleTo(form.get()));
     answer(true);
     EXPECT_TRUE(form->STATUSPANEL4->isVisibleTo(form.get()));

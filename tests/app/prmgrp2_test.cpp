@@ -14,6 +14,7 @@
 #include "support/modbuspeer.h"
 #include "support/scriptedprompt.h"
 #include "support/simmodel.h"
+#include "support/waituntil.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -238,7 +239,7 @@ TEST_F(GroupEditor, EnterAcceptsEscapeCancelsAndTheLimitsAreShown)
         editBox(n)->setFocus();
         editBox(n)->setText(typedText);
         QTest::keyClick(editBox(n), Qt::Key_Return);
-        QTRY_VERIFY(!e.isVisible());
+        EXPECT_TRUE(qd70test::WaitUntil([&e] { return !e.isVisible(); }));
     });
     EXPECT_EQ(working(n), typed);
 
@@ -248,7 +249,7 @@ TEST_F(GroupEditor, EnterAcceptsEscapeCancelsAndTheLimitsAreShown)
         editBox(n)->setFocus();
         editBox(n)->setText(QStringLiteral("99999"));
         QTest::keyClick(editBox(n), Qt::Key_Return);
-        QTRY_VERIFY(!e.isVisible());
+        EXPECT_TRUE(qd70test::WaitUntil([&e] { return !e.isVisible(); }));
     });
     EXPECT_EQ(working(n), maximum);
     ASSERT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));

@@ -3,6 +3,7 @@
 
 #include "platform/widgets/gauges.h"
 #include "support/simmodel.h"
+#include "support/waituntil.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,7 +24,7 @@ TEST(SimWindow, PowerKeypadRunAndTheDisplaysFollow)
         sim.MainPower->SetActive(true);
         sim.KPPOT->SetPosition(5);
         sim.RunKey->click();
-        QTRY_VERIFY_WITH_TIMEOUT(sim.FOUTDisplay->Value() > 1.0, 5000);
+        EXPECT_TRUE(qd70test::WaitUntil([&] { return sim.FOUTDisplay->Value() > 1.0; }));
         EXPECT_FALSE(sim.DisplayOff->isVisible());
         EXPECT_GT(sim.RPM->Value(), 0.0);
         EXPECT_TRUE(sim.FWDLED->Active());

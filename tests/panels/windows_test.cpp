@@ -8,6 +8,7 @@
 #include "panels/turntaking.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/reportcommands.h"
+#include "support/waituntil.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -157,13 +158,13 @@ TEST_F(WindowTest, KeypadTakesControlRunsTheDriveAndGivesTheTokenBackOnClose)
     keypad.show();
     EXPECT_TRUE(KeypadOpen);
     EXPECT_EQ(keypad.windowTitle(), "QD70 Keypad : ONLINE");
-    QTRY_VERIFY_WITH_TIMEOUT(keypad.Face().MonitorLines[0].endsWith(" Hz"), 5000);
+    EXPECT_TRUE(qd70test::WaitUntil([&] { return keypad.Face().MonitorLines[0].endsWith(" Hz"); }));
     EXPECT_FALSE(keypad.CSEQ->Active());
     keypad.On1->click();
-    QTRY_VERIFY_WITH_TIMEOUT(keypad.CSEQ->Active() && keypad.CREF->Active(), 5000);
+    EXPECT_TRUE(qd70test::WaitUntil([&] { return keypad.CSEQ->Active() && keypad.CREF->Active(); }));
     EXPECT_TRUE(keypad.Off1->isEnabled());
     keypad.RUN1->click();
-    QTRY_VERIFY_WITH_TIMEOUT(keypad.RUNLED->Active(), 5000);
+    EXPECT_TRUE(qd70test::WaitUntil([&] { return keypad.RUNLED->Active(); }));
     EXPECT_TRUE(prompt.Records.isEmpty());
     BusToken = 2;
     keypad.close();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using qd70test::FatalCatcher;
 using qd70test::ScriptedPrompt;
@@ -145,4 +146,28 @@ TEST(MessageBoxPrompt, TitledWithTheProgramsNameUnlessTheMessageHasItsOwn)
     });
     boxes.Ask(request);
     EXPECT_EQ(title, "Error Detected");
+}
+
+// The messages break lines with "\r" as well as "\n"; a label would show a
+// lone "\r" as a space and run the sentences together.
+TEST(MessageBoxPrompt, EveryKindOfLineBreakBreaksTheLine)
+{
+    TMessageBoxPrompt boxes;
+    const std::pair<QString, QString> cases[] = {
+        {"Stopped.\r\r34 of 274 written.", "Stopped.\n\n34 of 274 written."},
+        {"a.QD70Proj already exists!\rDo you want to replace it?", "a.QD70Proj already exists!\nDo you want to replace it?"},
+        {"One\r\nTwo\nThree", "One\nTwo\nThree"},
+        {"No break at all.", "No break at all."},
+    };
+    for (const auto &[given, shown] : cases) {
+        TPromptRequest request;
+        request.Text = given;
+        QString text;
+        answerNextBox([&text](QMessageBox *box) {
+            text = box->text();
+            box->accept();
+        });
+        boxes.Ask(request);
+        EXPECT_EQ(text, shown) << qPrintable(given);
+    }
 }
