@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -84,6 +85,12 @@ public:
     }
 
     bool AllAnswered() const { return m_next.empty(); }
+    // Forgets the answered windows that have closed: a dialog object shown
+    // again (windows live for the whole run) is a new question.
+    void ForgetClosed()
+    {
+        m_answered.removeIf([](const QPointer<QWidget> &w) { return w.isNull() || !w->isVisible(); });
+    }
     QStringList Seen;       // "title: text" of every window that came up
     QStringList Unexpected; // those nobody expected
 
@@ -99,10 +106,24 @@ private:
     {
         // A window once answered is left alone while it stays up (a window it
         // opens comes up on top of it and is answered in turn).
-        m_answered.removeIf([](const QPointer<QWidget> &w) { return w.isNull() || !w->isVisible(); });
+        ForgetClosed();
         QWidget *window = QApplication::activeModalWidget();
-        if (window == nullptr || !window->isVisible() || m_answered.contains(window))
+        if (window == nullptr || !window->isVisible())
             return;
+        if (m_answered.contains(window)) {
+            // Answered and still on top long after: the answer did not take
+            // (or the window came up again unseen); close it rather than hang.
+            if (window == m_top && m_topSince.elapsed() > 5000) {
+                Unexpected << QStringLiteral("still up: ") + window->windowTitle();
+                closeWindow(window);
+            } else if (window != m_top) {
+                m_top = window;
+                m_topSince.start();
+            }
+            return;
+        }
+        m_top = window;
+        m_topSince.start();
         const auto *box = qobject_cast<QMessageBox *>(window);
         const QString text = box ? box->text() : QString();
         Seen << window->windowTitle() + (text.isEmpty() ? QString() : QStringLiteral(": ") + text);
@@ -120,6 +141,11 @@ private:
                 return;
             }
         Unexpected << Seen.last();
+        closeWindow(window);
+    }
+
+    static void closeWindow(QWidget *window)
+    {
         if (auto *dialog = qobject_cast<QDialog *>(window))
             dialog->reject();
         else
@@ -128,6 +154,8 @@ private:
 
     QTimer m_timer;
     QList<QPointer<QWidget>> m_answered;
+    QPointer<QWidget> m_top; // the answered window on top, and since when
+    QElapsedTimer m_topSince;
     std::deque<Rule> m_next;
     std::vector<Rule> m_always;
 };
@@ -199,6 +227,7 @@ protected:
     {
         ASSERT_NE(ribbonButton, nullptr);
         ASSERT_TRUE(ribbonButton->isEnabled()) << qPrintable(ribbonButton->text());
+        user.ForgetClosed();
         ribbonButton->click();
         EXPECT_TRUE(qd70test::WaitUntil([this] { return user.AllAnswered(); }, 10000))
             << "still waiting for a window after: " << qPrintable(user.Seen.join(" | "));
@@ -290,6 +319,7 @@ TEST_F(EndToEnd, ReadEditWriteCompareSaveNewAndOpenAgain)
     });
     // A double click as the system delivers it: a click, then the second press.
     const QPoint at = grid->visualItemRect(row).center();
+    user.ForgetClosed();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(qd70test::WaitUntil([this] { return user.AllAnswered(); }, 10000))
