@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QVariant>
 
@@ -221,6 +222,19 @@ void Prm_EditExit(const TDriveItemList &list, int column, QObject *sender, bool 
     if (!isBoundEdit(list, sender))
         return;
     auto *edit = static_cast<QLineEdit *>(sender);
+    // The message about a refused or clamped value takes the focus from the
+    // edit, which so is left once more while its text is still being handled:
+    // that second leaving changes nothing (and repeats no message).
+    static QPointer<QLineEdit> leaving;
+    if (leaving == edit)
+        return;
+    const QPointer<QLineEdit> previous = leaving;
+    leaving = edit;
+    const struct Restore
+    {
+        const QPointer<QLineEdit> &Previous;
+        ~Restore() { leaving = Previous; }
+    } restore{previous};
     const int n = Prm_Tag(edit);
     if (Prm_Item(list, n)->EDIT_TYPE == 24)
         Prm_EditExitPackedText(list, n, edit);

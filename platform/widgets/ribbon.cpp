@@ -7,14 +7,52 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 const char *const KeyTipProperty = "keyTip";
-}
+
+// A large button: its picture above its caption, which breaks into two lines
+// at the space nearest its middle ("Read from" / "Drive"), as ribbons show
+// them. The button is never narrower than its caption: the caption shows
+// whole, and a tab wider than the window leaves the window wider.
+class TLargeButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+    QSize sizeHint() const override
+    {
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.text = TRibbon::LargeButtonLines(text());
+        const QFontMetrics metrics = fontMetrics();
+        QSize textSize = metrics.size(Qt::TextShowMnemonic, option.text);
+        textSize.rwidth() += 2 * metrics.horizontalAdvance(QLatin1Char(' '));
+        const QSize contents(std::max(iconSize().width(), textSize.width()), iconSize().height() + 4 + textSize.height());
+        return style()->sizeFromContents(QStyle::CT_ToolButton, &option, contents, this).expandedTo(QSize(64, 0));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.text = TRibbon::LargeButtonLines(text());
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+} // namespace
 
 // ---- Group --------------------------------------------------------------------------------
 TRibbonGroup::TRibbonGroup(const QString &caption, QWidget *parent)
@@ -34,9 +72,9 @@ TRibbonGroup::TRibbonGroup(const QString &caption, QWidget *parent)
     outer->addWidget(label);
 }
 
-QToolButton *TRibbonGroup::makeButton(const QString &caption, const QString &keyTip)
+QToolButton *TRibbonGroup::makeButton(const QString &caption, const QString &keyTip, bool large)
 {
-    auto *button = new QToolButton(this);
+    QToolButton *button = large ? new TLargeButton(this) : new QToolButton(this);
     button->setText(caption);
     button->setObjectName(TRibbon::PlainCaption(caption));
     button->setProperty(KeyTipProperty, keyTip);
@@ -47,11 +85,10 @@ QToolButton *TRibbonGroup::makeButton(const QString &caption, const QString &key
 
 QToolButton *TRibbonGroup::AddLargeButton(const QString &caption, const QString &keyTip)
 {
-    QToolButton *button = makeButton(caption, keyTip);
+    QToolButton *button = makeButton(caption, keyTip, true);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize(QSize(32, 32));
-    button->setMinimumWidth(64);
-    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     m_columns->addWidget(button);
     m_smallColumn = nullptr;
     return button;
@@ -68,7 +105,7 @@ QToolButton *TRibbonGroup::AddSmallButton(const QString &caption, const QString 
         m_columns->addWidget(m_smallColumn);
         m_smallInColumn = 0;
     }
-    QToolButton *button = makeButton(caption, keyTip);
+    QToolButton *button = makeButton(caption, keyTip, false);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIconSize(QSize(16, 16));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -132,7 +169,7 @@ TRibbon::TRibbon(QWidget *parent)
     m_tabWidget = new QTabWidget(this);
     m_tabWidget->setDocumentMode(false);
     m_tabWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_tabWidget->setFixedHeight(120);
+    m_tabWidget->setFixedHeight(134); // two caption lines under a large button's picture
 
     m_applicationButton = new QToolButton(this);
     m_applicationButton->setText(QStringLiteral("FILE"));
@@ -326,4 +363,14 @@ TRibbonTab *TRibbon::TabByKeyTip(const QString &keyTip) const
         if (!keyTip.isEmpty() && tab->KeyTip() == keyTip)
             return tab;
     return nullptr;
+}
+
+QString TRibbon::LargeButtonLines(const QString &caption)
+{
+    int best = -1;
+    for (int i = 0; i < caption.size(); ++i)
+        if (caption.at(i) == QLatin1Char(' ')
+            && (best < 0 || std::abs(2 * i - int(caption.size())) < std::abs(2 * best - int(caption.size()))))
+            best = i;
+    return best < 0 ? caption : caption.left(best) + QLatin1Char('\n') + caption.mid(best + 1);
 }

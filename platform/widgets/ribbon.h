@@ -27,7 +27,7 @@ public:
     QList<QToolButton *> Buttons() const { return m_buttons; }
 
 private:
-    QToolButton *makeButton(const QString &caption, const QString &keyTip);
+    QToolButton *makeButton(const QString &caption, const QString &keyTip, bool large);
 
     QString m_caption;
     QHBoxLayout *m_columns = nullptr;
@@ -87,6 +87,9 @@ public:
     TRibbonTab *TabByKeyTip(const QString &keyTip) const;
 
     static QString PlainCaption(const QString &caption);
+    // A large button's caption as it shows: two lines, broken at the space
+    // nearest its middle (one line when it has no space).
+    static QString LargeButtonLines(const QString &caption);
 
     // Minimised, the ribbon shows its tabs only; double-clicking a tab,
     // Ctrl+F1 or the context menu switch it, and clicking a tab of a

@@ -22,6 +22,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -419,6 +422,70 @@ TEST_F(EndToEnd, DriveSwitchedOffDuringWriteToDriveIsReported)
     EXPECT_FALSE(Online);
     EXPECT_EQ(form().StatusPanel1->text(), " OFFLINE, SINGLE");
     EXPECT_EQ(BusyCounter, 0);
+}
+
+// Pictures for a person to look at (scripts/shots runs this under Xvfb): the
+// main window's HOME and EDIT tabs, the communication set-up window with its
+// port list and the "Serial Ports" window, the edit dialog and the message
+// about a clamped value.
+TEST_F(EndToEnd, DISABLED_Screenshots)
+{
+    const QString folder = qEnvironmentVariable("QD70_SHOTS", QStringLiteral("/tmp"));
+    const QString prefix = qEnvironmentVariable("QD70_SHOTS_PREFIX");
+    const auto save = [&](QWidget *window, const QString &name) {
+        QApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + prefix + name + QStringLiteral(".png")));
+    };
+    // The whole screen: drop-down lists and message boxes are windows of their own.
+    const auto saveScreen = [&](const QString &name) {
+        QApplication::processEvents();
+        QTest::qWait(100);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + prefix + name
+                                                                          + QStringLiteral(".png")));
+    };
+    form().resize(1184, 712);
+    save(&form(), "main-home");
+    form().RibbonMenu->SetActiveTab(form().RibbonMenu->Tab(QStringLiteral("EDIT")));
+    save(&form(), "main-edit");
+    form().RibbonMenu->SetActiveTab(form().RibbonMenu->Tab(QStringLiteral("HOME")));
+
+    // The set-up window on its serial page, its port list open, then "Ports...".
+    QPointer<TSerialSetup> setup;
+    user.Next("Communication Setup", {}, [&](QWidget *window) {
+        setup = static_cast<TSerialSetup *>(window);
+        setup->CommunicationPage->setCurrentIndex(0);
+        save(setup, "setup-serial");
+        setup->ComPort->showPopup();
+        saveScreen("setup-portlist");
+        setup->ComPort->hidePopup();
+        QTimer::singleShot(0, setup, &TSerialSetup::PortsClick);
+    });
+    user.Next("Serial Ports", {}, [&](QWidget *window) {
+        save(window, "setup-ports");
+        clickButton(window, "Close");
+        QTimer::singleShot(0, setup, [&setup] { setup->CancelClick(); });
+    });
+    run(command("Communication Setup"));
+
+    // The edit dialog of a value of the overview, then a value far out of range.
+    form().ShowParameterScreen();
+    const int n = editableNumber();
+    ASSERT_GT(n, 0);
+    user.Next("QD70 Parameters", {}, [&](QWidget *editor) {
+        save(editor, "edit-dialog");
+        auto *box = editor->findChild<QLineEdit *>(QStringLiteral("Edt_%1").arg(n));
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        box->setText(QStringLiteral("99999"));
+        // Enter once this answer is done: the message it brings is answered in turn.
+        QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+    });
+    user.Next(ProgramName, {}, [&](QWidget *box) {
+        saveScreen("edit-clamped");
+        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+    });
+    ParameterOverview->EditParameter(n);
+    save(&form(), "main-overview");
 }
 
 } // namespace

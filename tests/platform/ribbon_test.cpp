@@ -52,3 +52,32 @@ TEST(Ribbon, QuickAccessButtonsCanBeHidden)
     EXPECT_TRUE(save->isVisible());
     EXPECT_EQ(ribbon.QuickAccessButtons(), (QList<QToolButton *>{open, save}));
 }
+
+// Large captions break at the space nearest their middle, so they show whole
+// under their pictures instead of elided ("Rea...ive").
+TEST(RibbonLargeButton, CaptionsBreakIntoTwoLinesAndShowWhole)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"&Read from Drive", "&Read from\nDrive"},
+        {"Basic Startup Wizard", "Basic Startup\nWizard"},
+        {"Parameter Overview", "Parameter\nOverview"},
+        {"&Open", "&Open"},
+        {"Communication Setup", "Communication\nSetup"},
+    };
+    for (const auto &[caption, lines] : cases)
+        EXPECT_EQ(TRibbon::LargeButtonLines(caption), lines) << qPrintable(caption);
+
+    TRibbon ribbon;
+    TRibbonGroup *group = ribbon.AddTab("EDIT")->AddGroup("Parameters");
+    QToolButton *read = group->AddLargeButton("&Read from Drive");
+    QToolButton *wizard = group->AddLargeButton("Basic Startup Wizard");
+    ribbon.resize(200, 200); // far too narrow for both
+    ribbon.show();
+    QApplication::processEvents();
+    for (QToolButton *button : {read, wizard}) {
+        const QFontMetrics metrics = button->fontMetrics();
+        const QSize text = metrics.size(Qt::TextShowMnemonic, TRibbon::LargeButtonLines(button->text()));
+        EXPECT_GE(button->width(), text.width()) << qPrintable(button->text());
+        EXPECT_GE(button->height(), text.height() + button->iconSize().height()) << qPrintable(button->text());
+    }
+}

@@ -4,7 +4,9 @@
 #include "support/driveitems.h"
 #include "support/scriptedprompt.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -12,6 +14,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using qd70test::V;
 
@@ -124,6 +128,53 @@ TEST_F(PrmEditBinding, WrongNumberTypedKeepsTheValue)
     EXPECT_EQ(prompt.Records[0].Text, "\"3-4\" is not a valid number; the previous value is kept.");
     EXPECT_EQ(edit->text(), "12.5");
     EXPECT_EQ(rec.Value_Index[0], V(12.5));
+}
+
+// A real message box takes the focus from the edit while it shows: an edit
+// left by Enter (the editor's accept checks it while it still has the focus)
+// is left a second time with the refused text still in it.
+class FocusTakingPrompt : public TPrompt
+{
+public:
+    explicit FocusTakingPrompt(QWidget *from) : m_from(from), m_previous(Prompt_Install(this)) {}
+    ~FocusTakingPrompt() override { Prompt_Install(m_previous); }
+    TPromptAnswer Ask(const TPromptRequest &request) override
+    {
+        Texts << request.Text;
+        if (Texts.size() == 1) { // the focus goes once, to the first box
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(m_from, &out);
+        }
+        return TPromptAnswer::Ok;
+    }
+    int Choose(const TPromptChoiceRequest &) override { return -1; }
+    void Beep() override {}
+    QStringList Texts;
+
+private:
+    QWidget *m_from;
+    TPrompt *m_previous;
+};
+
+TEST_F(PrmEditBinding, AMessageTakingTheFocusIsShownOnce)
+{
+    FocusTakingPrompt boxes(edit);
+    PRM_REC &rec = items.AddParameter(0, V(10), V(0), V(100), QString(), QStringLiteral("Gain"));
+    rec.Value_Index[0] = V(12.5);
+    Prm_SetTag(edit, 1);
+    Prm_AttachEditEvents(ParameterList, 0, edit, false, nullptr, &form);
+    for (const auto &[typed, shown, stored] : {std::tuple<const char *, const char *, Currency>{"3-4", "12.5", V(12.5)},
+                                               {"99999", "100.0", V(100)}}) {
+        Prm_InitEdit(ParameterList, 0, edit, false, iemPrmToEdit);
+        boxes.Texts.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        Prm_EditExit(ParameterList, 0, edit, false);
+        EXPECT_EQ(boxes.Texts.size(), 1) << typed << ": " << qPrintable(boxes.Texts.join(" | "));
+        EXPECT_EQ(edit->text(), shown) << typed;
+        EXPECT_EQ(rec.Value_Index[0], stored) << typed;
+    }
 }
 
 TEST_F(PrmEditBinding, PackedTextIsTypedInCapitals)
