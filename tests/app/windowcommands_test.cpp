@@ -59,6 +59,7 @@ protected:
         form->Timer2->stop(); // no heartbeat in between
         BusyCounter = 0;
         Prg_L28 = true;
+        Prg_L12 = false; // no scan-results window waiting for a click (a test before may have loaded the default)
         NetworkScanned = false;
         // The set-up command opens the channel with the stored settings, without the window.
         Connection_Dialogs().ShowSerialSetup = [this] {
