@@ -480,6 +480,9 @@ void Project_InstallCommands()
     hooks.HideBackstage = [] { Backstage_Hide(); };
 
     FileDrive_ProjectInfoEditor() = [](TProjectInformation &info) {
+        // Asked before a save: the editing form, whose Cancel stops the save, even after a
+        // project was opened with its information shown read-only.
+        ProjectInfoAfterLoad = false;
         UserInfo_Show();
         if (UserInfoCancelled)
             return false;

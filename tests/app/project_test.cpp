@@ -254,6 +254,9 @@ TEST_F(ProjectCommands, SaveNewOpenRoundTrip)
     Prm_SetColumnValue(ParameterList, parameter, ControlMode, false, changed);
     ValuesChanged = true;
     ProjectName = QStringLiteral("Pump/../A");
+    // A project opened earlier showed its information in the read-only form (Close only); the
+    // information asked before saving is still the form with OK and Cancel.
+    ProjectInfoAfterLoad = true;
 
     // Save without a project file is Save As with the project name proposed.
     saveNames = {dir.filePath(QStringLiteral("plant"))};
