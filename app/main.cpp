@@ -10,7 +10,7 @@ int main(int argc, char **argv)
     TMessageBoxPrompt messageBoxes(MainForm_ApplicationTitle);
     Prompt_Install(&messageBoxes);
 
-    TProgramWindows windows(QCoreApplication::arguments());
+    TProgramWindows windows(QCoreApplication::arguments(), TRestOfWindows::AfterFirstShow);
     windows.Show();
     return app.exec();
 }

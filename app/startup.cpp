@@ -32,6 +32,10 @@
 #include "panels/trender.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QInputEvent>
+#include <QTimer>
+#include <QWindow>
 #include <QIcon>
 #include <QStandardPaths>
 
@@ -77,8 +81,13 @@ struct TProgramWindows::Windows
     std::unique_ptr<TCtrlMeth> ctrlMeth;
     std::unique_ptr<TStatFault> statFault;
 
-    // The services the main window and the program properties reach in the other windows.
+    bool restCreated = false;
+    std::unique_ptr<QObject> restTrigger;
+
+    // The services the main window and the program properties reach in the
+    // windows created before the first showing, and in the rest.
     void connect();
+    void connectRest();
 };
 
 void TProgramWindows::Windows::connect()
@@ -105,11 +114,7 @@ void TProgramWindows::Windows::connect()
     setupHooks.SetUpdateNotification = [&update](bool on) { update.SetAUU_CheckForUpdateFlag(on); };
     setupHooks.ShowProxySettings = [&update] { update.ShowProxySettingDialog(); };
 
-    TWindowCommandDialogs &windowDialogs = WindowCommands_Dialogs();
-    windowDialogs.ShowFactoryReset = [reset = initMode.get()] { reset->exec(); };
-    windowDialogs.ShowKeypadWarning = [keypadWarning = warning.get()] { keypadWarning->exec(); };
-    windowDialogs.ShowWizard = [wizard = quickSetup.get()] { wizard->exec(); };
-    windowDialogs.ShowSelection = [&selection] { selection.exec(); };
+    WindowCommands_Dialogs().ShowSelection = [&selection] { selection.exec(); };
     QuickSetup_Hooks().GetHelp = [&form](const QString &topic) { form.GetHelp(topic); };
     GroupPrm2_Hooks().GetHelp = [&form](const QString &topic) { form.GetHelp(topic); };
 
@@ -118,7 +123,17 @@ void TProgramWindows::Windows::connect()
     panelHooks.GetHelp = [&form](const QString &topic) { form.GetHelp(topic); };
 }
 
-TProgramWindows::TProgramWindows(const QStringList &arguments)
+void TProgramWindows::Windows::connectRest()
+{
+    TWindowCommandDialogs &windowDialogs = WindowCommands_Dialogs();
+    windowDialogs.ShowFactoryReset = [reset = initMode.get()] { reset->exec(); };
+    windowDialogs.ShowKeypadWarning = [keypadWarning = warning.get()] { keypadWarning->exec(); };
+    windowDialogs.ShowWizard = [wizard = quickSetup.get()] { wizard->exec(); };
+    MainForm_Hooks().ShowWiringGuide = [guide = terminalConnections.get()] { guide->exec(); };
+    MainForm_Hooks().ShowKeypadDemo = [sim = simForm.get()] { sim->exec(); };
+}
+
+TProgramWindows::TProgramWindows(const QStringList &arguments, TRestOfWindows rest)
     : m(std::make_unique<Windows>())
 {
     Program_SetUpIconTheme();
@@ -135,13 +150,34 @@ TProgramWindows::TProgramWindows(const QStringList &arguments)
     m->splash->repaint();
 
     // The windows, once each, in their order; they live until the program ends.
-    // The live windows (keypad, trend recorder, status, monitor) register how
-    // they are opened with LiveWindows_Register as they are created here.
+    // First those the main window's first showing uses: the update check, the
+    // connection settings, the project information (a project named on the
+    // command line), the program options and the drive selection (which starts
+    // from the first software version, before the first showing picks the newest).
     Project_InstallCommands();
     m->mainForm = std::make_unique<TMainForm>();
     m->mainForm->Splash = m->splash.get();
     m->updateDialog = std::make_unique<TUpdateAvailableDialog>();
     UpdateAvailableDialog = m->updateDialog.get();
+    m->serialSetup = std::make_unique<TSerialSetup>();
+    UserInformation = new TUserInformation(m->mainForm.get());
+    m->pSetup = std::make_unique<TPSetup>();
+    m->ctrlMeth = std::make_unique<TCtrlMeth>();
+    CtrlMeth = m->ctrlMeth.get();
+    m->connect();
+
+    ApplicationReady = true;
+    if (rest == TRestOfWindows::Now)
+        CreateRestOfWindows();
+}
+
+void TProgramWindows::CreateRestOfWindows()
+{
+    if (m->restCreated)
+        return;
+    m->restCreated = true;
+    // The live windows (keypad, trend recorder, status, monitor) register how
+    // they are opened with LiveWindows_Register as they are created here.
     m->keypad = std::make_unique<TOperatorPanel>();
     OperatorPanel = m->keypad.get();
     LiveWindows_Register(TLiveWindowKind::Keypad, {[keypad = m->keypad.get()] { keypad->exec(); },
@@ -159,8 +195,6 @@ TProgramWindows::TProgramWindows(const QStringList &arguments)
     LiveWindows_Register(TLiveWindowKind::Monitor, {[monitor = m->monitor.get()] { monitor->exec(); }, {}});
     m->winV = std::make_unique<TWinV>();
     WinV = m->winV.get();
-    m->serialSetup = std::make_unique<TSerialSetup>();
-    UserInformation = new TUserInformation(m->mainForm.get());
     m->signalScaling = std::make_unique<TScale>();
     SignalScaling = m->signalScaling.get();
     m->meterSelection = std::make_unique<TSetMoni>();
@@ -186,22 +220,16 @@ TProgramWindows::TProgramWindows(const QStringList &arguments)
     TerminalConnections = m->terminalConnections.get();
     m->simForm = std::make_unique<TSimForm>();
     SimForm = m->simForm.get();
-    m->pSetup = std::make_unique<TPSetup>();
-    m->ctrlMeth = std::make_unique<TCtrlMeth>();
-    CtrlMeth = m->ctrlMeth.get();
     // The status and fault-diagnosis window comes last.
     m->statFault = std::make_unique<TStatFault>();
     StatFault = m->statFault.get();
     LiveWindows_Register(TLiveWindowKind::Diagnostics, {[statFault = m->statFault.get()] { statFault->exec(); }, {}});
-    m->connect();
-    MainForm_Hooks().ShowWiringGuide = [guide = m->terminalConnections.get()] { guide->exec(); };
-    MainForm_Hooks().ShowKeypadDemo = [sim = m->simForm.get()] { sim->exec(); };
-
-    ApplicationReady = true;
+    m->connectRest();
 }
 
 TProgramWindows::~TProgramWindows()
 {
+    m->restTrigger.reset();
     // A window closed by the session rather than by the user still frees the tables.
     m->mainForm->FormClose();
     ApplicationReady = false;
@@ -266,7 +294,76 @@ TLoading &TProgramWindows::Splash() const
     return *m->splash;
 }
 
+namespace {
+
+// Runs the creation of the rest of the windows once the main window is drawn
+// for the first time (a step queued at its first exposure), or earlier, right
+// before the program would serve a timer, a user's input or a closing: none of
+// those ever finds a window missing.
+class TRestOfWindowsTrigger : public QObject
+{
+public:
+    TRestOfWindowsTrigger(QWidget &mainWindow, std::function<void()> create)
+        : m_mainWindow(mainWindow), m_create(std::move(create))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Expose:
+            if (!m_queued && watched == m_mainWindow.windowHandle() && m_mainWindow.windowHandle()->isExposed()) {
+                // The window draws itself on this event; the windows follow at once.
+                m_queued = true;
+                QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::Timer:
+            // The program's timers (QTimer, QTimer::singleShot); the widgets'
+            // own (layout, drawing) go on.
+            if (qobject_cast<QTimer *>(watched) != nullptr
+                || qstrcmp(watched->metaObject()->className(), "QSingleShotTimer") == 0)
+                run();
+            break;
+        case QEvent::Close:
+            run();
+            break;
+        default:
+            if (dynamic_cast<QInputEvent *>(event) != nullptr || event->type() == QEvent::Shortcut
+                || event->type() == QEvent::ShortcutOverride)
+                run();
+            break;
+        }
+        return false;
+    }
+
+private:
+    void run()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        QCoreApplication::instance()->removeEventFilter(this);
+        m_create();
+    }
+
+    QWidget &m_mainWindow;
+    std::function<void()> m_create;
+    bool m_queued = false;
+    bool m_done = false;
+};
+
+} // namespace
+
 void TProgramWindows::Show()
 {
+    if (!m->restCreated && !m->restTrigger)
+        m->restTrigger = std::make_unique<TRestOfWindowsTrigger>(*m->mainForm, [this] { CreateRestOfWindows(); });
     m->mainForm->show();
+}
+
+bool TProgramWindows::RestOfWindowsCreated() const
+{
+    return m->restCreated;
 }

@@ -3,12 +3,15 @@
 // - BM_ProcessStartToFirstShow starts a bare Qt program (a QMainWindow,
 //   startup/barewindow.cpp) and this benchmark's own executable running the
 //   program's start-up sequence, each as a new process, and times each from
-//   the process start to the window's first showing, as a user waits for it.
+//   the process start to the window's first showing (the program's main
+//   window first drawn), as a user waits for it.
 //   Counters: bare_ms, program_ms, ratio (wall clock), and the processor
 //   time each process took up to then (bare_cpu_ms, program_cpu_ms,
 //   cpu_ratio), which a loaded machine disturbs less.
 // - BM_StartupToFirstShow runs the sequence in-process (the part the
-//   program's own code takes, without Qt's start), beside a bare window.
+//   program's own code takes, without Qt's start), beside a bare window:
+//   program_ms up to the main window first drawn, all_windows_ms until the
+//   windows created after it exist too.
 //
 // The runs use a settings file and data folders of their own (temporary),
 // with the update notification's first-start page answered, as on a second start.
@@ -27,6 +30,8 @@
 #include <QWindow>
 
 #include <sys/resource.h>
+
+#include <functional>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,33 +63,84 @@ double bareWindowMs()
     return waitUntilShown(window, clock);
 }
 
-double programStartMs()
+// Notes when the main window is first drawn: its window's first exposure,
+// handled here (the window draws itself on it) once every earlier filter,
+// the program's own among them, has seen it.
+class TFirstDrawClock : public QObject
+{
+public:
+    TFirstDrawClock(const QElapsedTimer &clock, std::function<void()> drawn = {})
+        : m_clock(clock), m_drawn(std::move(drawn))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TFirstDrawClock() override { QCoreApplication::instance()->removeEventFilter(this); }
+    void Watch(QWidget &window) { m_window = &window; }
+    bool Drawn() const { return DrawnMs >= 0; }
+    double DrawnMs = -1;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (DrawnMs >= 0 || m_window == nullptr || event->type() != QEvent::Expose
+            || watched != m_window->windowHandle())
+            return false;
+        watched->event(event);
+        if (!m_window->windowHandle()->isExposed())
+            return true;
+        DrawnMs = m_clock.nsecsElapsed() / 1e6;
+        if (m_drawn)
+            m_drawn();
+        return true;
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+    std::function<void()> m_drawn;
+    QWidget *m_window = nullptr;
+};
+
+struct TProgramStart
+{
+    double DrawnMs = 0; // the main window first drawn
+    double AllMs = 0;   // and every window created
+};
+
+TProgramStart programStart()
 {
     QElapsedTimer clock;
     clock.start();
-    TProgramWindows program(QStringList{QCoreApplication::applicationFilePath()});
+    TFirstDrawClock drawClock(clock);
+    TProgramWindows program(QStringList{QCoreApplication::applicationFilePath()}, TRestOfWindows::AfterFirstShow);
+    drawClock.Watch(program.MainWindow());
     program.Show();
-    const double ms = waitUntilShown(program.MainWindow(), clock);
+    while (!drawClock.Drawn() || !program.RestOfWindowsCreated())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    TProgramStart start;
+    start.DrawnMs = drawClock.DrawnMs;
+    start.AllMs = clock.nsecsElapsed() / 1e6;
     if (!program.MainWindow().FirstShowDone())
         std::abort();
-    return ms;
+    return start;
 }
 
 void BM_StartupToFirstShow(benchmark::State &state)
 {
     double bareTotal = 0;
     double programTotal = 0;
+    double allTotal = 0;
     for (auto _ : state) {
         const double bare = bareWindowMs();
-        const double program = programStartMs();
+        const TProgramStart program = programStart();
         bareTotal += bare;
-        programTotal += program;
-        state.SetIterationTime(program / 1000.0);
+        programTotal += program.DrawnMs;
+        allTotal += program.AllMs;
+        state.SetIterationTime(program.DrawnMs / 1000.0);
         QCoreApplication::processEvents(); // deferred deletes of the last run
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["bare_ms"] = bareTotal / n;
     state.counters["program_ms"] = programTotal / n;
+    state.counters["all_windows_ms"] = allTotal / n;
     state.counters["ratio"] = programTotal / bareTotal;
 }
 BENCHMARK(BM_StartupToFirstShow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -153,12 +209,17 @@ int runChild(int argc, char **argv)
     QApplication app(argc, argv);
     QElapsedTimer clock;
     clock.start();
-    auto *program = new TProgramWindows(QStringList{QCoreApplication::applicationFilePath()});
+    TFirstDrawClock drawClock(clock, [] {
+        std::printf("shown %.3f\n", processCpuMs());
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+    auto *program = new TProgramWindows(QStringList{QCoreApplication::applicationFilePath()}, TRestOfWindows::AfterFirstShow);
+    drawClock.Watch(program->MainWindow());
     program->Show();
-    waitUntilShown(program->MainWindow(), clock);
-    std::printf("shown %.3f\n", processCpuMs());
-    std::fflush(stdout);
-    std::_Exit(0);
+    while (clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::abort();
 }
 
 } // namespace

@@ -1,21 +1,39 @@
 // The program's windows as the start creates them: what is in force once they
 // all exist, and the services they lend each other.
+#include "app/livewindows.h"
 #include "app/mainform.h"
 #include "app/startup.h"
+#include "app/windowcommands.h"
 #include "appfixture.h"
+#include "comm/gaugetr.h"
+#include "comm/netwtree.h"
+#include "comm/serialprobes.h"
+#include "comm/winview.h"
+#include "model/projectfile.h"
+#include "panels/keypad.h"
+#include "panels/monitor.h"
+#include "panels/monitorsettings.h"
+#include "panels/sim.h"
+#include "panels/statfault.h"
+#include "panels/terminalconnect.h"
 #include "panels/trender.h"
 #include "panels/userinfo2.h"
 #include "platform/fatal.h"
 #include "support/scriptedprompt.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -66,6 +84,128 @@ TEST_F(ProgramWindowsTest, TrendInformationOpensTheReportInformation)
     EXPECT_TRUE(shown);
     EXPECT_TRUE(editable);
     EXPECT_EQ(UserInformation2->Text(), QStringLiteral("Pump 3 after service"));
+}
+
+// The program creates the windows its main window's first showing does not use
+// right after that window is first drawn. Once that step has run, everything
+// is as if all had been created at once: every window there, the commands that
+// open them live, the ending of the window created last in force.
+void expectEveryWindowInItsFinalState()
+{
+    EXPECT_NE(OperatorPanel, nullptr);
+    EXPECT_NE(Trender, nullptr);
+    EXPECT_NE(StatusWin, nullptr);
+    EXPECT_NE(Moni, nullptr);
+    EXPECT_NE(WinV, nullptr);
+    EXPECT_NE(SignalScaling, nullptr);
+    EXPECT_NE(SetMoni, nullptr);
+    EXPECT_NE(UserInformation2, nullptr);
+    EXPECT_NE(NwT, nullptr);
+    EXPECT_NE(TerminalConnections, nullptr);
+    EXPECT_NE(SimForm, nullptr);
+    EXPECT_NE(StatFault, nullptr);
+    for (const TLiveWindowKind kind : {TLiveWindowKind::Monitor, TLiveWindowKind::Diagnostics,
+                                       TLiveWindowKind::TrendRecorder, TLiveWindowKind::Keypad})
+        EXPECT_TRUE(LiveWindows_Available(kind)) << LiveWindows_Name(kind).toStdString();
+    EXPECT_TRUE(MainForm_Hooks().ShowWiringGuide);
+    EXPECT_TRUE(MainForm_Hooks().ShowKeypadDemo);
+    EXPECT_TRUE(MainForm_Hooks().ShowModelSelection);
+    EXPECT_TRUE(WindowCommands_Dialogs().ShowWizard);
+    EXPECT_TRUE(WindowCommands_Dialogs().ShowFactoryReset);
+    EXPECT_TRUE(WindowCommands_Dialogs().ShowKeypadWarning);
+    EXPECT_TRUE(WindowCommands_Dialogs().ShowSelection);
+    EXPECT_EQ(Fatal_ExceptionEnding(), QStringLiteral(" Program Aborted !"));
+}
+
+TEST_F(ProgramWindowsTest, TheRestOfTheWindowsFollowTheMainWindowsFirstDrawing)
+{
+    windows = std::make_unique<TProgramWindows>(QStringList{QCoreApplication::applicationFilePath()},
+                                                TRestOfWindows::AfterFirstShow);
+    EXPECT_FALSE(windows->RestOfWindowsCreated());
+    EXPECT_EQ(Trender, nullptr);
+    EXPECT_EQ(StatFault, nullptr);
+    EXPECT_FALSE(LiveWindows_Available(TLiveWindowKind::Monitor));
+    windows->Show();
+    bool drawnFirst = false;
+    EXPECT_TRUE(qd70test::WaitUntil([&] {
+        if (windows->RestOfWindowsCreated())
+            return true;
+        QWindow *window = windows->MainWindow().windowHandle();
+        drawnFirst = window != nullptr && window->isExposed();
+        return false;
+    }));
+    EXPECT_TRUE(drawnFirst);
+    EXPECT_TRUE(windows->MainWindow().FirstShowDone());
+    expectEveryWindowInItsFinalState();
+}
+
+class KeyProbe : public QObject
+{
+public:
+    explicit KeyProbe(std::function<void()> seen) : m_seen(std::move(seen)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            m_seen();
+        return false;
+    }
+
+private:
+    std::function<void()> m_seen;
+};
+
+// A key pressed (or a timer of the program) before the window is drawn finds
+// every window there.
+TEST_F(ProgramWindowsTest, InputBeforeTheFirstDrawingFindsEveryWindow)
+{
+    windows = std::make_unique<TProgramWindows>(QStringList{QCoreApplication::applicationFilePath()},
+                                                TRestOfWindows::AfterFirstShow);
+    windows->Show();
+    ASSERT_FALSE(windows->RestOfWindowsCreated());
+    bool keySawTheWindows = false;
+    KeyProbe probe([&] { keySawTheWindows = Trender != nullptr && StatFault != nullptr && SimForm != nullptr; });
+    windows->MainWindow().installEventFilter(&probe);
+    QTest::keyClick(&windows->MainWindow(), Qt::Key_Shift);
+    windows->MainWindow().removeEventFilter(&probe);
+    EXPECT_TRUE(keySawTheWindows);
+    expectEveryWindowInItsFinalState();
+}
+
+// A project named on the command line is opened by the first showing, and the
+// windows created after it take nothing from it away.
+TEST_F(ProgramWindowsTest, AProjectNamedOnTheCommandLineIsOpen)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString project = folder.filePath(QStringLiteral("pump.QD70Proj"));
+    {
+        create();
+        FileDrive_ProjectInfoEditor() = [](TProjectInformation &) { return true; };
+        ASSERT_TRUE(FileDrive_WriteParameterFile(ParameterList, project));
+        windows.reset();
+        FileDrive_ProjectInfoEditor() = nullptr;
+        ProjectFileName.clear();
+        qd70test::resetMainWindowState();
+    }
+    // The project's information may be shown as it opens: closed at once.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start(20);
+    windows = std::make_unique<TProgramWindows>(QStringList{QCoreApplication::applicationFilePath(), project},
+                                                TRestOfWindows::AfterFirstShow);
+    windows->Show();
+    EXPECT_TRUE(qd70test::WaitUntil([&] { return windows->RestOfWindowsCreated(); }));
+    EXPECT_EQ(CommandLineFile, project);
+    EXPECT_EQ(ProjectFileName, project);
+    EXPECT_EQ(windows->MainWindow().windowTitle(), QStringLiteral("QD70 Software: pump.QD70Proj"));
+    EXPECT_FALSE(ValuesChanged);
+    expectEveryWindowInItsFinalState();
+    CommandLineFile.clear();
+    CommandLineFileExists = false;
+    ProjectFileName.clear();
 }
 
 } // namespace
