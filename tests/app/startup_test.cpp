@@ -126,16 +126,12 @@ TEST_F(ProgramWindowsTest, TheRestOfTheWindowsFollowTheMainWindowsFirstDrawing)
     EXPECT_EQ(StatFault, nullptr);
     EXPECT_FALSE(LiveWindows_Available(TLiveWindowKind::Monitor));
     windows->Show();
-    bool drawnFirst = false;
-    EXPECT_TRUE(qd70test::WaitUntil([&] {
-        if (windows->RestOfWindowsCreated())
-            return true;
-        QWindow *window = windows->MainWindow().windowHandle();
-        drawnFirst = window != nullptr && window->isExposed();
-        return false;
-    }));
-    EXPECT_TRUE(drawnFirst);
+    // The first showing itself has run without them.
     EXPECT_TRUE(windows->MainWindow().FirstShowDone());
+    EXPECT_FALSE(windows->RestOfWindowsCreated());
+    EXPECT_TRUE(qd70test::WaitUntil([&] { return windows->RestOfWindowsCreated(); }));
+    ASSERT_NE(windows->MainWindow().windowHandle(), nullptr);
+    EXPECT_TRUE(windows->MainWindow().windowHandle()->isExposed());
     expectEveryWindowInItsFinalState();
 }
 
