@@ -452,11 +452,7 @@ bool TStatFault::ReadStatus()
         return false; // a scan that found no drive leaves nothing to ask
     Gauge1->Model().SetRange(0, 1);
     Setbar(0);
-    const auto address = static_cast<std::uint8_t>(StatusNodeAddress);
-    if (!Transmit_CheckNode(address, SignalList, ParameterList, &StatusAbort))
-        return false;
-    Setbar(1);
-    if (!Transmit_ReadSignalGroups(address, Status_SignalGroupMask(), &StatusAbort))
+    if (!Status_ReadStatusBlock(static_cast<std::uint8_t>(StatusNodeAddress), &StatusAbort, [this] { Setbar(1); }))
         return false;
     Setbar(2);
     KelShared_WaitMs(250, &StatusAbort);

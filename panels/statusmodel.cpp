@@ -62,10 +62,12 @@ std::uint16_t Status_SignalGroupMask()
     return mask;
 }
 
-bool Status_ReadStatusBlock(std::uint8_t address, const volatile bool *abort)
+bool Status_ReadStatusBlock(std::uint8_t address, const volatile bool *abort, const std::function<void()> &nodeChecked)
 {
     if (!Transmit_CheckNode(address, SignalList, ParameterList, abort))
         return false;
+    if (nodeChecked)
+        nodeChecked();
     return Transmit_ReadSignalGroups(address, Status_SignalGroupMask(), abort);
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 // The indicators of the status page as the drive model holds them.
 struct TStatusIndicators
@@ -46,7 +47,9 @@ std::uint16_t Status_SignalGroupMask();
 
 // One status read: node check, then the signal groups, both with errors
 // ignored automatically and the abort flag as cancel flag. False when either failed.
-bool Status_ReadStatusBlock(std::uint8_t address, const volatile bool *abort);
+// nodeChecked, when given, is called between the two (the window's progress bar).
+bool Status_ReadStatusBlock(std::uint8_t address, const volatile bool *abort,
+                            const std::function<void()> &nodeChecked = {});
 
 // Texts of the status bar and of the report's online label.
 QString Status_ConnectionText(bool online);
