@@ -1,5 +1,7 @@
 #include "platform/widgets/reportexport.h"
 
+#include "platform/atomicfile.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <gif_lib.h>
@@ -32,17 +33,11 @@ QString fileError(const QString &fileName, const QString &reason)
 // Writes the whole file or nothing.
 bool writeWhole(const QString &fileName, const QByteArray &data, QString *error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = fileError(fileName, file.errorString());
-        return false;
-    }
-    if (file.write(data) != data.size() || !file.commit()) {
-        *error = fileError(fileName, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    QString reason;
+    if (AtomicFile_Write(fileName, data, std::nullopt, &reason))
+        return true;
+    *error = fileError(fileName, reason);
+    return false;
 }
 
 QString colorName(const QColor &c)
@@ -988,18 +983,15 @@ TReportExportResult Report_Export(const TReportDocument &document, TReportFormat
     switch (format) {
     case TReportFormat::Pdf: {
         const TReportLayout layout(document);
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly)) {
-            result.Error = fileError(fileName, file.errorString());
-            return result;
-        }
-        if (!Report_WritePdf(layout, file, progress)) {
-            file.cancelWriting();
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        if (!Report_WritePdf(layout, buffer, progress)) {
             result.Error = fileError(fileName, QStringLiteral("the PDF could not be drawn"));
             return result;
         }
-        if (!file.commit()) {
-            result.Error = fileError(fileName, file.errorString());
+        if (!writeWhole(fileName, data, &error)) {
+            result.Error = error;
             return result;
         }
         break;
