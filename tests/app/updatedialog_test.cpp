@@ -6,6 +6,7 @@
 #include "model/appstate.h"
 #include "support/scriptedprompt.h"
 #include "support/tinyhttpserver.h"
+#include "support/waituntil.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,9 +21,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -270,10 +268,7 @@ TEST_F(UpdateDialogTest, StartupCheckReturnsAtOnceAndAnswersLater)
         dialog->CheckForUpdateAutoAsync([&answer](bool available) { answer = available; });
         EXPECT_FALSE(answer.has_value());
         EXPECT_TRUE(server.Requests.isEmpty());
-        QElapsedTimer clock;
-        clock.start();
-        while (!answer && clock.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        qd70test::WaitUntil([&answer] { return answer.has_value(); });
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(*answer, c.available);
         EXPECT_EQ(dialog->boolUpdateAvailable, c.available);
