@@ -46,12 +46,7 @@ protected:
         WelcomePending = false;
         Prg_L4 = true; // the start-up questions run only when a test calls them
         ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
-        const QString key = QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP");
-        for (const auto &[name, value] : {std::pair<QString, QString>{"MEDIUM", "1"},
-                                          {"ModbusTcp_Host", "127.0.0.1"},
-                                          {"ModbusTcp_Port", QString::number(sim.port())},
-                                          {"ADDRESS", "1"}})
-            TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, key, name, value);
+        qd70test::PointSettingsAt(sim.port());
         setup = std::make_unique<TSerialSetup>();
         form = std::make_unique<TMainForm>();
         ApplicationReady = true;
@@ -191,10 +186,7 @@ TEST_F(Connection, NetworkHeartbeatPollsOnlyTheMarkedNodes)
 {
     qd70test::DriveSimulator network(qd70test::DriveSimulator::Medium::Tcp, {"--address", "1-3", "--verbose"});
     ASSERT_TRUE(network.isReady()) << qPrintable(network.errorString());
-    const QString key = QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP");
-    TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, key, "ModbusTcp_Port",
-                                           QString::number(network.port()));
-    TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, key, "ModbusTcp_Interface", "14");
+    qd70test::PointSettingsAt(network.port(), 1, true);
     setup->FormShow();
     setup->open_communications();
     ASSERT_TRUE(Online);

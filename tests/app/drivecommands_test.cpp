@@ -99,16 +99,6 @@ protected:
         AppOptionsTest::TearDown();
     }
 
-    // The stored communication settings: Modbus TCP to the port, drive address 1.
-    static void pointAt(quint16 port)
-    {
-        const QString key = QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP");
-        for (const auto &[name, value] : {std::pair<QString, QString>{"MEDIUM", "1"},
-                                          {"ModbusTcp_Host", "127.0.0.1"},
-                                          {"ModbusTcp_Port", QString::number(port)},
-                                          {"ADDRESS", "1"}})
-            TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, key, name, value);
-    }
     static std::vector<std::uint16_t> receiveItems()
     {
         return Transmit_SelectReceiveItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
@@ -139,7 +129,7 @@ TEST_F(DriveCommands, OfflineCommandsSayWhatIsNeeded)
         ASSERT_TRUE(gone.isReady()) << qPrintable(gone.errorString());
         closedPort = gone.port();
     }
-    pointAt(closedPort);
+    qd70test::PointSettingsAt(closedPort);
     const std::pair<const char *, const char *> cases[] = {
         {"ReadFromDriveClick", "You are currently offline, please go online to read all parameters from the QD70."},
         {"WriteToDriveClick", "You are currently offline, please go online to write the parameters to the QD70."},
@@ -160,7 +150,7 @@ TEST_F(DriveCommands, ReadFromAnotherModelAdoptsItAndFillsTheWorkingValues)
 {
     qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1205", "--version", "1070"});
     ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
-    pointAt(sim.port());
+    qd70test::PointSettingsAt(sim.port());
     ViewMode = 2;
 
     form->RunCommand(QStringLiteral("ReadFromDriveClick"));
@@ -180,7 +170,7 @@ TEST_F(DriveCommands, ReadAsksBeforeItReplacesUnsavedEdits)
 {
     qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1102", "--version", "0", "--verbose"});
     ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
-    pointAt(sim.port());
+    qd70test::PointSettingsAt(sim.port());
     const std::uint16_t n = receiveItems().front();
     const Currency edited = Prm_GetMaximum(ParameterList, n, ControlMode);
     const TFileDialogFunction saveDialog = Project_SaveDialog();
@@ -214,7 +204,7 @@ TEST_F(DriveCommands, WriteAllReachesTheDrive)
 {
     qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1102", "--version", "0"});
     ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
-    pointAt(sim.port());
+    qd70test::PointSettingsAt(sim.port());
     const std::vector<std::uint16_t> items =
         Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount,
                                  ControlMode, false, false, false);
@@ -256,7 +246,7 @@ TEST_F(DriveCommands, WriteToAnotherModelOnlyAfterBothQuestions)
     qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp,
                                  {"--model", "1205", "--version", "0", "--verbose"});
     ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
-    pointAt(sim.port());
+    qd70test::PointSettingsAt(sim.port());
     const QString model = "QD70 model does not match QD70 model selected in this program.\r\rTransmit model "
                           "independent parameters only? \r\r";
     const QString size = "Please take into account that some parameters are QD70 size dependent (e.g. motor "
@@ -290,7 +280,7 @@ TEST_F(DriveCommands, CompareReadsTheDriveBesideTheProject)
 {
     qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1102", "--version", "0"});
     ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
-    pointAt(sim.port());
+    qd70test::PointSettingsAt(sim.port());
     const std::vector<std::uint16_t> items = receiveItems();
     ASSERT_GT(items.size(), 100u);
     const std::uint16_t n = items.front();
@@ -312,7 +302,7 @@ TEST_F(DriveCommands, UnscannedNetworkWithTheScanDeclinedLeavesTheDriveAlone)
 {
     qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--verbose"});
     ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
-    pointAt(sim.port());
+    qd70test::PointSettingsAt(sim.port());
     TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser,
                                            "SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP",
                                            "ModbusTcp_Interface", "14");
@@ -361,7 +351,7 @@ TEST_F(DriveCommands, CompareFileTakesTheFileOverAndReadsTheDrive)
 {
     qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1205", "--version", "1070"});
     ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
-    pointAt(sim.port());
+    qd70test::PointSettingsAt(sim.port());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // A project file of the drive's model and version, written from a project of that model.
@@ -451,7 +441,7 @@ TEST_F(DriveCommands, DriveThatHangsDuringAReadLeavesTheStatusBarOffline)
 {
     qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1102", "--version", "1190"});
     ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
-    pointAt(sim.port());
+    qd70test::PointSettingsAt(sim.port());
     TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser,
                                            QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP"),
                                            QStringLiteral("ModbusTcp_ResponseTimeout"), QStringLiteral("5"));

@@ -136,12 +136,7 @@ protected:
         ASSERT_TRUE(qd70test::BuildSimulatedDriveModel());
         sim = std::make_unique<DriveSimulator>(DriveSimulator::Medium::Tcp, qd70test::SimulatedDriveArguments());
         ASSERT_TRUE(sim->isReady()) << qPrintable(sim->errorString());
-        const QString key = QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP");
-        auto &store = TRegistryStore::Instance();
-        store.WriteString(TRegistryRoot::CurrentUser, key, "MEDIUM", "1");
-        store.WriteString(TRegistryRoot::CurrentUser, key, "ModbusTcp_Host", "127.0.0.1");
-        store.WriteString(TRegistryRoot::CurrentUser, key, "ModbusTcp_Port", QString::number(sim->port()));
-        store.WriteString(TRegistryRoot::CurrentUser, key, "ADDRESS", "1");
+        qd70test::PointSettingsAt(sim->port());
         setup = std::make_unique<TSerialSetup>();
         setup->FormShow();
         setup->open_communications();

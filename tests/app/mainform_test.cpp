@@ -260,11 +260,7 @@ TEST_F(MainWindow, StatusBarFollowsTheConnection)
 {
     qd70test::DriveSimulator sim;
     ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
-    const QString key = QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP");
-    store(key, "MEDIUM", "1");
-    store(key, "ModbusTcp_Host", "127.0.0.1");
-    store(key, "ModbusTcp_Port", QString::number(sim.port()));
-    store(key, "ADDRESS", "1");
+    qd70test::PointSettingsAt(sim.port());
     form->show();
     form->HEARTBEAT->show();
     form->HEARTBEAT->SetActive(true);
