@@ -243,14 +243,19 @@ void Menu2_SaveBackupAfterScan()
     Menu2_UpdateStatusBar();
 }
 
-void Menu2_SerialSetup1Click()
+void Connection_ShowSerialSetup()
 {
-    TBusyScope busy;
     if (Connection_Dialogs().ShowSerialSetup)
         Connection_Dialogs().ShowSerialSetup();
     else if (SerialSetup != nullptr)
         SerialSetup->exec();
     showNetworkBar();
+}
+
+void Menu2_SerialSetup1Click()
+{
+    TBusyScope busy;
+    Connection_ShowSerialSetup();
     if (Online && Prg_L3) {
         if (SerialSetup_IsMultiDrop()) {
             if (MainForm != nullptr)

@@ -30,6 +30,10 @@ TConnectionDialogs &Connection_Dialogs();
 // heartbeat and the start-up questions with the main window.
 void Connection_Install();
 
+// The communication set-up window, modally, then the network bar shown for
+// a multi-drop network and hidden otherwise.
+void Connection_ShowSerialSetup();
+
 // The commands.
 void Menu2_OLNClick();
 void Menu2_SerialSetup1Click();

@@ -604,12 +604,7 @@ bool PrmGrp2_BeginTransmit(TGroupPrm2 &form, QPushButton *button)
                        TPromptButtons::YesNo)
             != TPromptAnswer::Yes)
             return false;
-        if (Connection_Dialogs().ShowSerialSetup)
-            Connection_Dialogs().ShowSerialSetup();
-        else if (SerialSetup != nullptr)
-            SerialSetup->exec();
-        if (MainForm != nullptr && MainForm->NetworkBar != nullptr)
-            MainForm->NetworkBar->setVisible(SerialSetup_IsMultiDrop());
+        Connection_ShowSerialSetup();
     }
     for (int n = 1; n <= ParameterCount; ++n)
         Prm_CopyValueColumnRaw(ParameterList, n, ControlMode, false, COL_DRIVE);
