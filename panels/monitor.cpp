@@ -384,7 +384,7 @@ void TMoni::RestartTrendWindows()
 void TMoni::RebuildNodeLists(bool afterScan)
 {
     const QStringList entries = Panels_NodeEntries();
-    const int current = entries.indexOf(QStringLiteral("Node ") + QString::number(DriveAddress).rightJustified(3, u'0'));
+    const int current = entries.indexOf(Panels_NodeEntry(DriveAddress));
     for (int n = 1; n <= MONITOR_METERS; ++n) {
         QComboBox *box = Node[std::size_t(n)];
         const QSignalBlocker quiet(box);

@@ -2,12 +2,17 @@
 
 #include "model/drivemodel.h"
 
+QString Panels_NodeEntry(int address)
+{
+    return QStringLiteral("Node ") + QString::asprintf("%.3d", address);
+}
+
 QStringList Panels_NodeEntries()
 {
     QStringList entries;
     for (int address = 1; address <= MAX_INVERTER_NETWORK; ++address)
         if (NetworkScanTable[static_cast<std::size_t>(address)].NODE_ID)
-            entries << QStringLiteral("Node ") + QString::asprintf("%.3d", address);
+            entries << Panels_NodeEntry(address);
     return entries;
 }
 

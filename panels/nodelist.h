@@ -9,6 +9,8 @@
 
 inline const QString NoNetworkEntry = QStringLiteral("No Network");
 
+// The entry of one address: "Node " + its three-digit number ("Node 007").
+QString Panels_NodeEntry(int address);
 // The entries of the scanned network's present nodes, in ascending address order.
 QStringList Panels_NodeEntries();
 // The address named by characters 6 to 8 of an entry ("Node 007" gives 7);
