@@ -578,10 +578,7 @@ void TMoni::StartBClick()
         }
         SynchronizeWithKeypad(MonitorKeypadRequest);
         if (MonitorAbort) {
-            MonitorKeypadRequest = false;
-            DigitalOperator1->setEnabled(false);
-            ResetAllGauges();
-            EnableSignalSelectors(true);
+            Monitor_StopMonitoring();
             STOPBClick();
             return;
         }
