@@ -219,9 +219,9 @@ bool TKelModbus::Close()
 bool TKelModbus::IsActive() const
 {
     // A TCP connection closed after a failed exchange is made anew by the
-    // next request; the channel is lost only when that could not be done.
-    return (m_nrcSerial && m_nrcSerial->IsActive())
-           || (m_itcTcp && (m_itcTcp->HasConnection() || !m_itcTcp->ConnectFailed()));
+    // next request; the channel is lost only when that could not be done
+    // (an open connection always follows a connect that succeeded).
+    return (m_nrcSerial && m_nrcSerial->IsActive()) || (m_itcTcp && !m_itcTcp->ConnectFailed());
 }
 
 bool TKelModbus::HasOption(TKelModbus_Option option, PKelModbus_RequestSettings requestSettings) const
