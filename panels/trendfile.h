@@ -22,7 +22,6 @@
 // ---- Names and texts -----------------------------------------------------------------
 inline constexpr const char *TREND_TEMP_FILE = "QD70OSC.TMP";
 inline constexpr const char *TREND_FILE_FILTER = "QD70 Trend Recorder Files (*.QDO)|*.QDO|";
-inline constexpr const char *TREND_FILE_ERROR = "TREND RECORDER DATA FILE ERROR!";
 
 // The temporary recording file in the private temporary folder.
 QString Oscil_TempRecordingFile();

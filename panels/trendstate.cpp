@@ -317,6 +317,6 @@ void Oscil_InitTrendState()
 bool Oscil_CheckTrendIOResult(bool failed)
 {
     if (failed)
-        Prompt_Warning(QStringLiteral("TREND RECORDER DATA FILE ERROR!"));
+        Prompt_Warning(QLatin1String(TREND_FILE_ERROR));
     return failed;
 }

@@ -227,7 +227,8 @@ private:
 };
 inline TTrendChartData TrendChart;
 
-// True, after the warning "TREND RECORDER DATA FILE ERROR!", when failed.
+inline constexpr const char *TREND_FILE_ERROR = "TREND RECORDER DATA FILE ERROR!";
+// True, after the warning TREND_FILE_ERROR, when failed.
 bool Oscil_CheckTrendIOResult(bool failed);
 
 // ---- Start values ------------------------------------------------------------------------------------
