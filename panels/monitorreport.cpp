@@ -1,12 +1,11 @@
 #include "panels/monitorreport.h"
 
 #include "model/kelshared.h"
+#include "panels/statusmodel.h"
 
 QString MonitorReport_Status(bool online, bool demoRunning)
 {
-    if (!online && demoRunning)
-        return QStringLiteral("DEMO MODE");
-    return online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE");
+    return Status_ReportOnlineLabel(online, demoRunning);
 }
 
 QString MonitorReport_ValueText(double value, int decimals, const QString &unitsText)

@@ -26,7 +26,7 @@ struct TMonitorReportData
     std::array<QString, 5> Node;      // each node selector's text
 };
 
-// The status line of the report.
+// The status line of the report: the status window's report label.
 QString MonitorReport_Status(bool online, bool demoRunning);
 // A read-out's value as the report shows it: the value with the read-out's
 // decimals, a blank, then its units text (which begins with a blank itself).
