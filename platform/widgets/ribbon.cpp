@@ -19,6 +19,9 @@
 
 namespace {
 const char *const KeyTipProperty = "keyTip";
+// The height of the tabs with their groups: two caption lines under a large
+// button's picture.
+constexpr int TabsHeight = 134;
 
 // A large button: its picture above its caption, which breaks into two lines
 // at the space nearest its middle ("Read from" / "Drive"), as ribbons show
@@ -169,7 +172,7 @@ TRibbon::TRibbon(QWidget *parent)
     m_tabWidget = new QTabWidget(this);
     m_tabWidget->setDocumentMode(false);
     m_tabWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_tabWidget->setFixedHeight(134); // two caption lines under a large button's picture
+    m_tabWidget->setFixedHeight(TabsHeight);
 
     m_applicationButton = new QToolButton(this);
     m_applicationButton->setText(QStringLiteral("FILE"));
@@ -211,7 +214,7 @@ void TRibbon::SetMinimized(bool minimized)
 {
     m_minimized = minimized;
     // Minimised, only the row of tabs stays.
-    m_tabWidget->setFixedHeight(minimized ? m_tabWidget->tabBar()->sizeHint().height() : 120);
+    m_tabWidget->setFixedHeight(minimized ? m_tabWidget->tabBar()->sizeHint().height() : TabsHeight);
     for (TRibbonTab *tab : m_tabs)
         if (IsTabVisible(tab))
             tab->setVisible(!minimized && tab == m_tabWidget->currentWidget());

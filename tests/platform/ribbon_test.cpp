@@ -29,6 +29,7 @@ TEST(Ribbon, MinimisedByDoubleClickOrCtrlF1AndBroughtBackByATab)
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     EXPECT_FALSE(ribbon.IsMinimized());
     EXPECT_TRUE(ribbon.Tab("EDIT")->isVisible());
+    EXPECT_EQ(ribbon.sizeHint().height(), fullHeight); // room for two caption lines again
     EXPECT_EQ(changed.count(), 2);
 
     ribbon.activateWindow();
