@@ -1,11 +1,13 @@
 # Sourced by scripts/run and scripts/test: installs the Debian 12 packages the
 # build and the tests need, when any is missing.
+# zlib1g-dev: libxlsxwriter's pkg-config file links -lz, and libxlsxwriter-dev
+# does not bring zlib's development files along.
 QD70_PACKAGES="build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev socat python3 python3-pymodbus python3-serial-asyncio
   clang libclang-rt-14-dev xdg-utils
-  libqcustomplot-dev libxlsxwriter-dev libgif-dev qt6-image-formats-plugins
+  libqcustomplot-dev libxlsxwriter-dev zlib1g-dev libgif-dev qt6-image-formats-plugins
   poppler-utils unrtf
   tango-icon-theme unzip"
 
