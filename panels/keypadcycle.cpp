@@ -39,13 +39,6 @@ bool writeCommandBits(TKeypadState &state, std::uint16_t address, bool set, std:
                                     {kmoAutoIgnoreError}, set, mask, deiOperationSignal);
 }
 
-QString twoDecimals(Currency value)
-{
-    QString text;
-    VarDrive_CurrencyToText(0, 2, false, text, value);
-    return text;
-}
-
 int roleSignal(int role)
 {
     return VarDrive_SignalDependencyAssigned(role) ? DependencyIndexToItem[static_cast<std::size_t>(role)] : 0;
@@ -119,7 +112,7 @@ bool sendCommand(TKeypadState &state, TKeypadFace &face)
         r.Reference = false;
         Currency value = VarDrive_ParseCurrency(face.ReferenceText, false, 0);
         value = Osc_ClampValue(SignalList, roleSignal(deiFrequencyCommand), value);
-        face.ReferenceText = twoDecimals(value);
+        face.ReferenceText = KelShared_FormatCurrency(0, 2, false, value);
         writeRole(state, deiFrequencyCommand, value);
     } else if (r.SerialOn) {
         r.SerialOn = false;
@@ -220,7 +213,7 @@ void Keypad_Cycle(TKeypadState &state, TKeypadFace &face)
     if (state.ReadReference) {
         if (!readRole(state, deiFrequencyCommand, value))
             return;
-        face.ReferenceText = twoDecimals(value);
+        face.ReferenceText = KelShared_FormatCurrency(0, 2, false, value);
         face.KnobPosition = state.MaxFrequency > 0
             ? static_cast<double>(value) / static_cast<double>(state.MaxFrequency) * 100.0
             : 0.0;
@@ -325,7 +318,8 @@ double Keypad_KnobOfReference(Currency value, Currency maxFrequency)
 
 QString Keypad_ReferenceOfKnob(double position, Currency maxFrequency)
 {
-    return twoDecimals(static_cast<Currency>(std::llround(position / 100.0 * static_cast<double>(maxFrequency))));
+    return KelShared_FormatCurrency(0, 2, false,
+        static_cast<Currency>(std::llround(position / 100.0 * static_cast<double>(maxFrequency))));
 }
 
 void Keypad_SplitFaultText(const QString &text, QString &label, QString &fault)

@@ -57,13 +57,6 @@ Currency decimalValue(const QString &text, bool &ok)
     return ok ? value : 0;
 }
 
-QString twoDecimals(Currency value)
-{
-    QString text;
-    VarDrive_CurrencyToText(0, 2, false, text, value);
-    return text;
-}
-
 } // namespace
 
 void Monitor_ReadMeterSettings(TReg &reg)
@@ -127,17 +120,18 @@ QString Scale_CorrectEntry(const QString &text)
 {
     // Judged as shown, with two decimals: 0.004 shows 0.00 and would be a
     // full scale of 0.
-    const Currency value = VarDrive_TextToCurrency(twoDecimals(VarDrive_TextToCurrency(text, false)), false);
+    const Currency value = VarDrive_TextToCurrency(
+        KelShared_FormatCurrency(0, 2, false, VarDrive_TextToCurrency(text, false)), false);
     if (value > 2000 * CURRENCY_ONE)
-        return twoDecimals(2000 * CURRENCY_ONE);
+        return KelShared_FormatCurrency(0, 2, false, 2000 * CURRENCY_ONE);
     if (value <= 0)
-        return twoDecimals(CURRENCY_ONE);
-    return twoDecimals(value);
+        return KelShared_FormatCurrency(0, 2, false, CURRENCY_ONE);
+    return KelShared_FormatCurrency(0, 2, false, value);
 }
 
 QString Scale_EnterEntry(const QString &text)
 {
-    return twoDecimals(VarDrive_TextToCurrency(text, false));
+    return KelShared_FormatCurrency(0, 2, false, VarDrive_TextToCurrency(text, false));
 }
 
 bool Scale_KeyAllowed(QChar key)
@@ -405,7 +399,7 @@ void TScale::FormCreate()
 {
     m_regist->SetPath(QString::fromLatin1(ScaleSettings_Path));
     m_regist->SetSection(QString::fromLatin1(ScaleSettings_Section));
-    MaxL->setText(twoDecimals(100 * CURRENCY_ONE));
+    MaxL->setText(KelShared_FormatCurrency(0, 2, false, 100 * CURRENCY_ONE));
     Scale_ReadManualScales(*m_regist);
 }
 
@@ -420,7 +414,7 @@ void TScale::FormShow()
     const std::size_t meter = std::clamp<std::size_t>(ScaleMeter, 1, MONITOR_METERS);
     setWindowTitle(QStringLiteral("Monitor Signal ") + QString::number(ScaleMeter) + QStringLiteral(" Scaling"));
     Comment->clear();
-    MaxL->setText(twoDecimals(ManualScale[meter]));
+    MaxL->setText(KelShared_FormatCurrency(0, 2, false, ManualScale[meter]));
     CB1->setChecked(ManualScaleActive[meter]);
 }
 
