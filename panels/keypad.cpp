@@ -1,6 +1,5 @@
 #include "panels/keypad.h"
 
-#include "comm/netwtree.h"
 #include "comm/serialsetup.h"
 #include "model/appstate.h"
 #include "model/edit/modelwidgets.h"
@@ -623,9 +622,7 @@ void TOperatorPanel::ScanNetwClick()
 
 void TOperatorPanel::SHOWNWClick()
 {
-    NetworkPickMode = false;
-    if (NwT)
-        NwT->exec();
+    Panels_ShowNetworkTree();
 }
 
 // ---- Closing ------------------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #include "panels/monitor.h"
 
-#include "comm/netwtree.h"
 #include "comm/serialsetup.h"
 #include "comm/transmit.h"
 #include "model/appstate.h"
@@ -764,9 +763,7 @@ void TMoni::ScanNetwClick()
 
 void TMoni::SHOWNWClick()
 {
-    NetworkPickMode = false;
-    if (NwT)
-        NwT->exec();
+    Panels_ShowNetworkTree();
 }
 
 void TMoni::HELPClick()

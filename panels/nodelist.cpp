@@ -1,5 +1,6 @@
 #include "panels/nodelist.h"
 
+#include "comm/netwtree.h"
 #include "model/drivemodel.h"
 
 QString Panels_NodeEntry(int address)
@@ -29,4 +30,11 @@ int Panels_NodeIndexOf(const QStringList &entries, std::uint16_t address)
         if (Panels_NodeAddressOfEntry(entries[i]) == address)
             return i;
     return 0;
+}
+
+void Panels_ShowNetworkTree()
+{
+    NetworkPickMode = false;
+    if (NwT)
+        NwT->exec();
 }

@@ -18,3 +18,5 @@ QStringList Panels_NodeEntries();
 std::uint16_t Panels_NodeAddressOfEntry(const QString &entry);
 // Index of the entry of an address in the list, 0 when it has none.
 int Panels_NodeIndexOf(const QStringList &entries, std::uint16_t address);
+// Shows the scanned network's tree (only shown: no node is picked).
+void Panels_ShowNetworkTree();

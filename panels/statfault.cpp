@@ -1,6 +1,5 @@
 #include "panels/statfault.h"
 
-#include "comm/netwtree.h"
 #include "comm/serialsetup.h"
 #include "comm/transmit.h"
 #include "model/appstate.h"
@@ -554,9 +553,7 @@ void TStatFault::SHOWNWClick()
 {
     StatusAbort = true;
     StatusLoopRunning = false;
-    NetworkPickMode = false;
-    if (NwT)
-        NwT->exec();
+    Panels_ShowNetworkTree();
 }
 
 void TStatFault::DigitalOperator1Click()
