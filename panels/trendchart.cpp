@@ -1,12 +1,13 @@
 #include "panels/trendchart.h"
 
 #include "model/appstate.h"
+#include "platform/atomicfile.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QMouseEvent>
 #include <QRubberBand>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
@@ -708,14 +709,12 @@ bool TTrendChart::SaveImage(const QString &fileName, int width, int height)
     const QImage image = RenderImage(width, height);
     if (image.isNull())
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
         return false;
-    if (!image.save(&file, "PNG")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return AtomicFile_Write(fileName, png);
 }
 
 void TTrendChart::CopyToClipboard()

@@ -2,10 +2,10 @@
 
 #include "panels/trendfile.h"
 #include "panels/trendhost.h"
+#include "platform/atomicfile.h"
 #include "platform/prompt.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 QByteArray Oscil_CsvText(const TTrendSlotArray<QString> &signalTexts)
 {
@@ -38,19 +38,10 @@ bool Oscil_WriteCsvFile(const QString &name)
         texts[static_cast<std::size_t>(n)] = Oscil_Host().SlotSetup(n).SignalText;
     const QByteArray text = Oscil_CsvText(texts);
 
-    // Into a temporary file beside the target that replaces it only when
-    // complete: a failed export never leaves a half-written file.
-    QSaveFile file(name);
+    // Whole or not at all: a failed export never leaves a half-written file.
     QString reason;
-    if (!file.open(QIODevice::WriteOnly))
-        reason = file.errorString();
-    else if (file.write(text) != text.size())
-        reason = file.errorString();
-    if (reason.isEmpty() && !file.commit())
-        reason = file.errorString();
-    if (reason.isEmpty())
+    if (AtomicFile_Write(name, text, std::nullopt, &reason))
         return true;
-    file.cancelWriting();
     const bool existed = QFileInfo::exists(name);
     Prompt_Error(QLatin1String(TREND_FILE_ERROR) + QStringLiteral("\n\n")
                  + QStringLiteral("The CSV file %1 could not be written: %2.").arg(name, reason)

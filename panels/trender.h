@@ -65,9 +65,6 @@ inline int TrendPlaybackChoice = 0; // 0 cancelled, 1 last recording, 2 file fro
 // Settings of the window.
 inline constexpr const char *Trender_SettingsPath = "SOFTWARE\\KOVA\\QD70\\OSC\\SETTINGS";
 
-// Default signal colours (Windows colour values 0x00BBGGRR).
-inline constexpr std::array<std::uint32_t, TREND_SLOTS> Trender_DefaultColors = {255, 0xFF0000, 0, 0x8000, 0x800080,
-                                                                                 0xFFFF00};
 // The status bar's text for the run state.
 QString Trender_StatusText(bool demoRunning, bool active, bool online);
 

@@ -1,5 +1,7 @@
 #include "panels/trendhost.h"
 
+#include "platform/widgets/wincolor.h"
+
 // ---- Host -------------------------------------------------------------------------------------------
 
 TTrendSlotSetup TTrendHost::SlotSetup(int slot) const
@@ -45,9 +47,8 @@ QString TTrendHost::ValueLabel(int slot) const
 
 QColor TTrendHost::SignalColor(int slot) const
 {
-    // The default signal colours: red, blue, black, green, purple, aqua.
-    static const QColor colours[] = {Qt::red, Qt::blue, Qt::black, QColor(0, 128, 0), QColor(128, 0, 128), Qt::cyan};
-    return slot >= 1 && slot <= TREND_SLOTS ? colours[slot - 1] : QColor();
+    return slot >= 1 && slot <= TREND_SLOTS ? WinColor(Trender_DefaultColors[static_cast<std::size_t>(slot - 1)])
+                                            : QColor();
 }
 
 void TTrendHost::StopBClick()

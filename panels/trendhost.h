@@ -12,6 +12,14 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
+#include <cstdint>
+
+// Default signal colours (Windows colour values 0x00BBGGRR): red, blue, black,
+// green, purple, aqua.
+inline constexpr std::array<std::uint32_t, TREND_SLOTS> Trender_DefaultColors = {255, 0xFF0000, 0, 0x8000, 0x800080,
+                                                                                 0xFFFF00};
+
 // The run's options as the window's controls hold them at the start of a run
 // (the controls are disabled while it runs).
 struct TTrendRunOptions

@@ -7,9 +7,15 @@
 
 #include <cstdint>
 
-QColor WinColor(std::uint32_t bgr);
+inline QColor WinColor(std::uint32_t bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
 // The Windows colour value of a Qt colour (alpha dropped).
-std::uint32_t WinColorValue(const QColor &color);
+inline std::uint32_t WinColorValue(const QColor &color)
+{
+    return std::uint32_t(color.red()) | std::uint32_t(color.green()) << 8 | std::uint32_t(color.blue()) << 16;
+}
 
 // Colours of the Windows palette that the windows name.
 namespace wincolor {
