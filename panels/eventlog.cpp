@@ -1,11 +1,11 @@
 #include "panels/eventlog.h"
 
 #include "model/appstate.h"
+#include "platform/atomicfile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -105,15 +105,11 @@ bool TEventLog::Load(const QString &readPath, const QString &writePath, const QD
     return Save(writePath);
 }
 
-bool TEventLog::Save(const QString &path) const
+bool TEventLog::Save(const QString &path, QString *errorText) const
 {
     if (m_loadFailed)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(Encode(Lines, Encoding));
-    return file.commit();
+    return AtomicFile_Write(path, Encode(Lines, Encoding), std::nullopt, errorText);
 }
 
 QString EventLog_ReadPath()

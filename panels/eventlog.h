@@ -37,7 +37,7 @@ public:
     // Writes the lines, each ended by CR LF, in the loaded encoding; the file
     // is replaced whole or not at all. Nothing is written when the last load
     // found a file it could not read (that file keeps its content).
-    bool Save(const QString &path) const;
+    bool Save(const QString &path, QString *errorText = nullptr) const;
 
     bool LoadFailed() const { return m_loadFailed; }
 

@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QDir>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -368,7 +369,11 @@ void TStatFault::FormClose()
     DemoTimer->stop();
     Timer1->stop();
     HideKeypad();
-    m_log.Save(EventLog_WritePath()); // nothing is written after a failed load
+    // Nothing is written after a failed load; a failed save says so.
+    QString reason;
+    if (!m_log.LoadFailed() && !m_log.Save(EventLog_WritePath(), &reason))
+        Prompt_Warning(QStringLiteral("The event log %1 could not be saved: %2. The previous file was kept.")
+                           .arg(QDir::toNativeSeparators(EventLog_WritePath()), reason));
 }
 
 // ---- The loop ---------------------------------------------------------------------------------

@@ -10,7 +10,9 @@
 #include "platform/widgets/reportcommands.h"
 #include "support/waituntil.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +88,24 @@ TEST_F(WindowTest, StatusShowsATrippedDriveAndStopsOnRequest)
     const TReportDocument report = window.BuildReport();
     EXPECT_EQ(report.Title, "Status Report");
     window.close();
+}
+
+TEST_F(WindowTest, StatusSaysWhenItsEventLogCannotBeSavedAtClose)
+{
+    QFile::remove(EventLog_WritePath());
+    TStatFault window;
+    window.show();
+    window.FormShow();
+    ASSERT_TRUE(QFile::exists(EventLog_WritePath()));
+    // A folder in the log's place: the save at close cannot replace it.
+    ASSERT_TRUE(QFile::remove(EventLog_WritePath()));
+    ASSERT_TRUE(QDir().mkdir(EventLog_WritePath()));
+    window.close();
+    const QString text = prompt.Texts().value(0);
+    EXPECT_TRUE(text.startsWith("The event log ")) << qPrintable(text);
+    EXPECT_TRUE(text.endsWith(" The previous file was kept.")) << qPrintable(text);
+    EXPECT_TRUE(QFileInfo(EventLog_WritePath()).isDir());
+    QDir(EventLog_WritePath()).removeRecursively();
 }
 
 TEST_F(WindowTest, StatusEndsWithAWarningWhenTheDriveStopsAnswering)
