@@ -17,7 +17,6 @@
 
 namespace {
 
-const QString kFileType = QStringLiteral("FILE TYPE  : KOVA QD70 FILE 1.9.0.2");
 constexpr int kKeyFieldWidth = 25; // key, "=", value and ";" together
 constexpr int kUnitWidth = 7;
 constexpr int kListTitleWidth = 30;
@@ -214,7 +213,7 @@ bool FileDrive_WriteParameterFile(const TDriveItemList &list, const QString &fil
     Default_GetModelShortName(DriveModelCode, model);
     SharedTextFile.WriteLine(QStringLiteral("[FILE INFO]"));
     SharedTextFile.WriteLine();
-    SharedTextFile.WriteLine(kFileType);
+    SharedTextFile.WriteLine(QLatin1String(SharedFile_FileTypeLine));
     SharedTextFile.WriteLine(QStringLiteral("DATE       : ")
                              + QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
     SharedTextFile.WriteLine();

@@ -49,6 +49,9 @@ inline QString ErrorLineText;
 
 // Results of the header sections.
 inline std::int32_t FileModelCode = 0;
+// The file-type line of the head of project, backup, monitor set-up and
+// trend files.
+inline constexpr char SharedFile_FileTypeLine[] = "FILE TYPE  : KOVA QD70 FILE 1.9.0.2";
 inline std::uint16_t FileSoftwareVersion = 0;
 
 // The letters a to z in capitals, every other character unchanged (how the

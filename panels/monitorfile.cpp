@@ -12,7 +12,6 @@
 
 namespace {
 
-const QString FileTypeLine = QStringLiteral("FILE TYPE  : KOVA QD70 FILE 1.9.0.2");
 
 QString saveIdOf(std::int32_t item)
 {
@@ -110,7 +109,7 @@ QStringList Monitor_SetupFileLines(const TMonitorSetupSnapshot &s)
 {
     QString model;
     Default_GetModelShortName(DriveModelCode, model);
-    QStringList lines{QStringLiteral("[FILE INFO]"), QString(), FileTypeLine, QStringLiteral("DATE       : ") + s.DateText,
+    QStringList lines{QStringLiteral("[FILE INFO]"), QString(), QLatin1String(SharedFile_FileTypeLine), QStringLiteral("DATE       : ") + s.DateText,
                       QString()};
     for (int n = 1; n <= 4; ++n)
         lines << QStringLiteral("Signal %1 : ").arg(n) + s.SignalText[std::size_t(n)];

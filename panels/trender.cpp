@@ -2,6 +2,7 @@
 
 #include "panels/trenderdisplay.h"
 #include "panels/trendersource.h"
+#include "panels/nodelist.h"
 #include "panels/panelhooks.h"
 #include "panels/trendacq.h"
 #include "panels/trendcsv.h"
@@ -10,7 +11,6 @@
 #include "panels/trendfile.h"
 #include "panels/trendreader.h"
 
-#include "comm/netwtree.h"
 #include "comm/serialsetup.h"
 #include "comm/transmit.h"
 #include "model/edit/keluihelper.h"
@@ -91,11 +91,6 @@ struct TDepthScope
     explicit TDepthScope(int &depth) : Depth(depth) { ++Depth; }
     ~TDepthScope() { --Depth; }
 };
-
-QString nodeText(int address)
-{
-    return QString::asprintf("Node %03d", address);
-}
 
 } // namespace
 
@@ -1895,7 +1890,7 @@ void TTrender::FillNodeSelectors(bool selectRemembered)
                 continue;
             if (address == DriveAddress)
                 driveEntry = box->count();
-            box->addItem(nodeText(address));
+            box->addItem(Panels_NodeEntry(address));
         }
         auto &remembered = TrendNodeItemIndex[static_cast<std::size_t>(i)];
         if (!selectRemembered && driveEntry >= 0)
@@ -2170,9 +2165,7 @@ void TTrender::ScanNetwClick()
 
 void TTrender::SHOWNWClick()
 {
-    NetworkPickMode = false;
-    if (NwT)
-        NwT->exec();
+    Panels_ShowNetworkTree();
 }
 
 void TTrender::Timer2Timer()

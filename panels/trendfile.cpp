@@ -2,6 +2,7 @@
 
 #include "model/appstate.h"
 #include "model/modellookup.h"
+#include "model/sharedfile.h"
 #include "panels/trendhost.h"
 #include "platform/prompt.h"
 
@@ -231,7 +232,7 @@ QStringList Oscil_TrendHeadLines(TDateTime time)
 {
     TTrendHost &host = Oscil_Host();
     QStringList lines;
-    lines << QStringLiteral("[FILE INFO]") << QString() << QStringLiteral("FILE TYPE  : KOVA QD70 FILE 1.9.0.2")
+    lines << QStringLiteral("[FILE INFO]") << QString() << QLatin1String(SharedFile_FileTypeLine)
           << QStringLiteral("DATE       : ")
                  + QLocale::system().toString(Oscil_QDateTime(time).date(), QLocale::ShortFormat)
           << QString();
