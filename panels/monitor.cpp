@@ -17,7 +17,6 @@
 #include "panels/turntaking.h"
 #include "platform/fatal.h"
 #include "platform/prompt.h"
-#include "platform/widgets/desktopopen.h"
 #include "platform/widgets/reportcommands.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/ledbar.h"
@@ -897,13 +896,9 @@ void TMoni::print1Click()
 
 void TMoni::ExportClick(TReportFormat format)
 {
-    QStringList written;
-    if (!Report_ExportWithDialog(ReportBuilder(), format, QString::fromLatin1(MonitorReport_FileName), this, &written))
-        return;
     // After an e-mail, PDF exports of this window open what they wrote.
-    if (format == TReportFormat::Pdf && m_openPdfAfterExport)
-        for (const QString &file : written)
-            Desktop_Open(QUrl::fromLocalFile(file));
+    Report_ExportAndOpenPdf(ReportBuilder(), format, QString::fromLatin1(MonitorReport_FileName), this,
+                            m_openPdfAfterExport);
 }
 
 void TMoni::CreateMailClick()

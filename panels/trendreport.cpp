@@ -4,7 +4,6 @@
 #include "panels/trendhost.h"
 #include "panels/trendstate.h"
 #include "panels/userinfo2.h"
-#include "platform/widgets/desktopopen.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -118,12 +117,7 @@ bool TrendReport_Print(QWidget *parent)
 
 bool TrendReport_Export(TReportFormat format, QWidget *parent)
 {
-    QStringList written;
-    const bool ok = Report_ExportWithDialog(TrendReport_Document, format, TrendReport_FileBaseName, parent, &written);
-    if (ok && format == TReportFormat::Pdf && g_openExportedPdf)
-        for (const QString &file : written)
-            Desktop_Open(QUrl::fromLocalFile(file));
-    return ok;
+    return Report_ExportAndOpenPdf(TrendReport_Document, format, TrendReport_FileBaseName, parent, g_openExportedPdf);
 }
 
 bool TrendReport_Mail()

@@ -2,6 +2,7 @@
 
 #include "platform/outlookmail.h"
 #include "platform/prompt.h"
+#include "platform/widgets/desktopopen.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -212,6 +213,17 @@ bool Report_ExportWithDialog(const TReportBuilder &builder, TReportFormat format
             *written = result.Files;
         return exportFailure(result);
     });
+}
+
+bool Report_ExportAndOpenPdf(const TReportBuilder &build, TReportFormat format, const QString &baseName,
+                             QWidget *parent, bool openPdf)
+{
+    QStringList written;
+    const bool ok = Report_ExportWithDialog(build, format, baseName, parent, &written);
+    if (ok && format == TReportFormat::Pdf && openPdf)
+        for (const QString &file : written)
+            Desktop_Open(QUrl::fromLocalFile(file));
+    return ok;
 }
 
 QString Report_MailFileName(const QString &folder, const QString &baseName)

@@ -64,6 +64,10 @@ bool Report_Preview(const TReportBuilder &build, QWidget *parent);
 // `written` receives the files written (page pictures: one per page).
 bool Report_ExportWithDialog(const TReportBuilder &build, TReportFormat format, const QString &baseName,
                              QWidget *parent, QStringList *written = nullptr);
+// The same for a window that opens its PDF exports once it has mailed its
+// report (openPdf): the files a PDF export wrote are then opened.
+bool Report_ExportAndOpenPdf(const TReportBuilder &build, TReportFormat format, const QString &baseName,
+                             QWidget *parent, bool openPdf);
 // What the mail program's new message is given besides the attachment; empty fields are left out.
 struct TReportMailFields
 {
