@@ -6,6 +6,7 @@
 #include "model/appstate.h"
 #include "model/drivesize.h"
 #include "platform/registrystore.h"
+#include "support/qstringprint.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -14,15 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <ostream>
 #include <cstdint>
 #include <optional>
-
-// Texts in test failures as text (QStringList prints its items through this).
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace qd70test {
 

@@ -287,7 +287,7 @@ TEST_F(GroupEditor, StoredValueIsMarkedForTheGrid)
             QVERIFY(editBox(n)->hasFocus());
             editBox(n)->setText(text);
             c.Accept(*editor);
-            QTRY_VERIFY(!editor->isVisible());
+            EXPECT_TRUE(qd70test::WaitUntil([this] { return !editor->isVisible(); }));
         });
         GroupPrm2_EditParameter(*editor, n);
         QCoreApplication::processEvents();

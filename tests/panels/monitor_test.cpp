@@ -20,7 +20,7 @@
 #include "support/scriptedprompt.h"
 #include "support/simmodel.h"
 #include "support/testenv.h"
-#include "qstringprint.h"
+#include "support/qstringprint.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

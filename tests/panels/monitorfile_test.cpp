@@ -8,7 +8,7 @@
 #include "model/sharedfile.h"
 #include "support/scriptedprompt.h"
 #include "support/simmodel.h"
-#include "qstringprint.h"
+#include "support/qstringprint.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "support/reportreaders.h"
 #include "support/scriptedprompt.h"
 #include "support/simmodel.h"
-#include "qstringprint.h"
+#include "support/qstringprint.h"
 
 #include <QComboBox>
 #include <QDir>

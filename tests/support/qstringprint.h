@@ -1,4 +1,5 @@
-// Readable test failures for texts: gtest prints a QString as its characters.
+// Readable test failures for texts: gtest prints a QString (and the items of a
+// QStringList) as its characters.
 #pragma once
 
 #include <QString>
