@@ -250,6 +250,13 @@ bool TKelSerialPort::OpenPath(const QString &path, const TKelSerialPortSettings 
         return false;
     }
     setRs485(*port, settings.Rs485);
+    // A resource error is the device going away; the port itself stays
+    // "open" on its side, so it is noted here.
+    QObject::connect(port.get(), &QSerialPort::errorOccurred, port.get(), [this](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::ResourceError)
+            m_deviceGone = true;
+    });
+    m_deviceGone = false;
     m_port = std::move(port);
     m_path = path;
     m_baud = settings.Baud ? settings.Baud : 9600;
@@ -262,12 +269,13 @@ void TKelSerialPort::Close()
         m_port->close();
         m_port.reset();
     }
+    m_deviceGone = false;
     m_path.clear();
 }
 
 bool TKelSerialPort::IsActive() const
 {
-    return m_port && m_port->isOpen();
+    return m_port && m_port->isOpen() && !m_deviceGone;
 }
 
 void TKelSerialPort::PurgeInput()

@@ -88,6 +88,9 @@ public:
     bool Open(int portNumber, const TKelSerialPortSettings &settings, QString *errorText = nullptr);
     bool OpenPath(const QString &path, const TKelSerialPortSettings &settings, QString *errorText = nullptr);
     void Close();
+    // Open, and the device is still there: once the driver reports it gone
+    // (an adapter unplugged, the far end of a terminal pair closed) the port
+    // stays inactive until it is opened again.
     bool IsActive() const;
     QString Path() const { return m_path; }
 
@@ -106,6 +109,7 @@ public:
 
 private:
     std::unique_ptr<QSerialPort> m_port;
+    bool m_deviceGone = false;
     QString m_path;
     std::uint32_t m_baud = 9600;
 };

@@ -8,6 +8,7 @@
 #include "model/drivesize.h"
 #include "model/projectfile.h"
 #include "model/valueaccess.h"
+#include "platform/kelserialport.h"
 #include "platform/registrystore.h"
 #include "platform/widgets/ribbon.h"
 #include "support/drivesim_launcher.h"
@@ -180,6 +181,32 @@ TEST_F(Connection, HeartbeatPollsAndGoesOfflineWhenTheDriveIsGone)
     EXPECT_EQ(form->StatusPanel1->text(), " OFFLINE, SINGLE");
     EXPECT_EQ(BusyCounter, 0);
     EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+}
+
+// A serial adapter unplugged while online (here: the far end of the
+// terminal pair closed): the next heartbeat finds the port gone and goes offline.
+TEST_F(Connection, HeartbeatGoesOfflineWhenTheSerialDeviceIsGone)
+{
+    qd70test::DriveSimulator line(qd70test::DriveSimulator::Medium::RtuSerial);
+    ASSERT_TRUE(line.isReady()) << qPrintable(line.errorString());
+    // The default settings: RTU on serial port 1, here the simulator's line.
+    TRegistryStore::Instance().DeleteKey(TRegistryRoot::CurrentUser,
+                                         QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP"));
+    TKelSerialPortTable::Instance().SetOverride(1, line.serialDevice());
+    setup->FormShow();
+    setup->open_communications();
+    ASSERT_TRUE(Online);
+    Menu2_Heartbeat();
+    EXPECT_TRUE(Online);
+    EXPECT_EQ(form->StatusPanel1->text(), " ONLINE, SINGLE");
+
+    line.stop();
+    Menu2_Heartbeat();
+    EXPECT_FALSE(Online);
+    EXPECT_EQ(form->StatusPanel1->text(), " OFFLINE, SINGLE");
+    EXPECT_EQ(BusyCounter, 0);
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+    TKelSerialPortTable::Instance().ClearOverride(1);
 }
 
 TEST_F(Connection, NetworkHeartbeatPollsOnlyTheMarkedNodes)

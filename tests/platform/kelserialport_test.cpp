@@ -129,6 +129,32 @@ TEST(KelSerialPort, LineSettingsSendWaitReadAndPurge)
     TKelSerialPortTable::Instance().ClearOverride(203);
 }
 
+// An adapter that is unplugged leaves the port open on our side; the driver
+// reports it gone at the next use, and from then on the port is inactive.
+TEST(KelSerialPort, DeviceThatGoesAwayMakesThePortInactive)
+{
+    qd70test::SocatLink pair;
+    ASSERT_TRUE(pair.StartPair()) << pair.Error().toStdString();
+    TKelSerialPort a;
+    QString error;
+    ASSERT_TRUE(a.OpenPath(pair.EndA(), {}, &error)) << error.toStdString();
+    ASSERT_TRUE(a.IsActive());
+    ASSERT_TRUE(a.Send("x"));
+
+    pair.Stop(); // the far end of the pair is closed
+    a.PurgeInput();
+    a.Send("poll");
+    a.WaitForBytes(8, 200);
+    EXPECT_FALSE(a.IsActive());
+    EXPECT_FALSE(a.Send("again"));
+
+    // Opened again on a live line, it is active again.
+    qd70test::SocatLink other;
+    ASSERT_TRUE(other.StartPair()) << other.Error().toStdString();
+    ASSERT_TRUE(a.OpenPath(other.EndA(), {}, &error)) << error.toStdString();
+    EXPECT_TRUE(a.IsActive());
+}
+
 TEST(KelTcpClient, ConnectWriteWaitTakeDisconnect)
 {
     TKelTcpClient client;
