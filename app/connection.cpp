@@ -11,6 +11,7 @@
 #include "model/appstate.h"
 #include "model/drivemodel.h"
 #include "model/projectfile.h"
+#include "model/valueaccess.h"
 #include "platform/fatal.h"
 #include "platform/prompt.h"
 #include "platform/widgets/ribbon.h"
@@ -26,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -81,6 +84,32 @@ protected:
 
 private:
     QLabel *m_question = nullptr;
+};
+
+// The project's working values and whether they changed, put back when it goes.
+class TWorkingValuesKept
+{
+public:
+    TWorkingValuesKept() : m_changed(ValuesChanged)
+    {
+        m_values.reserve(static_cast<std::size_t>(std::max(ParameterCount, 0)));
+        for (int n = 1; n <= ParameterCount; ++n)
+            m_values.push_back(Prm_GetColumnValue(ParameterList, n, ControlMode, false));
+    }
+    ~TWorkingValuesKept()
+    {
+        const int count = std::min(ParameterCount, static_cast<int>(m_values.size()));
+        for (int n = 1; n <= count; ++n)
+            Prm_SetColumnValue(ParameterList, n, ControlMode, false, m_values[static_cast<std::size_t>(n - 1)]);
+        ValuesChanged = m_changed;
+        VarDrive_UpdatePumpUnits();
+    }
+    TWorkingValuesKept(const TWorkingValuesKept &) = delete;
+    TWorkingValuesKept &operator=(const TWorkingValuesKept &) = delete;
+
+private:
+    std::vector<Currency> m_values;
+    bool m_changed;
 };
 
 void showNetworkBar()
@@ -224,6 +253,13 @@ void Menu2_SaveBackupAfterScan()
         Menu2_UpdateStatusBar();
         return;
     }
+    // The file is written from the working column: the drive's values go
+    // there for the writing, and the project's values come back after it.
+    // A drive of another model has replaced the project by its own (above),
+    // and keeps its values.
+    std::optional<TWorkingValuesKept> kept;
+    if (!otherDrive)
+        kept.emplace();
     Transmit_CopyValuesToControlMode();
     QString chosen;
     if (Connection_Dialogs().AskBackupFileName)

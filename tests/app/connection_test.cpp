@@ -352,9 +352,16 @@ TEST_F(Connection, BackupAfterTheDriveScanIsWrittenWithItsExtension)
 }
 
 // The backup holds what the drive holds, also when the drive is of another
-// model than the project (adopting it rebuilds the drive model).
+// model than the project (adopting it rebuilds the drive model). The project
+// keeps its own values; the drive of another model has replaced it by its own.
 TEST_F(Connection, BackupHoldsTheDrivesValues)
 {
+    const auto accelerationItem = [] {
+        for (int n = 1; n <= ParameterCount; ++n)
+            if (ParameterList[n] && ParameterList[n]->PARAMETER_ID == QLatin1String("00-14"))
+                return n;
+        return 0;
+    };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     FileDrive_ProjectInfoEditor() = [](TProjectInformation &) { return false; };
@@ -376,6 +383,11 @@ TEST_F(Connection, BackupHoldsTheDrivesValues)
         setup->FormShow();
         setup->open_communications();
         ASSERT_TRUE(Online);
+        const bool sameModel = c.Arguments.isEmpty();
+        // The project holds 12.0 s, saved.
+        ASSERT_GT(accelerationItem(), 0);
+        Prm_SetValue(ParameterList, accelerationItem(), ControlMode, false, 12 * CURRENCY_ONE);
+        ValuesChanged = false;
         const QString chosen = dir.filePath(QString::fromLatin1(c.Name).replace(' ', '_'));
         Connection_Dialogs().AskBackupFileName = [&] { return chosen; };
         Menu2_SaveBackupAfterScan();
@@ -385,13 +397,18 @@ TEST_F(Connection, BackupHoldsTheDrivesValues)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << qPrintable(prompt.Texts().join('|'));
         const QString text = QString::fromLatin1(file.readAll());
         EXPECT_TRUE(text.contains(QStringLiteral("\n00-14=25.0;"))) << qPrintable(text.left(1200));
-        // The project took the drive's values too.
-        int accel = 0;
-        for (int n = 1; n <= ParameterCount && accel == 0; ++n)
-            if (ParameterList[n] && ParameterList[n]->PARAMETER_ID == QLatin1String("00-14"))
-                accel = n;
+        const int accel = accelerationItem();
         ASSERT_GT(accel, 0);
-        EXPECT_EQ(Prm_GetValue(ParameterList, accel, ControlMode, false), 25 * CURRENCY_ONE);
+        EXPECT_EQ(Prm_GetValue(ParameterList, accel, ControlMode, false), (sameModel ? 12 : 25) * CURRENCY_ONE);
+        if (!sameModel)
+            continue;
+        EXPECT_FALSE(ValuesChanged);
+        // Saving the project afterwards writes the project's value, not the drive's.
+        const QString project = dir.filePath(QStringLiteral("project.QD70Proj"));
+        ASSERT_TRUE(FileDrive_WriteParameterFile(ParameterList, project));
+        QFile saved(project);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly | QIODevice::Text));
+        EXPECT_TRUE(QString::fromLatin1(saved.readAll()).contains(QStringLiteral("\n00-14=12.0;")));
     }
     FileDrive_ProjectInfoEditor() = {};
 }
