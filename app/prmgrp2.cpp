@@ -288,7 +288,8 @@ void TGroupPrm2::addRow(QWidget *box, int n)
         edit->setObjectName(QStringLiteral("Edt_%1").arg(n));
         const bool packed = rec->EDIT_TYPE == PackedTextKind;
         edit->setGeometry(350, 17, packed ? 150 : 100, edit->sizeHint().height());
-        edit->setMaxLength(packed ? 15 : 6);
+        // Six characters, or as many as the longest value the parameter takes.
+        edit->setMaxLength(packed ? 15 : Prm_EditTextLimit(ParameterList, n, ControlMode, 6));
         Prm_SetTag(edit, n);
         // This filter sees the focus loss after the binding's own filter
         // (installed later, so run first) has taken the text into column 9.

@@ -5,6 +5,7 @@
 #include "platform/prompt.h"
 #include "model/valueaccess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -53,6 +54,13 @@ bool tryParseUnsigned32(const QString &text, Currency &value)
         return false;
     value = static_cast<Currency>(number) * CURRENCY_ONE;
     return true;
+}
+// A number as an edit shows it (see Prm_ControlText).
+QString editNumberText(const TDriveItemList &list, int n, Currency value)
+{
+    QString text;
+    Prm_ValueText(list, n, text, value);
+    return KelShared_RemoveThousandSeparators(text);
 }
 } // namespace
 
@@ -182,7 +190,7 @@ void Prm_ExitNumberText(const TDriveItemList &list, int n, int column, const QSt
     if (rec->EDIT_TYPE == 12 || rec->EDIT_TYPE == 13)
         value = Prm_CheckStepIncrement(list, n, value);
     const Currency clamped = Prm_ClampValue(list, n, column, value);
-    Prm_ValueText(list, n, out, clamped);
+    out = editNumberText(list, n, clamped);
     // A value outside the limits is stored as the nearest limit: say which.
     if (clamped != value && Prm_IsEditable(list, n, column, 2)) {
         QString range;
@@ -244,6 +252,22 @@ TPrmKeyAction Prm_FilterEditKey(const TDriveItemList &list, int n, QChar key, co
 void Prm_ControlText(const TDriveItemList &list, int n, int column, QString &text)
 {
     Prm_GetValueDisplayText(list, n, column, text, false);
+    const PRM_REC *rec = item(list, n);
+    if (rec && rec->EDIT_TYPE != 24 && !Prm_IsAtDisabledValue(list, n, column))
+        text = KelShared_RemoveThousandSeparators(text);
+}
+
+int Prm_EditTextLimit(const TDriveItemList &list, int n, int column, int least)
+{
+    const PRM_REC *rec = item(list, n);
+    if (!rec)
+        return least;
+    qsizetype longest = least;
+    for (const Currency limit : {Prm_GetMinimum(list, n, column), Prm_GetMaximum(list, n, column)})
+        longest = std::max(longest, editNumberText(list, n, limit).size());
+    if (VarDrive_KindHasDisabledValue(rec->EDIT_TYPE))
+        longest = std::max(longest, rec->DisabledText.size());
+    return static_cast<int>(longest);
 }
 
 void Prm_StoreText(const TDriveItemList &list, int n, int column, const QString &text)

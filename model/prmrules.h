@@ -90,8 +90,14 @@ constexpr char16_t KEY_ENTER = 13;
 TPrmKeyAction Prm_FilterEditKey(const TDriveItemList &list, int n, QChar key, const QString &shown);
 
 // ---- Showing and storing --------------------------------------------------------------------
-// The text an edit shows for the column: the disabled text, the packed text or the value text.
+// The text an edit shows for the column: the disabled text, the packed text or
+// the value text. Numbers go without thousands separators: no key types them,
+// and a box sized for the digits must not cut them.
 void Prm_ControlText(const TDriveItemList &list, int n, int column, QString &text);
+// The most characters an edit of a number must take: the longest of the
+// edit texts of the column's limits and of the disabled text, and at least
+// `least`.
+int Prm_EditTextLimit(const TDriveItemList &list, int n, int column, int least);
 // Stores an edited text into the column (mark flag on); a text that does not
 // convert leaves the value unchanged.
 void Prm_StoreText(const TDriveItemList &list, int n, int column, const QString &text);

@@ -24,6 +24,15 @@ const PRM_REC *boundItem(const TDriveItemList &list, const QObject *control)
     return Prm_Item(list, Prm_Tag(control));
 }
 
+// An edit takes no more characters than its limit allows, and cuts a longer
+// text it is given: a value beyond the limits (from a file, say) is shown whole.
+void setWholeText(QLineEdit *edit, const QString &text)
+{
+    if (edit->maxLength() < text.size())
+        edit->setMaxLength(static_cast<int>(text.size()));
+    edit->setText(text);
+}
+
 bool isBoundEdit(const TDriveItemList &list, const QObject *control)
 {
     const PRM_REC *rec = boundItem(list, control);
@@ -249,7 +258,7 @@ void Prm_EditExitNumber(const TDriveItemList &list, int n, int column, QLineEdit
         return;
     QString text;
     Prm_ExitNumberText(list, n, column, edit->text(), text);
-    edit->setText(text);
+    setWholeText(edit, text);
 }
 
 void Prm_EditExitPackedText(const TDriveItemList &list, int n, QLineEdit *edit)
@@ -268,7 +277,7 @@ void Prm_ShowInControl(const TDriveItemList &list, int n, int column, QWidget *c
     QString text;
     Prm_ControlText(list, n, column, text);
     if (auto *edit = qobject_cast<QLineEdit *>(control))
-        edit->setText(text);
+        setWholeText(edit, text);
     else if (auto *label = qobject_cast<QLabel *>(control))
         label->setText(text);
     else if (auto *combo = qobject_cast<QComboBox *>(control); combo && combo->isEditable())

@@ -504,6 +504,46 @@ TEST_F(GroupEditor, RefusedWriteKeepsThePreviousValue)
     EXPECT_TRUE(TransferDone);
 }
 
+// A value of four digits and decimals is shown whole, without thousands
+// separators, and comes back from Save as it was, untouched or typed.
+TEST_F(GroupEditor, FourDigitValueWithDecimalsIsNotCut)
+{
+    const int n = findParameter([](const PRM_REC &rec, int n) {
+        return rec.EDIT_TYPE == 0 && Prm_GetDecimals(ParameterList, n) >= 1 && plainEditable(rec, n)
+            && Prm_GetMaximum(ParameterList, n, ControlMode) >= 3600 * CURRENCY_ONE
+            && Prm_GetMinimum(ParameterList, n, ControlMode) < 1234 * CURRENCY_ONE;
+    });
+    ASSERT_GT(n, 0);
+    const int decimals = Prm_GetDecimals(ParameterList, n);
+    const Currency value = 12345 * CURRENCY_ONE / 10; // 1234.5
+    const QString shown = QStringLiteral("1234.5") + QString(decimals - 1, QLatin1Char('0'));
+    Prm_SetValue(ParameterList, n, ControlMode, false, value);
+    ValuesChanged = false;
+
+    edit(n, [&](TGroupPrm2 &e) {
+        EXPECT_EQ(editBox(n)->text(), shown);
+        e.SavePrmButton->click();
+    });
+    EXPECT_EQ(working(n), value);
+    EXPECT_FALSE(ValuesChanged);
+
+    // The maximum typed whole is taken whole.
+    const Currency maximum = Prm_GetMaximum(ParameterList, n, ControlMode);
+    QString maximumText;
+    Prm_ValueText(ParameterList, n, maximumText, maximum);
+    maximumText.remove(QLatin1Char(','));
+    edit(n, [&](TGroupPrm2 &e) {
+        editBox(n)->setFocus();
+        editBox(n)->selectAll();
+        QTest::keyClicks(editBox(n), maximumText);
+        EXPECT_EQ(editBox(n)->text(), maximumText);
+        leave(editBox(n));
+        EXPECT_EQ(editBox(n)->text(), maximumText);
+        e.SavePrmButton->click();
+    });
+    EXPECT_EQ(working(n), maximum);
+}
+
 TEST_F(GroupEditor, RefusedParametersSendNothing)
 {
     connect();

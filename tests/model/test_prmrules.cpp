@@ -178,7 +178,7 @@ TEST_F(PrmRules, ExitTextNormalisesTypedNumbers)
     } cases[] = {
         {1, "1.3", "1.5"},          {1, "20", "10.0"},        {2, "Off", "Off"},
         {2, "75", "60"},            {2, "abc", "0"},          {3, "09:30", "09:30"},
-        {3, "2500", "01:00"},       {4, "1,234.5", "1,234.50"}, {4, "-20", "-10.00"},
+        {3, "2500", "01:00"},       {4, "1,234.5", "1234.50"}, {4, "-20", "-10.00"},
         {5, "ab/c", "AB C"},
     };
     for (const auto &c : cases) {
@@ -282,12 +282,12 @@ TEST_F(PrmRules, EditTextsInACommaLocale)
         const char *shown;
         Currency stored;
     } cases[] = {
-        {',', '.', 1, "1.234,5", "1.234,50", V(1234.5)},
+        {',', '.', 1, "1.234,5", "1234,50", V(1234.5)},
         {',', '.', 1, "0,125", "0,13", V(0.13)},
         {',', '.', 2, "1,3", "1,5", V(1.5)},
-        {'.', ',', 1, "1,234.5", "1,234.50", V(1234.5)},
+        {'.', ',', 1, "1,234.5", "1234.50", V(1234.5)},
         // equal separators: "." is the decimal point and "," the thousand separator
-        {',', ',', 1, "1,234.5", "1,234.50", V(1234.5)},
+        {',', ',', 1, "1,234.5", "1234.50", V(1234.5)},
         {'.', '.', 2, "2.25", "2.0", V(2.0)},
     };
     for (const auto &c : cases) {
@@ -426,6 +426,15 @@ TEST_F(PrmRules, ControlTextShowsDisabledPackedOrNumber)
     EXPECT_EQ(text, "Off");
     Prm_ControlText(ParameterList, 2, 0, text);
     EXPECT_EQ(text, "42.5");
+    // No thousands separators in an edit: none can be typed, and the box is
+    // as wide as the longest value it takes.
+    items.AddParameter(0, V(10), V(-1000), V(3600)).Value_Index[0] = V(1234.5);
+    Prm_ControlText(ParameterList, 3, 0, text);
+    EXPECT_EQ(text, "1234.5");
+    EXPECT_EQ(Prm_EditTextLimit(ParameterList, 3, 0, 6), 7); // -1000.0
+    EXPECT_EQ(Prm_EditTextLimit(ParameterList, 2, 0, 6), 6);
+    Prm_ExitText(ParameterList, 3, 0, QStringLiteral("3600"), text);
+    EXPECT_EQ(text, "3600.0");
 }
 
 // ---- Applicability ---------------------------------------------------------------------
