@@ -454,12 +454,16 @@ void TGroupPrm2::WriteToDriveClick()
         return;
     const int n = SelectedParameter;
     const Currency before = Prm_GetValue(ParameterList, n, ControlMode, false);
+    const bool changedBefore = ValuesChanged;
     SaveControls();
     updatePumpUnits();
     if (Online) {
         TRClick(WriteToDrive);
-        if (ParamWriteFailed)
+        // Refused (not active, or by the drive): the project keeps what it had.
+        if (ParamWriteFailed) {
             Prm_SetValue(ParameterList, n, ControlMode, false, before);
+            ValuesChanged = changedBefore;
+        }
         if (PRM_REC *rec = Prm_Item(ParameterList, n))
             rec->Refresh_Prm = true;
     }

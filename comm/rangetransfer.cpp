@@ -38,16 +38,37 @@ TPromptAnswer ownMessage(TPromptKind kind, const QString &text, TPromptButtons b
 // own selection.
 struct TTransferTally
 {
+    // A parameter the drive did not take, and why.
+    struct Refusal
+    {
+        int Item = 0;
+        TKelModbus_CheckResponseError Error = kmeNone;
+    };
+
     bool WholeSet = false;
     int Total = 0;
     std::vector<bool> Done; // by item number
+    std::vector<Refusal> Refused; // in the order they came, each item once
 
     void Start(int total)
     {
         Total = total;
         Done.assign(static_cast<std::size_t>(std::max(ParameterCount, 0) + 1), false);
+        Refused.clear();
     }
     int DoneCount() const { return static_cast<int>(std::count(Done.begin(), Done.end(), true)); }
+    void MarkRefused(int item, TKelModbus_CheckResponseError error)
+    {
+        if (std::none_of(Refused.begin(), Refused.end(), [item](const Refusal &r) { return r.Item == item; }))
+            Refused.push_back({item, error});
+    }
+    void MarkDone(int item)
+    {
+        if (static_cast<std::size_t>(item) < Done.size())
+            Done[static_cast<std::size_t>(item)] = true;
+        // Sent again later (the whole set sends some settings twice) and taken.
+        std::erase_if(Refused, [item](const Refusal &r) { return r.Item == item; });
+    }
 };
 
 TTransferTally &tally()
@@ -63,13 +84,58 @@ void startTally(const std::vector<std::uint16_t> &items)
         tally().Start(static_cast<int>(items.size()));
 }
 
-void markDone(const std::vector<std::uint16_t> &items, const TTransferBlock &block)
+// The block's items are done, but for those at the registers the drive did not take.
+void markDone(const std::vector<std::uint16_t> &items, const TTransferBlock &block,
+              const std::vector<TSerialSetup::TRegisterFailure> &notTaken = {})
 {
     for (int k = 0; k < block.Count; ++k) {
-        const std::size_t n = items[static_cast<std::size_t>(block.First + k)];
-        if (n < tally().Done.size())
-            tally().Done[n] = true;
+        const int n = items[static_cast<std::size_t>(block.First + k)];
+        const auto reg = static_cast<std::uint16_t>(block.Register + k);
+        const auto failure = std::find_if(notTaken.begin(), notTaken.end(),
+                                          [reg](const TSerialSetup::TRegisterFailure &f) { return f.Register == reg; });
+        if (failure != notTaken.end())
+            tally().MarkRefused(n, failure->Error);
+        else
+            tally().MarkDone(n);
     }
+}
+
+QString refusalReason(TKelModbus_CheckResponseError error)
+{
+    return TSerialSetup::ModbusErrorMessage(error, KelModbus_ErrorText(error));
+}
+
+QString parameterName(int item)
+{
+    const PRM_REC *rec = Prm_Item(ParameterList, item);
+    return rec ? rec->PARAMETER_ID + QLatin1Char(' ') + rec->Title : QString::number(item);
+}
+
+// The parameters the drive refused in a send that went on to its end, told
+// once at the end. False when there were any.
+constexpr int RefusalsListed = 20;
+
+bool reportRefusals()
+{
+    const std::vector<TTransferTally::Refusal> &refused = tally().Refused;
+    if (refused.empty())
+        return true;
+    QString list;
+    const int listed = std::min(static_cast<int>(refused.size()), RefusalsListed);
+    for (int i = 0; i < listed; ++i)
+        list += QLatin1Char('\r') + parameterName(refused[static_cast<std::size_t>(i)].Item) + QStringLiteral(" (")
+            + refusalReason(refused[static_cast<std::size_t>(i)].Error) + QLatin1Char(')');
+    if (static_cast<int>(refused.size()) > listed)
+        list += QStringLiteral("\r... and %1 more.").arg(static_cast<int>(refused.size()) - listed);
+    GaugeTr_HideTransferWindow();
+    ownMessage(TPromptKind::Warning,
+               QStringLiteral("The QD70 refused %1 of %2 parameters; they were not written and keep their "
+                              "previous values in the QD70:")
+                       .arg(refused.size())
+                       .arg(tally().Total)
+                   + list,
+               TPromptButtons::Ok);
+    return false;
 }
 
 // Why a transfer stopped before its end.
@@ -216,11 +282,15 @@ bool sendSelection(const TDriveItemList &table, const std::vector<std::uint16_t>
             reportStop(true, TStop::Lost);
             return false;
         }
-        if (!ok) {
+        // A block the drive answered but refused, in part or whole, does not
+        // stop the send: what it refused is told at the end.
+        const std::vector<TSerialSetup::TRegisterFailure> notTaken =
+            SerialSetup ? SerialSetup->LastBlockNotTaken() : std::vector<TSerialSetup::TRegisterFailure>{};
+        if (!ok && (notTaken.empty() || TransferCancel || failedBlock() == TStop::Unanswered)) {
             reportStop(true, failedBlock());
             return false;
         }
-        markDone(items, block);
+        markDone(items, block, notTaken);
         GaugeTr_SetBar(static_cast<std::uint16_t>(block.First + block.Count));
     }
     finishProgress();
@@ -386,8 +456,12 @@ bool Transmit_TransmitParameterRange(const TDriveItemList &table, const TTransfe
                                      const TTransferCharSet &subGroups, int first, int last, int column,
                                      bool leaveOutKvaTotal, bool leaveOutKvaVoltage, bool noQuestion)
 {
+    // On its own, a range tells at its end what the drive refused of it.
+    if (!tally().WholeSet)
+        tally().Start(0);
     return transmitRange(table, groups, subGroups, first, last, column, leaveOutKvaTotal, leaveOutKvaVoltage,
-                         noQuestion);
+                         noQuestion)
+        && (tally().WholeSet || reportRefusals());
 }
 
 namespace {
@@ -526,7 +600,7 @@ bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int
         // Only the current-transformer setting may ask; a model without it asks nothing.
         first = false;
     }
-    return range(1, ParameterCount, {running, &all});
+    return range(1, ParameterCount, {running, &all}) && reportRefusals();
 }
 
 bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column)
@@ -568,5 +642,15 @@ bool Transmit_TransmitSingleParameter(const TDriveItemList &table, int parameter
     }
     if (!sendSelection(table, items, column))
         return false;
+    // The drive refused the value: the parameter was not written.
+    if (!tally().Refused.empty()) {
+        GaugeTr_HideTransferWindow();
+        ownMessage(TPromptKind::Warning,
+                   QStringLiteral("The QD70 refused parameter %1.\rReason: %2\rThe value was not written to the QD70.")
+                       .arg(parameterName(parameter), refusalReason(tally().Refused.front().Error)),
+                   TPromptButtons::Ok);
+        ParamWriteFailed = true;
+        return false;
+    }
     return true;
 }

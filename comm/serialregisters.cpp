@@ -31,9 +31,11 @@ TKelModbus_Options fallbackOptions(TKelModbus_Options options)
     return options;
 }
 
-bool fallbackApplies(bool ok, TKelModbus_Options options, bool errorWasIgnored)
+// A block of one register is not sent again on its own: that would be the
+// same request once more.
+bool fallbackApplies(bool ok, TKelModbus_Options options, bool errorWasIgnored, std::size_t count)
 {
-    return !ok && options.Contains(kmoAllowIgnoreError) && errorWasIgnored;
+    return !ok && options.Contains(kmoAllowIgnoreError) && errorWasIgnored && count > 1;
 }
 
 } // namespace
@@ -45,6 +47,7 @@ public:
     explicit TBlockWatch(TSerialSetup &setup) : m_setup(setup)
     {
         m_setup.m_blockUnanswered = false;
+        m_setup.m_blockNotTaken.clear();
         m_setup.m_answered = 0;
         m_setup.m_unanswered = 0;
         m_setup.m_watching = true;
@@ -58,6 +61,12 @@ public:
     TBlockWatch &operator=(const TBlockWatch &) = delete;
     // Requests failed without any answer (no reply, or no way to send) and none was answered.
     bool Unanswered() const { return m_setup.m_unanswered > 0 && m_setup.m_answered == 0; }
+    // Registers first .. first + count - 1 failed with the last request's result, ignored.
+    void NotTaken(std::uint16_t first, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            m_setup.m_blockNotTaken.push_back({std::uint16_t(first + i), m_setup.m_lastError});
+    }
 
 private:
     TSerialSetup &m_setup;
@@ -116,8 +125,11 @@ bool TSerialSetup::ReadHoldingRegisters(std::uint8_t DeviceAddress, std::uint16_
         std::copy(block.begin(), block.end(), Values.begin());
         return true;
     }
-    if (!fallbackApplies(ok, Options, ErrorWasIgnored))
+    if (!fallbackApplies(ok, Options, ErrorWasIgnored, Values.size())) {
+        if (ErrorWasIgnored)
+            watch.NotTaken(FirstRegister, Values.size());
         return false;
+    }
 
     // Register by register; a register that cannot be read keeps its value.
     const TKelModbus_Options single = fallbackOptions(Options);
@@ -128,6 +140,8 @@ bool TSerialSetup::ReadHoldingRegisters(std::uint8_t DeviceAddress, std::uint16_
             Values[i] = value;
         else if (!ignored || watch.Unanswered())
             return false;
+        else
+            watch.NotTaken(std::uint16_t(FirstRegister + i), 1);
     }
     return true;
 }
@@ -151,15 +165,20 @@ bool TSerialSetup::WriteMultipleRegisters(std::uint8_t DeviceAddress, std::uint1
     NoteResult(request, ok, Abort);
     if (ok)
         return true;
-    if (!fallbackApplies(ok, Options, ErrorWasIgnored))
+    if (!fallbackApplies(ok, Options, ErrorWasIgnored, Values.size())) {
+        if (ErrorWasIgnored)
+            watch.NotTaken(FirstRegister, Values.size());
         return false;
+    }
 
     const TKelModbus_Options single = fallbackOptions(Options);
     for (std::size_t i = 0; i < Values.size(); ++i) {
         bool ignored = false;
-        if (!WriteSingleRegister(DeviceAddress, std::uint16_t(FirstRegister + i), Values[i], single, Abort, ignored)
-            && (!ignored || watch.Unanswered()))
+        if (WriteSingleRegister(DeviceAddress, std::uint16_t(FirstRegister + i), Values[i], single, Abort, ignored))
+            continue;
+        if (!ignored || watch.Unanswered())
             return false;
+        watch.NotTaken(std::uint16_t(FirstRegister + i), 1);
     }
     return true;
 }

@@ -183,6 +183,17 @@ public:
     // at its first unanswered request then). A drive that answers nothing
     // is taken as lost.
     bool LastBlockUnanswered() const { return m_blockUnanswered; }
+    // After a block read or write: the registers whose request failed and
+    // whose failure was ignored (a refusal of the drive, for example), each
+    // with its result, in register order. A block of one register is not
+    // sent a second time on its own: its refusal is listed here.
+    struct TRegisterFailure
+    {
+        std::uint16_t Register = 0;
+        TKelModbus_CheckResponseError Error = kmeNone;
+        bool operator==(const TRegisterFailure &) const = default;
+    };
+    const std::vector<TRegisterFailure> &LastBlockNotTaken() const { return m_blockNotTaken; }
     // The result of the last register request (block or single).
     TKelModbus_CheckResponseError LastError() const { return m_lastError; }
 
@@ -250,6 +261,7 @@ private:
     std::unique_ptr<TReg> m_regist;
     void NoteResult(const TKelModbus_RequestSettings &request, bool ok, const volatile bool *abort);
     bool m_blockUnanswered = false;
+    std::vector<TRegisterFailure> m_blockNotTaken;
     bool m_watching = false;
     int m_answered = 0;
     int m_unanswered = 0;

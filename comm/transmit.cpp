@@ -449,9 +449,11 @@ bool Transmit_WriteRegisterBlock(std::uint8_t address, std::uint16_t firstRegist
     const std::size_t count = std::min(static_cast<std::size_t>(std::max(highestWordIndex + 1, 0)), words.size());
     if (count == 0 || !SerialSetup)
         return false;
-    // With errors allowed to be ignored, a block that fails is written again
-    // register by register; the result is that of the whole, so a block whose
-    // single writes were cancelled is not reported as written.
+    // With errors allowed to be ignored, a block of several registers that
+    // fails is written again register by register; the result is that of the
+    // whole, so a block whose single writes were cancelled is not reported as
+    // written. The registers the drive did not take are listed by the set-up
+    // window (LastBlockNotTaken).
     return SerialSetup->WriteMultipleRegisters(address, firstRegister, words.first(count), {kmoAllowIgnoreError},
                                                &TransferCancel);
 }

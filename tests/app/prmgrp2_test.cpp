@@ -504,6 +504,34 @@ TEST_F(GroupEditor, RefusedWriteKeepsThePreviousValue)
     EXPECT_TRUE(TransferDone);
 }
 
+// The drive answers the write with an exception: the user is told which
+// parameter and why, it is sent once, and the project keeps what it had.
+TEST_F(GroupEditor, WriteTheDriveRefusesKeepsThePreviousValue)
+{
+    const int n = stoppedOnlyNumber();
+    ASSERT_GT(n, 0);
+    connect({"--exception", QStringLiteral("2:%1").arg(ParameterList[n]->PRMADDR)});
+    const Currency before = working(n);
+    const Currency typed = before == Prm_GetMaximum(ParameterList, n, ControlMode) ? before - CURRENCY_ONE
+                                                                                    : before + CURRENCY_ONE;
+    ValuesChanged = false;
+    const qsizetype logged = sim->log().size();
+    edit(n, [&](TGroupPrm2 &e) {
+        type(n, typed);
+        e.WriteToDrive->click();
+        EXPECT_FALSE(e.isVisible());
+    });
+    EXPECT_EQ(prompt.Texts(), QStringList{"The QD70 refused parameter " + ParameterList[n]->PARAMETER_ID + ' '
+                                          + ParameterList[n]->Title
+                                          + ".\rReason: Illegal data address.\rThe value was not written to the QD70."});
+    EXPECT_TRUE(ParamWriteFailed);
+    EXPECT_EQ(qd70test::SimulatorWrites(sim->log().mid(logged)), QStringList{simulatorWrite(n)});
+    EXPECT_EQ(working(n), before);
+    EXPECT_FALSE(ValuesChanged);
+    EXPECT_TRUE(TransferDone);
+    EXPECT_EQ(BusyCounter, 0);
+}
+
 // A value of four digits and decimals is shown whole, without thousands
 // separators, and comes back from Save as it was, untouched or typed.
 TEST_F(GroupEditor, FourDigitValueWithDecimalsIsNotCut)

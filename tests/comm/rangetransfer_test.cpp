@@ -397,6 +397,54 @@ TEST_F(RangeTransfer, WriteAllLeavesTheProjectWordsInTheDrive)
     EXPECT_EQ(readsOf(requests, 3).size(), ranges + 1);
 }
 
+// The drive refuses two parameters, one inside a block and one in a block of
+// its own: the write-all goes on past both, and at its end says which they were.
+TEST_F(RangeTransfer, WriteAllTellsWhichParametersTheDriveRefused)
+{
+    const std::vector<std::uint16_t> items =
+        Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount,
+                                 ControlMode, false, false, false);
+    const std::vector<TTransferBlock> blocks = Transmit_PlanBlocks(ParameterList, items);
+    const auto inBlock = std::find_if(blocks.begin(), blocks.end(), [](const TTransferBlock &b) { return b.Count >= 3; });
+    const auto alone = std::find_if(blocks.begin(), blocks.end(), [](const TTransferBlock &b) { return b.Count == 1; });
+    ASSERT_NE(inBlock, blocks.end());
+    ASSERT_NE(alone, blocks.end());
+    const int first = items[static_cast<std::size_t>(inBlock->First + 1)];
+    const int second = items[static_cast<std::size_t>(alone->First)];
+    startSim({"--exception", QStringLiteral("2:%1").arg(ParameterList[first]->PRMADDR), "--exception",
+              QStringLiteral("2:%1").arg(ParameterList[second]->PRMADDR)});
+    goOnline();
+    Prg_L2 = false;
+
+    EXPECT_FALSE(Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters));
+
+    const auto name = [](int n) { return ParameterList[n]->PARAMETER_ID + ' ' + ParameterList[n]->Title; };
+    const bool firstComesFirst = first < second;
+    EXPECT_EQ(prompt.Texts(),
+              QStringList{QStringLiteral("The QD70 refused 2 of %1 parameters; they were not written and keep their "
+                                         "previous values in the QD70:\r%2 (Illegal data address.)\r%3 (Illegal data "
+                                         "address.)")
+                              .arg(items.size())
+                              .arg(name(firstComesFirst ? first : second), name(firstComesFirst ? second : first))});
+    EXPECT_TRUE(!prompt.Records.isEmpty() && prompt.Records[0].Kind == TPromptKind::Warning);
+    EXPECT_TRUE(TransferDone);
+    {
+        LibmodbusClient client(sim->port());
+        ASSERT_TRUE(client.connected());
+        for (std::uint16_t n : items) {
+            if (n != first && n != second) {
+                EXPECT_EQ(client.read(ParameterList[n]->PRMADDR), Prm_GetRegisterValue(ParameterList, n, ControlMode))
+                    << "item " << n;
+            }
+        }
+    }
+    // The block of one register went once; the longer block once and then register by register.
+    const std::vector<SimRequest> writes = readsOf(requestsOfConnection(0), 16);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), SimRequest{16, alone->Register, 1}), 1);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), SimRequest{16, inBlock->Register, inBlock->Count}), 1);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), SimRequest{16, ParameterList[first]->PRMADDR, 1}), 1);
+}
+
 TEST_F(RangeTransfer, CancelledConfirmationSendsNothing)
 {
     startSim();
@@ -925,6 +973,37 @@ TEST_F(ReceivedValues, SingleParameterThatIsNotActive)
     EXPECT_EQ(prompt.Beeps, 1);
     EXPECT_TRUE(ParamWriteFailed);
     EXPECT_TRUE(readsOf(requestsOfConnection(0), 16).empty());
+}
+
+// The drive answers the write of one parameter with an exception: the send
+// fails, says which parameter and why, and is not sent a second time.
+TEST_F(ReceivedValues, SingleParameterTheDriveRefuses)
+{
+    const int n = findItem([](const PRM_REC &r) {
+        return Prm_IsEditBoxKind(r.EDIT_TYPE) && !r.MONITOR_ONLY && r.PRM_VISIBLE && r.Visible_M1[ControlMode]
+            && r.ADVANCED < 1 && !r.Range_Step.Ranges.empty() && r.Range_Step.Ranges[0].Maximum != r.Value_Index[ControlMode];
+    });
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(Prm_ChainLength(ParameterList, n), 1);
+    const std::uint16_t reg = ParameterList[n]->PRMADDR;
+    startSim({"--exception", QStringLiteral("2:%1").arg(reg)});
+    goOnline();
+    Prm_SetColumnValue(ParameterList, n, ControlMode, true, Prm_GetMaximum(ParameterList, n, ControlMode));
+
+    for (const bool wholeParameter : {true, false}) { // the parameter itself, or one sent before it
+        SCOPED_TRACE(wholeParameter);
+        TransferDone = wholeParameter;
+        ParamWriteFailed = false;
+        prompt.Clear();
+        EXPECT_FALSE(Transmit_TransmitSingleParameter(ParameterList, n, ControlMode));
+        EXPECT_EQ(prompt.Texts(), QStringList{"The QD70 refused parameter " + ParameterList[n]->PARAMETER_ID + ' '
+                                              + ParameterList[n]->Title
+                                              + ".\rReason: Illegal data address.\rThe value was not written to the QD70."});
+        EXPECT_TRUE(!prompt.Records.isEmpty() && prompt.Records[0].Kind == TPromptKind::Warning);
+        EXPECT_TRUE(ParamWriteFailed);
+    }
+    TransferDone = true;
+    EXPECT_EQ(readsOf(requestsOfConnection(0), 16), (std::vector<SimRequest>{{16, reg, 1}, {16, reg, 1}}));
 }
 
 TEST_F(ReceivedValues, SingleParameterGoesAsOneRequest)

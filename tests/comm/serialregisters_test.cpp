@@ -178,6 +178,46 @@ TEST_F(DriveRequests, IgnoredBlockFailureFallsBackRegisterByRegister)
     EXPECT_EQ(values[0], 0xBEEF);
 }
 
+// A refused block of one register is not sent again as "one register at a
+// time"; what the drive refused is listed with its reason, in either direction.
+TEST_F(DriveRequests, RefusedRegistersOfABlockAreListed)
+{
+    start({"--exception", "2:0x0005"});
+    ScriptedErrorDialog dialog({});
+    using Failure = TSerialSetup::TRegisterFailure;
+    const std::vector<Failure> refused{{0x0005, kmeIllegalDataAddress_Fatal}};
+
+    frames = 0;
+    bool ignored = false;
+    const std::array<std::uint16_t, 1> one{7};
+    EXPECT_FALSE(setup->WriteMultipleRegisters(1, 0x0005, one, {kmoAllowIgnoreError}, nullptr, ignored));
+    EXPECT_TRUE(ignored);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(setup->LastBlockNotTaken(), refused);
+    EXPECT_FALSE(setup->LastBlockUnanswered());
+
+    frames = 0;
+    std::array<std::uint16_t, 1> read{0xBEEF};
+    EXPECT_FALSE(setup->ReadHoldingRegisters(1, 0x0005, read, {kmoAllowIgnoreError}, nullptr, ignored));
+    EXPECT_TRUE(ignored);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(read[0], 0xBEEF);
+    EXPECT_EQ(setup->LastBlockNotTaken(), refused);
+
+    // A longer block goes on register by register and lists the one refused.
+    std::array<std::uint16_t, 3> three{};
+    EXPECT_TRUE(setup->ReadHoldingRegisters(1, 0x0004, three, {kmoAllowIgnoreError}, nullptr, ignored));
+    EXPECT_EQ(setup->LastBlockNotTaken(), refused);
+    EXPECT_TRUE(setup->WriteMultipleRegisters(1, 0x0004, three, {kmoAllowIgnoreError}, nullptr, ignored));
+    EXPECT_EQ(setup->LastBlockNotTaken(), refused);
+
+    // A block the drive takes lists nothing.
+    ASSERT_TRUE(setup->ReadHoldingRegisters(1, 0x0000, three, {kmoAllowIgnoreError}, nullptr, ignored));
+    EXPECT_TRUE(setup->WriteMultipleRegisters(1, 0x0000, three, {kmoAllowIgnoreError}, nullptr, ignored));
+    EXPECT_TRUE(setup->LastBlockNotTaken().empty());
+    EXPECT_TRUE(dialog.Messages.isEmpty());
+}
+
 TEST_F(DriveRequests, AbortFlagEndsTheRequest)
 {
     start({});

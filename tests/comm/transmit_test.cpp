@@ -153,12 +153,13 @@ TEST_F(RoleTransfer, FailedReadLeavesTheChainAsItWas)
         Transmit_ReadDependencyValue(1, SignalList, ParameterList, nullptr, {kmoAutoIgnoreError}, value, deiMotorFla));
     EXPECT_EQ(value, 0);
     EXPECT_EQ(rec.Value_Index[COL_DRIVE], V(9));
-    // Errors allowed to be ignored: the refused register is retried on its
-    // own and, still refused, keeps what the drive column held.
-    EXPECT_TRUE(
+    // Errors allowed to be ignored: a chain of one register is not sent again
+    // on its own; the read fails and the drive column keeps what it held.
+    value = 1;
+    EXPECT_FALSE(
         Transmit_ReadDependencyValue(1, SignalList, ParameterList, nullptr, {kmoAllowIgnoreError}, value, deiMotorFla));
     EXPECT_EQ(rec.Value_Index[COL_DRIVE], V(9));
-    EXPECT_EQ(value, V(9));
+    EXPECT_EQ(value, 0);
     // A failed write keeps the new value in the drive column.
     EXPECT_FALSE(Transmit_WriteDependencyValue(1, SignalList, ParameterList, nullptr, {kmoAutoIgnoreError}, V(4),
                                                deiMotorFla));
