@@ -10,6 +10,7 @@
 #include "platform/widgets/reportcommands.h"
 #include "support/waituntil.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using qd70test::PanelLinkTest;
 
@@ -205,6 +208,33 @@ TEST_F(WindowTest, KeypadReferenceEntryTakesOnlyNumberCharacters)
     EXPECT_EQ(keypad.REF1->text(), "125");
     QTest::keyClicks(keypad.REF1, QString(point) + "3");
     EXPECT_EQ(keypad.REF1->text(), QStringLiteral("125") + point + "3");
+    keypad.close();
+}
+
+TEST_F(WindowTest, KeypadReferenceEntryShowsTheValueSentNotTheValueTyped)
+{
+    StartDrive();
+    TOperatorPanel keypad;
+    keypad.show();
+    keypad.On1->click();
+    ASSERT_TRUE(qd70test::WaitUntil([&] { return keypad.CREF->Active() && keypad.REF1->isEnabled(); }));
+    QApplication::setActiveWindow(&keypad);
+    keypad.REF1->setFocus();
+    ASSERT_TRUE(keypad.REF1->hasFocus());
+    keypad.REF1->selectAll();
+    QTest::keyClicks(keypad.REF1, QStringLiteral("999"));
+    QTest::keyClick(keypad.REF1, Qt::Key_Return);
+    // The drive gets the reference clamped to the maximum frequency, 60.00 Hz
+    // (6000 in 0.01 Hz), and the entry, still being typed in, shows just that.
+    const QString sent = QStringLiteral("01 10 25 02 00 01 02 17 70");
+    EXPECT_TRUE(qd70test::WaitUntil([&] {
+        const QStringList frames = Frames();
+        return std::any_of(frames.cbegin(), frames.cend(), [&](const QString &f) { return f.startsWith(sent); });
+    }));
+    EXPECT_TRUE(qd70test::WaitUntil([&] { return keypad.REF1->text() == QStringLiteral("60.00"); }))
+        << qPrintable(keypad.REF1->text());
+    EXPECT_TRUE(keypad.REF1->hasFocus());
+    EXPECT_TRUE(prompt.Records.isEmpty());
     keypad.close();
 }
 
