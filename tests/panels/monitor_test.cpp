@@ -437,7 +437,9 @@ TEST_F(MonitorPanel, KeypadTurnsRepeatTheMeterAndSkipNone)
         keypadTimer.stop();
         TurnTaking_KeypadClosed();
     };
+    Prg_L28 = false; // no keypad warning: the bus is the subject here
     DigitalOperator1Click(false, moni->MonitorKeypadRequest);
+    Prg_L28 = true;
     ASSERT_TRUE(KeypadOpen);
 
     const qsizetype before = requestsIn(sim->log()).size();

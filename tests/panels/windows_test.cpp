@@ -2,9 +2,12 @@
 // the drive simulator.
 #include "panels/keypad.h"
 #include "panels/statfault.h"
+#include "panels/monitor.h"
+#include "panels/trenderfixture.h"
 
 #include "model/appstate.h"
 #include "panelfixture.h"
+#include "panels/panelhooks.h"
 #include "panels/turntaking.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/reportcommands.h"
@@ -236,6 +239,56 @@ TEST_F(WindowTest, KeypadReferenceEntryShowsTheValueSentNotTheValueTyped)
     EXPECT_TRUE(keypad.REF1->hasFocus());
     EXPECT_TRUE(prompt.Records.isEmpty());
     keypad.close();
+}
+
+TEST_F(WindowTest, EveryWayToTheKeypadShowsItsWarningFirst)
+{
+    StartDrive();
+    TOperatorPanel keypad;
+    TMoni monitor;
+    TStatFault status;
+    std::unique_ptr<TTrender> trender = qd70test::MakeTrender();
+    int warnings = 0;
+    bool accept = false;
+    Panels_MainWindowHooks().ShowKeypadWarning = [&] {
+        ++warnings;
+        return accept;
+    };
+    bool loopRequest = false;
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"monitor", [&] { monitor.DigitalOperator1Click(); }},
+        {"status", [&] { status.DigitalOperator1Click(); }},
+        {"trend recorder", [&] { trender->DigitalOperator1Click(); }},
+        // Asked while a polling loop runs: the loop would open it at its next step.
+        {"during a loop", [&] { DigitalOperator1Click(true, loopRequest); }},
+    };
+    struct Case
+    {
+        bool option; // "Show warning when activating the Keypad"
+        bool accepted;
+        int warnings;
+        bool opens;
+    };
+    for (const auto &[name, click] : ways) {
+        for (const Case &c : {Case{true, false, 1, false}, Case{true, true, 1, true}, Case{false, false, 0, true}}) {
+            SCOPED_TRACE(std::string(name) + (c.option ? (c.accepted ? ", accepted" : ", declined") : ", option off"));
+            Prg_L28 = c.option;
+            accept = c.accepted;
+            warnings = 0;
+            loopRequest = false;
+            click();
+            EXPECT_EQ(warnings, c.warnings);
+            EXPECT_EQ(KeypadOpen || loopRequest, c.opens);
+            if (KeypadOpen)
+                keypad.close();
+        }
+    }
+    Panels_MainWindowHooks().ShowKeypadWarning = {};
+    Prg_L28 = true;
+    // The keypad never took control of the drive behind a declined warning.
+    for (const QString &frame : Frames())
+        EXPECT_FALSE(frame.startsWith(QStringLiteral("01 10 "))) << qPrintable(frame);
+    qd70test::FreeTrender(trender, prompt);
 }
 
 TEST_F(WindowTest, StatusReportExportFailureIsReported)
