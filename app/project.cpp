@@ -386,11 +386,7 @@ bool Project_SaveProjectAs()
 
     // "No" at the replace question saves nothing: that is no success, and
     // the file (not the project) stays out of the recent documents.
-    if (QFile::exists(fileName)
-        && Prompt_Ask(TPromptKind::Warning,
-                      fileName + QStringLiteral(" already exists!") + u'\r' + QStringLiteral("Do you want to replace it?"),
-                      TPromptButtons::YesNo)
-            != TPromptAnswer::Yes)
+    if (!Prompt_AskReplace(fileName))
         return false;
     if (!FileDrive_WriteParameterFile(ParameterList, fileName))
         return false;

@@ -127,7 +127,10 @@ void TProgramWindows::Windows::connectRest()
 {
     TWindowCommandDialogs &windowDialogs = WindowCommands_Dialogs();
     windowDialogs.ShowFactoryReset = [reset = initMode.get()] { reset->exec(); };
-    windowDialogs.ShowKeypadWarning = [keypadWarning = warning.get()] { keypadWarning->exec(); };
+    Panels_MainWindowHooks().ShowKeypadWarning = [keypadWarning = warning.get()] {
+        keypadWarning->exec();
+        return KeypadWarningAccepted;
+    };
     windowDialogs.ShowWizard = [wizard = quickSetup.get()] { wizard->exec(); };
     MainForm_Hooks().ShowWiringGuide = [guide = terminalConnections.get()] { guide->exec(); };
     MainForm_Hooks().ShowKeypadDemo = [sim = simForm.get()] { sim->exec(); };

@@ -17,6 +17,7 @@
 #include "model/appstate.h"
 #include "model/drivemodel.h"
 #include "model/valueaccess.h"
+#include "panels/panelhooks.h"
 #include "platform/prompt.h"
 
 #include <QAbstractItemView>
@@ -190,12 +191,8 @@ void Menu2_KeypadClick()
         return;
     }
     OfflineWindowMode = false;
-    if (Prg_L28) {
-        KeypadWarningAccepted = false;
-        show(WindowCommands_Dialogs().ShowKeypadWarning);
-        if (!KeypadWarningAccepted)
-            return;
-    }
+    if (!Panels_KeypadWarningAccepted())
+        return;
     showLiveWindow(TLiveWindowKind::Keypad);
 }
 

@@ -13,12 +13,12 @@
 
 // The modal dialogs these commands show; each can be replaced (tests script
 // the answers through the program-wide results the dialogs set). main.cpp
-// connects them to the program's own windows.
+// connects them to the program's own windows. The keypad warning is the
+// live windows' (Panels_MainWindowHooks), as every way to the keypad shows it.
 struct TWindowCommandDialogs
 {
     std::function<void()> ShowFactoryReset;  // sets ResetCodeChosen
     std::function<void()> ShowWizard;        // the start-up wizard
-    std::function<void()> ShowKeypadWarning; // sets KeypadWarningAccepted
     std::function<void()> ShowSelection;     // model and software; sets DriveSelectionCancelled
 };
 TWindowCommandDialogs &WindowCommands_Dialogs();

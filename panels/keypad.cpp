@@ -463,6 +463,7 @@ void TOperatorPanel::reject()
 void TOperatorPanel::ReadFace()
 {
     m_face.ReferenceText = REF1->text();
+    m_referenceHanded = m_face.ReferenceText;
     m_face.KnobPosition = FKNOB->Position();
     for (int i = 1; i <= 5; ++i)
         m_face.MonitorItems[std::size_t(i - 1)] = SignalIsSelected(i) ? GetNum(i) : 0;
@@ -499,7 +500,11 @@ void TOperatorPanel::ApplyFace()
     FAULTDISPLAY->setVisible(f.FaultDisplayVisible);
     FLT0L->setText(f.FaultLabel);
     FLT0F->setText(f.FaultText);
-    if (!REF1->hasFocus() && REF1->text() != f.ReferenceText)
+    // What the user is typing stays, unless the exchange put a reference of
+    // its own there: the value it sent (clamped to the signal's range) or the
+    // drive's; then the entry shows that, focus or not.
+    const bool referenceSet = f.ReferenceText != m_referenceHanded;
+    if ((referenceSet || !REF1->hasFocus()) && REF1->text() != f.ReferenceText)
         REF1->setText(f.ReferenceText);
     if (FKNOB->Position() != f.KnobPosition && !KeypadState.KnobDragged)
         SetKnob(f.KnobPosition);

@@ -107,6 +107,7 @@ private:
     bool Offline() const;
 
     TKeypadFace m_face;
+    QString m_referenceHanded; // the entry's text as the last exchange got it
     bool m_settingKnob = false;
 };
 

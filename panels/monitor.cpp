@@ -85,9 +85,12 @@ TMoni::TMoni(QWidget *parent) : QDialog(parent), m_regist(std::make_unique<TReg>
     Fatal_InstallExceptionEnding(TExceptionEnding::Spaced);
     BuildLayout();
     FormCreate();
+    // The name chosen gets its extension fixed afterwards; the question
+    // whether to replace a file comes then, about the file really written.
     SaveSetupDialog = [this](const QString &proposed) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save QD70 Monitor Files"), proposed,
-                                            QStringLiteral("QD70 Monitor Files (*.QDM)"));
+                                            QStringLiteral("QD70 Monitor Files (*.QDM)"), nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     };
     OpenSetupDialog = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open File"), QStringLiteral("*.QDM"),
@@ -809,11 +812,7 @@ void TMoni::Savesetup1Click()
         Prompt_Warning(QStringLiteral(
             "The Extension specified does not match the monitor panel's file extension, the program will "
             "automatically update the specified extension to the correct extension."));
-    if (QFileInfo::exists(fileName)
-        && Prompt_Ask(TPromptKind::Warning,
-                      fileName + QStringLiteral(" already exists!") + u'\r' + QStringLiteral("Do you want to replace it?"),
-                      TPromptButtons::YesNo)
-            != TPromptAnswer::Yes)
+    if (!Prompt_AskReplace(fileName))
         return;
 
     TMonitorSetupSnapshot setup;

@@ -149,6 +149,61 @@ void holdLastValues(int first)
     }
 }
 
+// Whether the drive answers the loop: a slot whose read failed shows its
+// last value as stale until a read of it succeeds again, and a full cycle in
+// which every read failed sets TrendNoResponse until any read succeeds.
+class TDriveAnswers
+{
+public:
+    TDriveAnswers()
+    {
+        TrendNoResponse = false;
+        for (int n = 1; n <= TREND_SLOTS; ++n)
+            Oscil_Host().SetValueLabelStale(n, false);
+    }
+    void CycleBegins() { m_asked = m_answered = false; }
+    // A read cut short by "Trender Off" says nothing about the drive.
+    void Read(bool ok)
+    {
+        if (!ok && TrendStopRequest)
+            return;
+        m_asked = true;
+        if (ok) {
+            m_answered = true;
+            TrendNoResponse = false;
+        }
+    }
+    void SlotRead(int slot, bool ok)
+    {
+        if (!ok && TrendStopRequest)
+            return;
+        Read(ok);
+        setStale(slot, !ok);
+    }
+    void CycleEnds()
+    {
+        if (!m_asked || m_answered)
+            return;
+        TrendNoResponse = true;
+        for (int n = 1; n <= TREND_SLOTS; ++n)
+            if (Oscil_IsSignalSelected(n))
+                setStale(n, true);
+    }
+
+private:
+    void setStale(int slot, bool stale)
+    {
+        if (m_stale[idx(slot)] == stale)
+            return;
+        m_stale[idx(slot)] = stale;
+        Oscil_Host().SetValueLabelStale(slot, stale);
+    }
+
+    bool m_asked = false;
+    bool m_answered = false;
+    TTrendSlotArray<bool> m_stale{};
+};
+
 void runLoop(const TTrendRunOptions &options)
 {
     TTrendHost &host = Oscil_Host();
@@ -161,6 +216,7 @@ void runLoop(const TTrendRunOptions &options)
     // read succeeded (a step stores an export record only then).
     bool cycleRead = false;
     bool lastReadOk = true;
+    TDriveAnswers answers;
     TrendLoopStatistics = {};
 
     for (;;) {
@@ -169,8 +225,10 @@ void runLoop(const TTrendRunOptions &options)
             nodes.reset();
             s = 1;
         }
-        if (s == 1)
+        if (s == 1) {
             cycleRead = false;
+            answers.CycleBegins();
+        }
         // While the keypad holds the bus there is nothing to do but wait for it.
         TurnTaking_PumpMessages(!TurnTaking_LoopMaySend());
         ++TrendLoopStatistics.Steps;
@@ -181,6 +239,7 @@ void runLoop(const TTrendRunOptions &options)
             for (int k = 1; k <= TREND_SLOTS && read; ++k)
                 if (Oscil_IsSignalSelected(k))
                     read = Oscil_ReadSignalBlocks(k, nodes);
+            answers.Read(read);
             if (!read) {
                 gate = false;
             } else {
@@ -235,11 +294,13 @@ void runLoop(const TTrendRunOptions &options)
                     break;
                 }
                 cycleRead = lastReadOk = true;
+                answers.SlotRead(s, true);
                 const int signal = TrendChannels[idx(s)].Signal;
                 Oscil_PlotValue(1, s, Oscil_ReadChannelValue(s), Osc_GetMaximum(SignalList, signal),
                                 Osc_GetMinimum(SignalList, signal));
             } else {
                 lastReadOk = false;
+                answers.SlotRead(s, false);
                 if (!Online) {
                     Prompt_Information(QStringLiteral("Communication has been lost."));
                     TrendStopRequest = true;
@@ -259,6 +320,8 @@ void runLoop(const TTrendRunOptions &options)
             }
         }
         if (s == TREND_SLOTS) {
+            if (tookTurn)
+                answers.CycleEnds();
             if (bracketOpen) {
                 TrendChart.EndUpdate();
                 bracketOpen = false;

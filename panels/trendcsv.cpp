@@ -68,10 +68,7 @@ void Oscil_CSVClick()
     if (chosen.isEmpty())
         return;
     const QString name = Oscil_ForceExtension(chosen, QStringLiteral(".CSV"));
-    if (QFileInfo::exists(name)
-        && Prompt_Ask(TPromptKind::Warning, name + QStringLiteral(" already exists!\rDo you want to replace it?"),
-                      TPromptButtons::YesNo)
-               != TPromptAnswer::Yes)
+    if (!Prompt_AskReplace(name))
         return;
     Oscil_WriteCsvFile(name);
 }

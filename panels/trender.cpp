@@ -2171,15 +2171,16 @@ void TTrender::SHOWNWClick()
 void TTrender::Timer2Timer()
 {
     StatusPanel1->setText(Online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"));
-    StatusPanel2->setText(Trender_StatusText(DemoTimer->isActive(), TrenderActive, Online));
+    StatusPanel2->setText(Trender_StatusText(DemoTimer->isActive(), TrenderActive, Online, TrendNoResponse));
 }
 
-QString Trender_StatusText(bool demoRunning, bool active, bool online)
+QString Trender_StatusText(bool demoRunning, bool active, bool online, bool noResponse)
 {
     if (demoRunning)
         return QStringLiteral(" STATUS: DEMO RUNNING");
     if (active && online)
-        return QStringLiteral(" STATUS: ACTIVE");
+        return noResponse ? QStringLiteral(" STATUS: NO RESPONSE FROM DRIVE (retrying)")
+                          : QStringLiteral(" STATUS: ACTIVE");
     if (online)
         return QStringLiteral(" STATUS: OFF (Click start button to activate trend-recorder real-time)");
     return QStringLiteral(" STATUS: OFF");
@@ -2461,6 +2462,17 @@ void TTrender::SetValueLabel(int slot, const QString &text)
 {
     if (slot >= 1 && slot <= TREND_SLOTS)
         SC[static_cast<std::size_t>(slot - 1)]->setText(text);
+}
+
+void TTrender::SetValueLabelStale(int slot, bool stale)
+{
+    if (slot < 1 || slot > TREND_SLOTS)
+        return;
+    QLabel *label = SC[static_cast<std::size_t>(slot - 1)];
+    label->setText(Trender_StaleLabelText(label->text(), stale));
+    label->setStyleSheet(stale ? QStringLiteral("color: gray; font-style: italic;") : QString());
+    label->setToolTip(stale ? QStringLiteral("No response from the drive: the last value read, not a live one")
+                            : QString());
 }
 
 void TTrender::SetScaleLabel(int slot, const QString &text)

@@ -65,8 +65,9 @@ inline int TrendPlaybackChoice = 0; // 0 cancelled, 1 last recording, 2 file fro
 // Settings of the window.
 inline constexpr const char *Trender_SettingsPath = "SOFTWARE\\KOVA\\QD70\\OSC\\SETTINGS";
 
-// The status bar's text for the run state.
-QString Trender_StatusText(bool demoRunning, bool active, bool online);
+// The status bar's text for the run state (noResponse: the run gets no
+// answer from the drive and keeps trying).
+QString Trender_StatusText(bool demoRunning, bool active, bool online, bool noResponse = false);
 
 class TTrender : public QDialog, public TTrendHost
 {
@@ -381,6 +382,7 @@ public:
     void SetupSignalChannel(int slot, bool selected, bool checkTheBox, const QString &title) override;
     void CheckFileValueScaling(int slot, Currency value) override;
     void SetValueLabel(int slot, const QString &text) override;
+    void SetValueLabelStale(int slot, bool stale) override;
     void SetScaleLabel(int slot, const QString &text) override;
     void SetRowCounter(int rows) override;
     void ShowFirstPage() override;

@@ -148,3 +148,11 @@ TDateTime Trender_PlaybackBarStart(TDateTime homeMin, TDateTime lastRowTime, int
         return homeMin;
     return homeMin + (lastRowTime - homeMin) / rowCount * position;
 }
+
+QString Trender_StaleLabelText(const QString &text, bool stale)
+{
+    const bool marked = text.endsWith(TrendStaleMark);
+    if (stale == marked)
+        return text;
+    return stale ? text + TrendStaleMark : text.chopped(TrendStaleMark.size());
+}

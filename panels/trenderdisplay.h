@@ -84,3 +84,9 @@ inline constexpr TDateTime TREND_NORMAL_STEP = 0.0000011574074074074074; // 0.1 
 int Trender_PlaybackInterval(int speed);
 // Start of the time axis for a slide-bar position: linear in time over the recording.
 TDateTime Trender_PlaybackBarStart(TDateTime homeMin, TDateTime lastRowTime, int rowCount, int position);
+
+// ---- Live values -------------------------------------------------------------------------------------
+// The mark a value label carries while its value is no longer live.
+inline const QString TrendStaleMark = QStringLiteral(" (stale)");
+// A value label's text with the mark (stale) or without it.
+QString Trender_StaleLabelText(const QString &text, bool stale);

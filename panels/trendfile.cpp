@@ -449,10 +449,7 @@ bool Oscil_SaveScopeFile1()
     if (chosen.isEmpty())
         return false; // the recording stays unsaved
     const QString name = Oscil_ForceExtension(chosen, QStringLiteral(".QDO"));
-    if (QFileInfo::exists(name)
-        && Prompt_Ask(TPromptKind::Warning, name + QStringLiteral(" already exists!\rDo you want to replace it?"),
-                      TPromptButtons::YesNo)
-               != TPromptAnswer::Yes) {
+    if (!Prompt_AskReplace(name)) {
         TrendLastRecordingExists = true;
         TrendDataRecorded = true;
         return false;

@@ -82,6 +82,9 @@ public:
     virtual void SetRowCounter(int rows);
     // The value label of a slot as it reads now (the cursor read-out in cursor mode).
     virtual QString ValueLabel(int slot) const;
+    // A slot's value label shows a value that is no longer live (its read
+    // failed) or, again, a fresh one.
+    virtual void SetValueLabelStale(int /*slot*/, bool /*stale*/) {}
     // The e-mail status line (MAILSTAT).
     virtual void SetMailStatus(const QString & /*text*/) {}
 

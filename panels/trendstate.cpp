@@ -265,6 +265,7 @@ void Oscil_InitTrendState()
     TrendStopRequest = false;
     TrendKeypadRequest = false;
     TrendLoopRunning = false;
+    TrendNoResponse = false;
     TriggerArmed = false;
     TriggerChannel = 0;
     TriggerLevel = 0;

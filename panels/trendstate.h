@@ -87,6 +87,9 @@ inline TTrendSlotArray<TTrendChannel> TrendChannels;
 inline bool TrendStopRequest = false;   // ends the loop; the cancel flag of every request it makes
 inline bool TrendKeypadRequest = false; // the user asked for the keypad while the loop runs
 inline bool TrendLoopRunning = false;   // the loop's frame is on the stack (a close waits for it)
+// Every read of the loop's last full cycle failed, and none has succeeded
+// since: the drive does not answer while the loop keeps trying.
+inline bool TrendNoResponse = false;
 
 inline bool TriggerArmed = false;
 inline int TriggerChannel = 0;          // 0 = "Auto", else the slot tested

@@ -1,6 +1,7 @@
 #include "panels/turntaking.h"
 
 #include "model/appstate.h"
+#include "panels/panelhooks.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -36,6 +37,8 @@ void DigitalOperator1Click(bool CallerIsActive, bool &PanelTrigger)
             Keypad_Hooks().BringToFront();
         return;
     }
+    if (!Panels_KeypadWarningAccepted())
+        return;
     if (CallerIsActive) {
         PanelTrigger = true;
         return;

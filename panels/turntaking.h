@@ -40,7 +40,8 @@ TKeypadHooks &Keypad_Hooks();
 void SynchronizeWithKeypad(bool &PanelTrigger);
 
 // The "&Keypad" command of a polling window, with the window's own running
-// flag and keypad request: brings an open keypad to the front; while the
+// flag and keypad request: brings an open keypad to the front; else, once
+// the keypad warning allows it (Panels_KeypadWarningAccepted): while the
 // caller's loop runs, only asks for it (the loop opens it at its next
 // synchronisation, after its request in flight has ended); else opens it now.
 void DigitalOperator1Click(bool CallerIsActive, bool &PanelTrigger);

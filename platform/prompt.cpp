@@ -1,5 +1,7 @@
 #include "platform/prompt.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -148,4 +150,12 @@ TPromptAnswer Prompt_Ask(TPromptKind kind, const QString &text, TPromptButtons b
 void Prompt_Beep()
 {
     Prompt_Current().Beep();
+}
+
+bool Prompt_AskReplace(const QString &fileName)
+{
+    return !QFileInfo::exists(fileName)
+           || Prompt_Ask(TPromptKind::Warning, fileName + QStringLiteral(" already exists!\rDo you want to replace it?"),
+                         TPromptButtons::YesNo)
+                  == TPromptAnswer::Yes;
 }

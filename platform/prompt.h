@@ -62,6 +62,10 @@ TPromptAnswer Prompt_Ask(TPromptKind kind, const QString &text, TPromptButtons b
 TPromptAnswer Prompt_Ask(TPromptKind kind, const QString &text, TPromptButtons buttons,
                          TPromptAnswer defaultAnswer, const QString &caption);
 void Prompt_Beep();
+// Before a file is written under a name the user chose (its extension
+// already fixed): when a file of that name exists, asks whether to replace
+// it. True when it may be written.
+bool Prompt_AskReplace(const QString &fileName);
 // One of the choices (index), or -1 when the user cancelled.
 int Prompt_Choose(const QString &text, const QStringList &choices, int defaultIndex = 0,
                   const QString &caption = QString());

@@ -24,7 +24,10 @@ namespace {
 
 QString defaultSaveFile(QWidget *parent, const TReportSaveRequest &request)
 {
-    return QFileDialog::getSaveFileName(parent, request.Title, request.FileName, request.Filter);
+    // The chosen name may still get its extension: the question whether to
+    // replace a file is asked afterwards, about the file really written.
+    return QFileDialog::getSaveFileName(parent, request.Title, request.FileName, request.Filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 bool defaultPrintSetup(QPrinter &printer, QWidget *parent)
@@ -194,6 +197,8 @@ bool Report_ExportWithDialog(const TReportBuilder &builder, TReportFormat format
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += u'.' + info.Extension;
     Report_ExportFolder() = QFileInfo(fileName).absolutePath();
+    if (!Prompt_AskReplace(fileName))
+        return false;
 
     return run(builder, Report_ExportErrorText, [&](const TReportDocument &document) -> TWorkResult {
         std::unique_ptr<QProgressDialog> progress;

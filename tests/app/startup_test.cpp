@@ -13,6 +13,7 @@
 #include "panels/keypad.h"
 #include "panels/monitor.h"
 #include "panels/monitorsettings.h"
+#include "panels/panelhooks.h"
 #include "panels/sim.h"
 #include "panels/statfault.h"
 #include "panels/terminalconnect.h"
@@ -112,7 +113,7 @@ void expectEveryWindowInItsFinalState()
     EXPECT_TRUE(MainForm_Hooks().ShowModelSelection);
     EXPECT_TRUE(WindowCommands_Dialogs().ShowWizard);
     EXPECT_TRUE(WindowCommands_Dialogs().ShowFactoryReset);
-    EXPECT_TRUE(WindowCommands_Dialogs().ShowKeypadWarning);
+    EXPECT_TRUE(Panels_MainWindowHooks().ShowKeypadWarning);
     EXPECT_TRUE(WindowCommands_Dialogs().ShowSelection);
     EXPECT_EQ(Fatal_ExceptionEnding(), QStringLiteral(" Program Aborted !"));
 }

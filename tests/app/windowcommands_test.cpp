@@ -6,6 +6,7 @@
 #include "app/project.h"
 #include "app/windowcommands.h"
 #include "app/winview3.h"
+#include "panels/panelhooks.h"
 #include "appfixture.h"
 #include "comm/netscan.h"
 #include "comm/netwtree.h"
@@ -73,9 +74,9 @@ protected:
             ResetCodeChosen = resetCode;
         };
         dialogs.ShowWizard = [this] { shown << "wizard"; };
-        dialogs.ShowKeypadWarning = [this] {
+        Panels_MainWindowHooks().ShowKeypadWarning = [this] {
             shown << "warning";
-            KeypadWarningAccepted = warningAccepted;
+            return warningAccepted;
         };
         dialogs.ShowSelection = [this] {
             shown << "selection";
@@ -95,6 +96,7 @@ protected:
         LiveWindows_SetChangedListener({});
         LiveWindows_Clear();
         WindowCommands_Dialogs() = {};
+        Panels_MainWindowHooks().ShowKeypadWarning = {};
         qd70test::clearMainWindowTables();
         Online = false;
         OfflineWindowMode = false;

@@ -53,9 +53,11 @@ protected:
         face = TKeypadFace{};
         Prg_L16 = Prg_L17 = Prg_L18 = Prg_L19 = Prg_L23 = false;
         Prg_L21 = true;
+        Prg_L28 = false; // no keypad warning: the bus is the subject here
     }
     void TearDown() override
     {
+        Prg_L28 = true;
         KeypadOpen = false;
         StatusLoopRunning = MonitorLoopRunning = false;
         BusToken = 1;

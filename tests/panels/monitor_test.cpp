@@ -17,6 +17,7 @@
 #include "platform/widgets/sevenseg.h"
 #include "platform/widgets/stripchart.h"
 #include "support/drivesim_launcher.h"
+#include "support/filedialogdriver.h"
 #include "support/scriptedprompt.h"
 #include "support/simmodel.h"
 #include "support/testenv.h"
@@ -27,6 +28,8 @@
 #include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -434,7 +437,9 @@ TEST_F(MonitorPanel, KeypadTurnsRepeatTheMeterAndSkipNone)
         keypadTimer.stop();
         TurnTaking_KeypadClosed();
     };
+    Prg_L28 = false; // no keypad warning: the bus is the subject here
     DigitalOperator1Click(false, moni->MonitorKeypadRequest);
+    Prg_L28 = true;
     ASSERT_TRUE(KeypadOpen);
 
     const qsizetype before = requestsIn(sim->log()).size();
@@ -619,6 +624,46 @@ TEST_F(MonitorPanel, SetUpFileRestoresSignalsAndKindsWithoutTheDialog)
     EXPECT_TRUE(moni->Meters[4].Linear->isVisible());
     EXPECT_TRUE(ShowMeterDialog);
     EXPECT_TRUE(prompt.Records.isEmpty()) << prompt.Texts().join('|').toStdString();
+}
+
+TEST_F(MonitorPanel, SaveAsksOnceToReplaceTheMonitorFileNeverTheProject)
+{
+    OpenPanel();
+    Select(1, "OtpFrq");
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("pump1.QD70Proj"));
+    const QString monitorFile = dir.filePath(QStringLiteral("pump1.QDM"));
+    for (const QString &name : {project, monitorFile}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("before");
+    }
+    const QString savedProject = ProjectFileName;
+    ProjectFileName = project; // proposed by the dialog
+    const auto dialog = moni->SaveSetupDialog;
+    qd70test::FileDialogRun run;
+    moni->SaveSetupDialog = [&](const QString &proposed) {
+        run = qd70test::AnswerFileDialog([&] { return dialog(proposed); });
+        return run.Result;
+    };
+    prompt.Queue({TPromptAnswer::Ok, TPromptAnswer::Yes});
+    moni->Savesetup1Click();
+    ProjectFileName = savedProject;
+
+    EXPECT_EQ(QFileInfo(run.Result).fileName(), QStringLiteral("pump1.QD70Proj"));
+    EXPECT_EQ(run.DialogBoxes, QStringList{}) << "the dialog asked: " << qPrintable(run.DialogBoxes.join('|'));
+    EXPECT_EQ(prompt.Texts(),
+              (QStringList{QStringLiteral("The Extension specified does not match the monitor panel's file extension, "
+                                          "the program will automatically update the specified extension to the "
+                                          "correct extension."),
+                           monitorFile + QStringLiteral(" already exists!\rDo you want to replace it?")}))
+        << qPrintable(prompt.Texts().join('|'));
+    QFile projectFile(project);
+    ASSERT_TRUE(projectFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(projectFile.readAll(), QByteArray("before"));
+    QFile written(monitorFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_NE(written.readAll(), QByteArray("before"));
 }
 
 } // namespace

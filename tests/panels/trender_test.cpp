@@ -491,6 +491,11 @@ TEST(TrenderStatus, Texts)
               QStringLiteral(" STATUS: OFF (Click start button to activate trend-recorder real-time)"));
     EXPECT_EQ(Trender_StatusText(false, false, false), QStringLiteral(" STATUS: OFF"));
     EXPECT_EQ(Trender_StatusText(false, true, false), QStringLiteral(" STATUS: OFF"));
+    // A run that gets no answer says so, and only while it runs online.
+    EXPECT_EQ(Trender_StatusText(false, true, true, true), QStringLiteral(" STATUS: NO RESPONSE FROM DRIVE (retrying)"));
+    EXPECT_EQ(Trender_StatusText(false, false, true, true),
+              QStringLiteral(" STATUS: OFF (Click start button to activate trend-recorder real-time)"));
+    EXPECT_EQ(Trender_StatusText(false, true, false, true), QStringLiteral(" STATUS: OFF"));
 }
 
 TEST_F(TrenderTest, StatusPanelsFollowTheConnection)

@@ -318,6 +318,73 @@ TEST_F(TrenderLiveTest, RecOnKeepsRecordingThroughTheActivationOfItsQuestion)
     EXPECT_FALSE(TrendRecording);
 }
 
+TEST_F(TrenderLiveTest, WhileTheDriveIsGoneTheWindowSaysSoAndGoesOnWithItsFirstAnswer)
+{
+    StartDrive();
+    runDrive(50.0, 2.0);
+    open();
+    select(1, "OtpFrq");
+    select(2, "OtpCur");
+    Prg_L22 = true; // failed reads go on without the error dialog
+    // The drive hangs mid-run while the program stays online, then answers again.
+    enum class Phase { Live, Gone, Back, Done } phase = Phase::Live;
+    QString statusLive, statusGone, statusBack, labelGone, labelBack;
+    bool staleLookGone = false, staleLookBack = true;
+    auto status = [this] {
+        window->Timer2Timer();
+        return window->StatusPanel2->text();
+    };
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, window.get(), [&] {
+        const QLabel *label = window->SC[0];
+        switch (phase) {
+        case Phase::Live:
+            if (label->text().endsWith(QStringLiteral("Hz"))) {
+                statusLive = status();
+                ASSERT_TRUE(sim->suspend());
+                phase = Phase::Gone;
+            }
+            break;
+        case Phase::Gone:
+            if (status() != statusLive) {
+                statusGone = status();
+                labelGone = label->text();
+                staleLookGone = !label->styleSheet().isEmpty();
+                ASSERT_TRUE(sim->resume());
+                phase = Phase::Back;
+            }
+            break;
+        case Phase::Back:
+            if (status() != statusGone) {
+                statusBack = status();
+                labelBack = label->text();
+                staleLookBack = !label->styleSheet().isEmpty();
+                phase = Phase::Done;
+                window->STOP1->click();
+            }
+            break;
+        case Phase::Done:
+            break;
+        }
+    });
+    watch.start();
+    QTimer::singleShot(30000, window.get(), [this] { window->STOP1->click(); });
+    window->START1->click();
+    Prg_L22 = false;
+
+    ASSERT_EQ(phase, Phase::Done);
+    EXPECT_TRUE(Online);
+    EXPECT_EQ(statusLive, QStringLiteral(" STATUS: ACTIVE"));
+    EXPECT_EQ(statusGone, QStringLiteral(" STATUS: NO RESPONSE FROM DRIVE (retrying)"));
+    EXPECT_TRUE(labelGone.startsWith(QStringLiteral("1: "))) << qPrintable(labelGone);
+    EXPECT_TRUE(labelGone.endsWith(QStringLiteral("Hz (stale)"))) << qPrintable(labelGone);
+    EXPECT_TRUE(staleLookGone);
+    EXPECT_EQ(statusBack, QStringLiteral(" STATUS: ACTIVE"));
+    EXPECT_TRUE(labelBack.endsWith(QStringLiteral("Hz"))) << qPrintable(labelBack);
+    EXPECT_FALSE(staleLookBack);
+}
+
 // Pictures for a person to look at: a live run against the ramping simulated
 // drive, zoom and cursor, and a playback (QD70_SHOTS names the folder).
 TEST_F(TrenderLiveTest, DISABLED_Screenshots)

@@ -2,14 +2,18 @@
 // the drive simulator.
 #include "panels/keypad.h"
 #include "panels/statfault.h"
+#include "panels/monitor.h"
+#include "panels/trenderfixture.h"
 
 #include "model/appstate.h"
 #include "panelfixture.h"
+#include "panels/panelhooks.h"
 #include "panels/turntaking.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/reportcommands.h"
 #include "support/waituntil.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +26,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using qd70test::PanelLinkTest;
 
@@ -206,6 +212,83 @@ TEST_F(WindowTest, KeypadReferenceEntryTakesOnlyNumberCharacters)
     QTest::keyClicks(keypad.REF1, QString(point) + "3");
     EXPECT_EQ(keypad.REF1->text(), QStringLiteral("125") + point + "3");
     keypad.close();
+}
+
+TEST_F(WindowTest, KeypadReferenceEntryShowsTheValueSentNotTheValueTyped)
+{
+    StartDrive();
+    TOperatorPanel keypad;
+    keypad.show();
+    keypad.On1->click();
+    ASSERT_TRUE(qd70test::WaitUntil([&] { return keypad.CREF->Active() && keypad.REF1->isEnabled(); }));
+    QApplication::setActiveWindow(&keypad);
+    keypad.REF1->setFocus();
+    ASSERT_TRUE(keypad.REF1->hasFocus());
+    keypad.REF1->selectAll();
+    QTest::keyClicks(keypad.REF1, QStringLiteral("999"));
+    QTest::keyClick(keypad.REF1, Qt::Key_Return);
+    // The drive gets the reference clamped to the maximum frequency, 60.00 Hz
+    // (6000 in 0.01 Hz), and the entry, still being typed in, shows just that.
+    const QString sent = QStringLiteral("01 10 25 02 00 01 02 17 70");
+    EXPECT_TRUE(qd70test::WaitUntil([&] {
+        const QStringList frames = Frames();
+        return std::any_of(frames.cbegin(), frames.cend(), [&](const QString &f) { return f.startsWith(sent); });
+    }));
+    EXPECT_TRUE(qd70test::WaitUntil([&] { return keypad.REF1->text() == QStringLiteral("60.00"); }))
+        << qPrintable(keypad.REF1->text());
+    EXPECT_TRUE(keypad.REF1->hasFocus());
+    EXPECT_TRUE(prompt.Records.isEmpty());
+    keypad.close();
+}
+
+TEST_F(WindowTest, EveryWayToTheKeypadShowsItsWarningFirst)
+{
+    StartDrive();
+    TOperatorPanel keypad;
+    TMoni monitor;
+    TStatFault status;
+    std::unique_ptr<TTrender> trender = qd70test::MakeTrender();
+    int warnings = 0;
+    bool accept = false;
+    Panels_MainWindowHooks().ShowKeypadWarning = [&] {
+        ++warnings;
+        return accept;
+    };
+    bool loopRequest = false;
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"monitor", [&] { monitor.DigitalOperator1Click(); }},
+        {"status", [&] { status.DigitalOperator1Click(); }},
+        {"trend recorder", [&] { trender->DigitalOperator1Click(); }},
+        // Asked while a polling loop runs: the loop would open it at its next step.
+        {"during a loop", [&] { DigitalOperator1Click(true, loopRequest); }},
+    };
+    struct Case
+    {
+        bool option; // "Show warning when activating the Keypad"
+        bool accepted;
+        int warnings;
+        bool opens;
+    };
+    for (const auto &[name, click] : ways) {
+        for (const Case &c : {Case{true, false, 1, false}, Case{true, true, 1, true}, Case{false, false, 0, true}}) {
+            SCOPED_TRACE(std::string(name) + (c.option ? (c.accepted ? ", accepted" : ", declined") : ", option off"));
+            Prg_L28 = c.option;
+            accept = c.accepted;
+            warnings = 0;
+            loopRequest = false;
+            click();
+            EXPECT_EQ(warnings, c.warnings);
+            EXPECT_EQ(KeypadOpen || loopRequest, c.opens);
+            if (KeypadOpen)
+                keypad.close();
+        }
+    }
+    Panels_MainWindowHooks().ShowKeypadWarning = {};
+    Prg_L28 = true;
+    // The keypad never took control of the drive behind a declined warning.
+    for (const QString &frame : Frames())
+        EXPECT_FALSE(frame.startsWith(QStringLiteral("01 10 "))) << qPrintable(frame);
+    qd70test::FreeTrender(trender, prompt);
 }
 
 TEST_F(WindowTest, StatusReportExportFailureIsReported)

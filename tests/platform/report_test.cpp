@@ -1,4 +1,5 @@
 #include "platform/widgets/reportcommands.h"
+#include "support/filedialogdriver.h"
 #include "support/reportreaders.h"
 #include "support/scriptedprompt.h"
 
@@ -432,6 +433,47 @@ TEST_F(ReportCommands, ExportProposesTheDefaultNameAndReportsFailure)
     EXPECT_EQ(m_prompt.Records[0].Kind, TPromptKind::Error);
     EXPECT_TRUE(m_prompt.Records[0].Text.startsWith(Report_ExportErrorText));
     EXPECT_TRUE(m_prompt.Records[0].Text.contains(answer));
+}
+
+TEST_F(ReportCommands, ExportAsksOnceToReplaceTheFileItWrites)
+{
+    // The save dialog as the user sees it; the typed name gets its extension after it.
+    const auto dialog = m_saved.SaveFile;
+    QString typed;
+    qd70test::FileDialogRun run;
+    Report_Dialogs().SaveFile = [&](QWidget *parent, const TReportSaveRequest &request) {
+        run = qd70test::AnswerFileDialog([&] { return dialog(parent, request); }, typed);
+        return run.Result;
+    };
+    Report_ExportFolder() = m_dir.path();
+    const QString report = path(QStringLiteral("report.pdf"));
+    const QString question = report + QStringLiteral(" already exists!\rDo you want to replace it?");
+    auto earlier = [&] {
+        QFile file(report);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == QByteArray("earlier");
+    };
+    {
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
+    struct Case
+    {
+        const char *typed;
+        TPromptAnswer answer;
+        bool replaced;
+    };
+    for (const Case &c : {Case{"report", TPromptAnswer::No, false}, Case{"report.pdf", TPromptAnswer::No, false},
+                          Case{"report", TPromptAnswer::Yes, true}}) {
+        SCOPED_TRACE(std::string(c.typed) + (c.replaced ? ", replaced" : ", kept"));
+        m_prompt.Clear();
+        m_prompt.Queue({c.answer});
+        typed = path(QString::fromLatin1(c.typed));
+        EXPECT_EQ(Report_ExportWithDialog(builder(), TReportFormat::Pdf, QStringLiteral("x"), nullptr), c.replaced);
+        EXPECT_EQ(run.DialogBoxes, QStringList{}) << "the dialog asked: " << qPrintable(run.DialogBoxes.join('|'));
+        EXPECT_EQ(m_prompt.Texts(), QStringList{question}) << qPrintable(m_prompt.Texts().join('|'));
+        EXPECT_EQ(earlier(), !c.replaced);
+    }
 }
 
 TEST_F(ReportCommands, BuilderFailureIsReportedNotSwallowed)
