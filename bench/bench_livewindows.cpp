@@ -44,6 +44,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -265,7 +266,9 @@ void report(benchmark::State &state, const TRunFigures &f, double busCycles)
     state.counters["libmodbus_cycles_per_s"] = busCycles;
 }
 
-// Monitor: four angular gauges on the output frequency, current, voltage and DC bus.
+// Monitor: four meters on the output frequency, current, voltage and DC bus:
+// four angular gauges, or (kinds:1) a sliding scale, an LED display, a
+// trender and a linear gauge.
 void BM_MonitorWindow(benchmark::State &state)
 {
     TLink link(int(state.range(0)));
@@ -283,7 +286,9 @@ void BM_MonitorWindow(benchmark::State &state)
         moni.resize(1180, 700);
         moni.show();
         QCoreApplication::processEvents();
-        MeterKind = {0, mkAngularGauge, mkAngularGauge, mkAngularGauge, mkAngularGauge};
+        MeterKind = state.range(1) == 0
+            ? std::array<std::int32_t, 5>{0, mkAngularGauge, mkAngularGauge, mkAngularGauge, mkAngularGauge}
+            : std::array<std::int32_t, 5>{0, mkSlidingScale, mkLedDisplay, mkTrender, mkLinearGauge};
         const char *ids[4] = {"OtpFrq", "OtpCur", "OtpVlt", "DcBusVlt"};
         for (int n = 1; n <= MONITOR_METERS; ++n) {
             Monitor_ShowMeterKind(moni.Meters[std::size_t(n)], MeterKind[std::size_t(n)]);
@@ -298,7 +303,14 @@ void BM_MonitorWindow(benchmark::State &state)
     ApplicationReady = false;
     report(state, figures, busCycles);
 }
-BENCHMARK(BM_MonitorWindow)->ArgName("delay")->Arg(0)->Arg(5)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_MonitorWindow)
+    ->ArgNames({"delay", "kinds"})
+    ->Args({0, 0})
+    ->Args({5, 0})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // Trend recorder: six signals at sample rate 1, recording.
 void BM_TrendWindow(benchmark::State &state)
