@@ -22,8 +22,9 @@
 #include "panels/trendacq.h"
 #include "panels/trender.h"
 #include "panels/trendstate.h"
-#include "platform/prompt.h"
+#include "panels/trenderfixture.h"
 #include "support/drivesim_launcher.h"
+#include "support/scriptedprompt.h"
 #include "support/simmodel.h"
 
 #include <benchmark/benchmark.h>
@@ -106,16 +107,6 @@ protected:
 private:
     QHash<QObject *, long long> m_paints;
     long long m_layouts = 0;
-};
-
-// Every question (keep the recording?) answered with its last button: No.
-class TNoPrompt : public TPrompt
-{
-public:
-    TPromptAnswer Ask(const TPromptRequest &request) override
-    {
-        return request.Buttons == TPromptButtons::Ok ? TPromptAnswer::Ok : TPromptAnswer::No;
-    }
 };
 
 // The simulator and the program online with it over Modbus TCP.
@@ -324,17 +315,11 @@ void BM_TrendWindow(benchmark::State &state)
     const QString savedTemp = TempFolder;
     TempFolder = folder.path();
     FlashFileNumber = std::uint16_t(SoftwareVersionTable[std::size_t(SoftwareVersionIndex)]->FlashNum);
-    TNoPrompt prompt;
-    TPrompt *previous = Prompt_Install(&prompt);
+    qd70test::ScriptedPrompt prompt;
     TRunFigures figures;
     double busCycles = 0;
     for (auto _ : state) {
-        Oscil_InitTrendState();
-        TrendSettingsLoaded = false;
-        TrendSignalListVersion = 9999;
-        TrenderActive = false;
-        auto window = std::make_unique<TTrender>();
-        Trender = window.get();
+        auto window = qd70test::MakeTrender();
         window->resize(1280, 800);
         window->show();
         window->FormActivate();
@@ -349,14 +334,10 @@ void BM_TrendWindow(benchmark::State &state)
         figures = measure([&] { window->START1->click(); }, [&] { window->STOP1->click(); },
                           [] { return TrendLoopStatistics.Cycles; });
         busCycles = libmodbusCyclesPerSecond(link.sim->port(), cycleReads(TrendChannels[1].Mask), 1000);
-        if (!TrendRecording && figures.Cycles == 0)
-            state.SkipWithError("the trend recorder did not run");
-        window->CloseBClick();
-        Trender = nullptr;
-        window.reset();
-        Oscil_InitTrendState();
+        if (figures.Cycles == 0)
+            state.SkipWithError(qPrintable("the trend recorder did not run: " + prompt.Texts().join(u' ')));
+        qd70test::FreeTrender(window, prompt);
     }
-    Prompt_Install(previous);
     TempFolder = savedTemp;
     report(state, figures, busCycles);
 }
