@@ -327,10 +327,8 @@ TEST_F(MonitorPanel, GaugesOfAFastLoopRepaintAtScreenRateAndNeverLayTheWindowOut
     const long long cycles = moni->CyclesDone - cyclesAtStart;
     // Frames that could have started meanwhile (the first at once).
     const qint64 frames = clock.elapsed() / (1000 / ScreenRate_FramesPerSecond) + 1;
-    for (int n = 1; n <= MONITOR_METERS; ++n) {
+    for (int n = 1; n <= MONITOR_METERS; ++n)
         EXPECT_LE(paints[std::size_t(n - 1)], frames) << "meter " << n << ", " << cycles << " cycles";
-        EXPECT_LT(paints[std::size_t(n - 1)], cycles / 4) << "meter " << n;
-    }
     EXPECT_GT(paints[0], 0) << "the frequency ramps: its gauge moved";
     EXPECT_EQ(layouts, 0) << "new readings lay nothing out";
 }

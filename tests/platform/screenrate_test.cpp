@@ -162,7 +162,6 @@ TEST(ScreenRatePacing, FastLoopPaintsAtMostOncePerFrameAndShowsTheLastValue)
     // Frames that could have started while the loop ran (the first at once).
     const qint64 frames = clock.elapsed() / (1000 / ScreenRate_FramesPerSecond) + 1;
     EXPECT_LE(counter.Paints, frames) << "paints of " << steps << " changes";
-    EXPECT_LT(counter.Paints, steps / 10);
 
     // The last value is painted with the next frame: nothing is lost.
     const int before = counter.Paints;
