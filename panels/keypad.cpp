@@ -10,6 +10,7 @@
 #include "platform/fatal.h"
 #include "platform/prompt.h"
 #include "platform/widgets/gauges.h"
+#include "platform/widgets/screenrate.h"
 #include "platform/widgets/sevenseg.h"
 
 #include <QApplication>
@@ -66,6 +67,8 @@ TOperatorPanel::TOperatorPanel(QWidget *parent)
 {
     setObjectName(QStringLiteral("OperatorPanel"));
     Fatal_InstallExceptionEnding(TExceptionEnding::Spaced);
+    // The exchange timer changes the display every few milliseconds; it is shown at screen rate.
+    ScreenRate_Pace(this);
     setWindowTitle(QStringLiteral("Keypad"));
     Timer1 = new QTimer(this);
     Timer1->setInterval(10);
@@ -260,6 +263,7 @@ void TOperatorPanel::BuildLayout()
         SIG[std::size_t(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         SIG[std::size_t(i)]->setFrameShape(QFrame::Panel);
         SIG[std::size_t(i)]->setFrameShadow(QFrame::Sunken);
+        ScreenRate_FixSize(SIG[std::size_t(i)], {QStringLiteral("-65535.00 kWh")});
         monitorLayout->addWidget(SIG[std::size_t(i)], i, 1);
     }
     side->addWidget(monitorBox);

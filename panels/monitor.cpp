@@ -20,6 +20,7 @@
 #include "platform/widgets/reportcommands.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/ledbar.h"
+#include "platform/widgets/screenrate.h"
 #include "platform/widgets/sevenseg.h"
 #include "platform/widgets/stripchart.h"
 #include "platform/widgets/wincolor.h"
@@ -83,6 +84,8 @@ TMoni::TMoni(QWidget *parent) : QDialog(parent), m_regist(std::make_unique<TReg>
 {
     setObjectName(QStringLiteral("Moni"));
     Fatal_InstallExceptionEnding(TExceptionEnding::Spaced);
+    // The polling loop changes the meters at bus rate; the window shows them at screen rate.
+    ScreenRate_Pace(this);
     BuildLayout();
     FormCreate();
     // The name chosen gets its extension fixed afterwards; the question
@@ -549,6 +552,7 @@ void TMoni::StartBClick()
         } else {
             step = 1;
             nodesRead.reset();
+            ++CyclesDone;
         }
         if (MonitorAbort) {
             MonitorKeypadRequest = false;

@@ -87,6 +87,8 @@ public:
     bool MonitorKeypadRequest = false;
     bool MonitorDemoRunning = false;
     int MonitorDemoStep = 1;
+    // Cycles (a read of every meter) the polling loops completed.
+    long long CyclesDone = 0;
     std::array<int, 5> MeterNodeIndex{};
     std::uint16_t MonitorListsFlashNumber = 1000;
 

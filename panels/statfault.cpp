@@ -14,6 +14,7 @@
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/ledbar.h"
 #include "platform/widgets/reportcommands.h"
+#include "platform/widgets/screenrate.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -34,6 +35,8 @@
 namespace {
 
 const QString ReportBaseName = QStringLiteral("QD70PROJECT Status");
+// The widest reading a value field shows: its size stays that of this text.
+const QString ReadingWidestText = QStringLiteral("-65535.00");
 
 TiLed *makeLed(QWidget *parent, const QColor &color, const QString &name)
 {
@@ -73,6 +76,8 @@ TStatFault::TStatFault(QWidget *parent)
 {
     setObjectName(QStringLiteral("StatFault"));
     Fatal_InstallExceptionEnding(TExceptionEnding::Spaced);
+    // The polling loop refreshes the indicators; the window shows them at screen rate.
+    ScreenRate_Pace(this);
     setWindowTitle(QStringLiteral("Status and Fault Diagnoses"));
     DemoTimer = new QTimer(this);
     DemoTimer->setInterval(500);
@@ -190,6 +195,7 @@ void TStatFault::BuildLayout()
         U[k]->setFrameShadow(QFrame::Sunken);
         U[k]->setMinimumWidth(90);
         U[k]->setFont(bold);
+        ScreenRate_FixSize(U[k], {ReadingWidestText});
         valueGrid->addWidget(U[k], int(k), 1);
         UUnit[k] = new QLabel(QString::fromLatin1(StatusValueUnits[k]), valueBox);
         valueGrid->addWidget(UUnit[k], int(k), 2);
@@ -217,6 +223,7 @@ void TStatFault::BuildLayout()
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setMinimumWidth(60);
+        ScreenRate_FixSize(label, {ReadingWidestText});
         analogGrid->addWidget(label, row, col);
         analogGrid->addWidget(new QLabel(unit, analogBox), row, col + 1);
         return label;

@@ -1,5 +1,7 @@
 #include "platform/widgets/gauges.h"
 
+#include "platform/widgets/screenrate.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -87,38 +89,33 @@ TiAngularGauge::TiAngularGauge(QWidget *parent) : TiClickableInstrument(parent)
 
 void TiAngularGauge::SetMinimum(double minimum)
 {
-    m_model.SetMinimum(minimum);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.Minimum(); }, [&] { m_model.SetMinimum(minimum); });
 }
 
 void TiAngularGauge::SetMaximum(double maximum)
 {
-    m_model.SetMaximum(maximum);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.Maximum(); }, [&] { m_model.SetMaximum(maximum); });
 }
 
 void TiAngularGauge::SetValue(double value)
 {
-    m_model.SetValue(value);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.Value(); }, [&] { m_model.SetValue(value); });
 }
 
 void TiAngularGauge::SetMaxHold(double value)
 {
-    m_model.SetMaxHold(value);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.MaxHold(); }, [&] { m_model.SetMaxHold(value); });
 }
 
 void TiAngularGauge::SetValueDecimals(int decimals)
 {
-    m_model.SetValueDecimals(decimals);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.ValueDecimals(); },
+                              [&] { m_model.SetValueDecimals(decimals); });
 }
 
 void TiAngularGauge::SetDialText(const QString &text)
 {
-    m_model.SetDialText(text);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.DialText(); }, [&] { m_model.SetDialText(text); });
 }
 
 QPointF TiAngularGauge::Centre() const
@@ -275,38 +272,36 @@ TiLinearGauge::TiLinearGauge(QWidget *parent) : TiClickableInstrument(parent)
 
 void TiLinearGauge::SetPosition(double position)
 {
-    m_model.SetPosition(position);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.Position(); }, [&] { m_model.SetPosition(position); });
 }
 
 void TiLinearGauge::SetPositionMin(double minimum)
 {
-    m_model.SetPositionMin(minimum);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.PositionMin(); },
+                              [&] { m_model.SetPositionMin(minimum); });
 }
 
 void TiLinearGauge::SetPositionMax(double maximum)
 {
-    m_model.SetPositionMax(maximum);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.PositionMax(); },
+                              [&] { m_model.SetPositionMax(maximum); });
 }
 
 void TiLinearGauge::SetSectionCount(int count)
 {
-    m_model.SetSectionCount(count);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.SectionCount(); }, [&] { m_model.SetSectionCount(count); });
 }
 
 void TiLinearGauge::SetSectionEnd(int section, double end)
 {
-    m_model.SetSectionEnd(section, end);
-    update();
+    ScreenRate_UpdateOnChange(this, [&] { return m_model.SectionEnd(section); },
+                              [&] { m_model.SetSectionEnd(section, end); });
 }
 
 void TiLinearGauge::SetSectionColor(int section, const QColor &color)
 {
-    m_model.SetSectionColor(section, color);
-    update();
+    ScreenRate_UpdateOnChange(this, [&] { return m_model.SectionColor(section); },
+                              [&] { m_model.SetSectionColor(section, color); });
 }
 
 QRectF TiLinearGauge::ScaleRect() const
@@ -391,14 +386,12 @@ TiSlidingScale::TiSlidingScale(QWidget *parent) : TiClickableInstrument(parent)
 
 void TiSlidingScale::SetPosition(double position)
 {
-    m_model.SetPosition(position);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.Position(); }, [&] { m_model.SetPosition(position); });
 }
 
 void TiSlidingScale::SetSpan(double span)
 {
-    m_model.SetSpan(span);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.Span(); }, [&] { m_model.SetSpan(span); });
 }
 
 QSize TiSlidingScale::sizeHint() const
@@ -646,34 +639,31 @@ TiAnalogDisplay::TiAnalogDisplay(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+// The read-out paints its text: a value, precision or unit that leaves the
+// text as it is paints nothing.
 void TiAnalogDisplay::SetValue(double value)
 {
-    m_model.SetValue(value);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.Text(); }, [&] { m_model.SetValue(value); });
 }
 
 void TiAnalogDisplay::SetPrecision(int precision)
 {
-    m_model.SetPrecision(precision);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.Text(); }, [&] { m_model.SetPrecision(precision); });
 }
 
 void TiAnalogDisplay::SetUnitsText(const QString &text)
 {
-    m_model.SetUnitsText(text);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.Text(); }, [&] { m_model.SetUnitsText(text); });
 }
 
 void TiAnalogDisplay::SetBackgroundColor(const QColor &color)
 {
-    m_background = color;
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_background; }, [&] { m_background = color; });
 }
 
 void TiAnalogDisplay::SetFontColor(const QColor &color)
 {
-    m_fontColor = color;
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_fontColor; }, [&] { m_fontColor = color; });
 }
 
 QSize TiAnalogDisplay::sizeHint() const
@@ -721,8 +711,7 @@ void TiLed::SetActive(bool on)
 
 void TiLed::SetActiveColor(const QColor &color)
 {
-    m_color = color;
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_color; }, [&] { m_color = color; });
 }
 
 QColor TiLed::ShownColor() const

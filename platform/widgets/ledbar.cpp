@@ -1,5 +1,7 @@
 #include "platform/widgets/ledbar.h"
 
+#include "platform/widgets/screenrate.h"
+
 #include <QPainter>
 
 TiLedBar::TiLedBar(QWidget *parent) : QWidget(parent)
@@ -10,8 +12,8 @@ TiLedBar::TiLedBar(QWidget *parent) : QWidget(parent)
 
 void TiLedBar::SetPosition(double position)
 {
-    m_model.SetPosition(position);
-    update();
+    // Only a change of the lit segments is painted.
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.LitSegments(); }, [&] { m_model.SetPosition(position); });
 }
 
 void TiLedBar::SetSectionColors(std::vector<QColor> colors)

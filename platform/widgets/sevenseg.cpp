@@ -1,5 +1,7 @@
 #include "platform/widgets/sevenseg.h"
 
+#include "platform/widgets/screenrate.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -126,34 +128,37 @@ TiSevenSegment::TiSevenSegment(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+// The places show the number and its decimal point: a value that rounds to
+// what is shown already paints nothing.
+std::pair<std::int64_t, int> TiSevenSegment::shownNumber() const
+{
+    return {m_model.Value(), m_model.Precision()};
+}
+
 void TiSevenSegment::SetValue(std::int64_t value)
 {
-    m_model.SetValue(value);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return shownNumber(); }, [&] { m_model.SetValue(value); });
 }
 
 void TiSevenSegment::SetRealValue(double value)
 {
-    m_model.SetRealValue(value);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return shownNumber(); }, [&] { m_model.SetRealValue(value); });
 }
 
 void TiSevenSegment::SetPrecision(int precision)
 {
-    m_model.SetPrecision(precision);
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return shownNumber(); },
+                              [&] { m_model.SetPrecision(precision); });
 }
 
 void TiSevenSegment::SetOnColor(const QColor &color)
 {
-    m_onColor = color;
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_onColor; }, [&] { m_onColor = color; });
 }
 
 void TiSevenSegment::SetOffColor(const QColor &color)
 {
-    m_offColor = color;
-    update();
+    ScreenRate_UpdateOnChange(this, [this] { return m_offColor; }, [&] { m_offColor = color; });
 }
 
 QSize TiSevenSegment::sizeHint() const

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <utility>
 
 // Segment bits of one digit: a (top) is bit 0, then clockwise b, c, d
 // (bottom), e, f, and g (middle) is bit 6.
@@ -115,6 +116,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    std::pair<std::int64_t, int> shownNumber() const;
     TSevenSegmentModel m_model;
     QColor m_onColor { Qt::green };
     QColor m_offColor { 0, 48, 0 };

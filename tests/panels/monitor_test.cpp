@@ -14,6 +14,7 @@
 #include "platform/registrystore.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/ledbar.h"
+#include "platform/widgets/screenrate.h"
 #include "platform/widgets/sevenseg.h"
 #include "platform/widgets/stripchart.h"
 #include "support/drivesim_launcher.h"
@@ -23,6 +24,7 @@
 #include "support/testenv.h"
 #include "support/qstringprint.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -264,6 +266,74 @@ TEST_F(MonitorPanel, OneRequestPerCycleForMetersOnOneNode)
         EXPECT_EQ(request, QStringLiteral("1:03 25 23 00 05")) << "the monitor block of the node, once per cycle";
     EXPECT_FALSE(MonitorLoopRunning);
     EXPECT_FALSE(moni->LoopActive());
+}
+
+// Counts the paint events of the four gauges and the layout requests of the application.
+class GaugePaints : public QObject
+{
+public:
+    explicit GaugePaints(const TMoni &moni)
+    {
+        for (int n = 1; n <= MONITOR_METERS; ++n)
+            m_gauges[std::size_t(n - 1)] = moni.Meters[std::size_t(n)].Gauge;
+        qApp->installEventFilter(this);
+    }
+    ~GaugePaints() override { qApp->removeEventFilter(this); }
+    std::array<int, MONITOR_METERS> Paints{};
+    int Layouts = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++Layouts;
+        if (event->type() == QEvent::Paint)
+            for (std::size_t k = 0; k < m_gauges.size(); ++k)
+                Paints[k] += watched == m_gauges[k] ? 1 : 0;
+        return false;
+    }
+
+private:
+    std::array<const QWidget *, MONITOR_METERS> m_gauges{};
+};
+
+TEST_F(MonitorPanel, GaugesOfAFastLoopRepaintAtScreenRateAndNeverLayTheWindowOut)
+{
+    Connect();
+    const std::uint16_t ramp[2] = {300, 300}; // 30 s: the readings change all through the run
+    ASSERT_TRUE(setup->WriteMultipleRegisters(1, 0x000E, ramp));
+    const std::uint16_t run[2] = {1, 6000};
+    ASSERT_TRUE(setup->WriteMultipleRegisters(1, 0x2501, run));
+    OpenPanel();
+    Select(1, "OtpFrq");
+    Select(2, "OtpCur");
+    Select(3, "OtpVlt");
+    Select(4, "DcBusVlt");
+    std::unique_ptr<GaugePaints> counted;
+    QElapsedTimer clock;
+    long long cyclesAtStart = 0;
+    bool statusShown = false;
+    ASSERT_TRUE(RunUntil([&] {
+        // Counted from the check after the loop polls and the status bar says
+        // so (its start enables and disables controls, its status text changes
+        // and lays the status bar out).
+        if (!counted && statusShown) {
+            counted = std::make_unique<GaugePaints>(*moni);
+            cyclesAtStart = moni->CyclesDone;
+            clock.start();
+        }
+        statusShown = moni->CyclesDone > 0 && moni->StatusPanel2->text() == QStringLiteral(" STATUS: ACTIVE");
+        return counted && moni->CyclesDone - cyclesAtStart > 300;
+    }));
+    const std::array<int, MONITOR_METERS> paints = counted->Paints;
+    const int layouts = counted->Layouts;
+    const long long cycles = moni->CyclesDone - cyclesAtStart;
+    // Frames that could have started meanwhile (the first at once).
+    const qint64 frames = clock.elapsed() / (1000 / ScreenRate_FramesPerSecond) + 1;
+    for (int n = 1; n <= MONITOR_METERS; ++n)
+        EXPECT_LE(paints[std::size_t(n - 1)], frames) << "meter " << n << ", " << cycles << " cycles";
+    EXPECT_GT(paints[0], 0) << "the frequency ramps: its gauge moved";
+    EXPECT_EQ(layouts, 0) << "new readings lay nothing out";
 }
 
 TEST_F(MonitorPanel, TwoNodesAreReadInMeterOrderEachOncePerCycle)

@@ -26,6 +26,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 #include <algorithm>
 
@@ -67,7 +69,94 @@ void stopWhen(TStatFault &window, const std::function<bool()> &done)
     QTimer::singleShot(10000, &window, [&window] { window.STOPBClick(); });
 }
 
+// Counts the layout requests of the application and the paint events of one widget.
+class LayoutsAndPaints : public QObject
+{
+public:
+    explicit LayoutsAndPaints(const QWidget *painted) : m_painted(painted) { qApp->installEventFilter(this); }
+    ~LayoutsAndPaints() override { qApp->removeEventFilter(this); }
+    int Layouts = 0;
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        Layouts += event->type() == QEvent::LayoutRequest ? 1 : 0;
+        Paints += watched == m_painted && event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+
+private:
+    const QWidget *m_painted;
+};
+
+// The drive ramps slowly to 60 Hz: its readings change all through a test.
+void rampDrive(TSerialSetup &setup)
+{
+    ASSERT_TRUE(setup.WriteMultipleRegisters(1, 0x000E, std::vector<std::uint16_t>{300, 300}));
+    ASSERT_TRUE(setup.WriteMultipleRegisters(1, 0x2501, std::vector<std::uint16_t>{1, 6000}));
+}
+
 } // namespace
+
+TEST_F(WindowTest, StatusReadingsChangeWithoutLayingTheWindowOutAndSteadyLampsPaintNothing)
+{
+    StartDrive();
+    rampDrive(*setup);
+    TStatFault window;
+    window.show();
+    window.FormShow();
+    // Counted from the first change of the output frequency on, once the
+    // status text says "ACTIVE" (the start lays the window out and paints it).
+    std::unique_ptr<LayoutsAndPaints> counted;
+    QString first;
+    int changes = 0;
+    stopWhen(window, [&] {
+        const QString shown = window.U[1]->text();
+        if (window.StatusPanel2->text() != " STATUS: ACTIVE" || shown.isEmpty() || shown == first)
+            return false;
+        if (!first.isEmpty() && !counted)
+            counted = std::make_unique<LayoutsAndPaints>(window.ERRLED);
+        else if (counted)
+            ++changes;
+        first = shown;
+        return changes >= 2;
+    });
+    window.StartStatClick();
+    ASSERT_TRUE(counted);
+    EXPECT_GE(changes, 2) << "the output frequency changed while counted: " << qPrintable(first);
+    EXPECT_EQ(counted->Layouts, 0) << "new readings lay nothing out";
+    EXPECT_FALSE(window.ERRLED->Active());
+    EXPECT_EQ(counted->Paints, 0) << "a lamp that stays dark is not painted again";
+    window.close();
+}
+
+TEST_F(WindowTest, KeypadReadingsChangeWithoutLayingTheWindowOut)
+{
+    StartDrive();
+    rampDrive(*setup);
+    TOperatorPanel keypad;
+    keypad.show();
+    // The output frequency's line.
+    ASSERT_TRUE(qd70test::WaitUntil([&] { return keypad.Face().MonitorLines[1].endsWith(" Hz"); }));
+    // The first readings and lamps have been laid out and painted.
+    QTest::qWait(100);
+    LayoutsAndPaints counted(keypad.FAULTLED);
+    QString first = keypad.SIG[1]->text();
+    int changes = 0;
+    EXPECT_TRUE(qd70test::WaitUntil([&] {
+        if (keypad.SIG[1]->text() != first) {
+            first = keypad.SIG[1]->text();
+            ++changes;
+        }
+        return changes >= 5;
+    }));
+    EXPECT_EQ(counted.Layouts, 0) << "new readings lay nothing out";
+    EXPECT_FALSE(keypad.FAULTLED->Active());
+    EXPECT_EQ(counted.Paints, 0) << "a lamp that stays dark is not painted again";
+    BusToken = 2;
+    keypad.close();
+}
 
 TEST_F(WindowTest, StatusShowsATrippedDriveAndStopsOnRequest)
 {
