@@ -1,13 +1,18 @@
 #include "panels/eventlog.h"
 
 #include "model/appstate.h"
+#include "panels/linereader.h"
 #include "platform/atomicfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -15,14 +20,106 @@ const QByteArray Utf8Mark("\xEF\xBB\xBF");
 const QByteArray Utf16LEMark("\xFF\xFE");
 const QByteArray Utf16BEMark("\xFE\xFF");
 
+// Lines end with LF (a CR before it belongs to the ending); the ending of the
+// last line gives no line of its own.
 QStringList splitLines(const QString &text)
 {
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = normalized.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the ending of the last line
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    while (start < size) {
+        qsizetype end = text.indexOf(u'\n', start);
+        const qsizetype next = end < 0 ? size : end + 1;
+        if (end < 0)
+            end = size;
+        else if (end > start && text.at(end - 1) == u'\r')
+            --end;
+        lines.append(text.mid(start, end - start));
+        start = next;
+    }
     return lines;
+}
+
+// The 8-bit encoding of a file without byte-order mark: the system's (UTF-8,
+// as Qt has it on every Unix) when the bytes are valid in it, else Latin-1.
+// The check makes no text of the file: runs of plain ASCII are skipped eight
+// bytes at a time; from a byte beyond ASCII to the next line feed the bytes
+// must be valid UTF-8.
+TEventLogEncoding eightBitEncoding(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    while (p < end) {
+        std::uint64_t word = 0;
+        while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0))
+            p += 8;
+        while (p < end && static_cast<unsigned char>(*p) < 0x80)
+            ++p;
+        if (p == end)
+            break;
+        const void *feed = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        const char *const stop = feed ? static_cast<const char *>(feed) : end;
+        if (!QByteArrayView(p, stop - p).isValidUtf8())
+            return TEventLogEncoding::Latin1;
+        p = stop;
+    }
+    return TEventLogEncoding::System;
+}
+
+TEventLogEncoding encodingOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith(Utf8Mark))
+        return TEventLogEncoding::Utf8Bom;
+    if (bytes.startsWith(Utf16LEMark))
+        return TEventLogEncoding::Utf16LE;
+    if (bytes.startsWith(Utf16BEMark))
+        return TEventLogEncoding::Utf16BE;
+    return eightBitEncoding(bytes);
+}
+
+// The number (from 1) of the first line of more than EventLogMaxLine
+// characters, 0 when there is none. Characters are counted in the encoding:
+// UTF-16 units, UTF-8 lead bytes, Latin-1 bytes.
+qsizetype firstLongLine(const QByteArray &bytes, TEventLogEncoding encoding)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype line = 1;
+    qsizetype length = 0;
+    if (encoding == TEventLogEncoding::Utf16LE || encoding == TEventLogEncoding::Utf16BE) {
+        const bool little = encoding == TEventLogEncoding::Utf16LE;
+        const auto unitAt = [&](qsizetype i) { return little ? p[i] | p[i + 1] << 8 : p[i] << 8 | p[i + 1]; };
+        for (qsizetype i = 2; i + 1 < size; i += 2) {
+            const unsigned unit = unitAt(i);
+            if (unit == '\n') {
+                ++line;
+                length = 0;
+            } else if (unit == '\r' && i + 3 < size && unitAt(i + 2) == '\n') {
+                continue; // part of the line's ending
+            } else if (++length > EventLogMaxLine) {
+                return line;
+            }
+        }
+        return 0;
+    }
+    // A line of no more bytes than characters allowed is short enough; only
+    // longer ones have their characters counted.
+    const bool utf8 = encoding != TEventLogEncoding::Latin1;
+    for (qsizetype start = 0; start < size; ++line) {
+        const void *feed = std::memchr(p + start, '\n', static_cast<std::size_t>(size - start));
+        const qsizetype stop = feed ? static_cast<const unsigned char *>(feed) - p : size;
+        if (stop - start > EventLogMaxLine) {
+            for (qsizetype i = start; i < stop; ++i) {
+                if (p[i] == '\r' && i + 1 == stop && feed)
+                    break; // the line's ending
+                if ((!utf8 || (p[i] & 0xC0) != 0x80) && ++length > EventLogMaxLine)
+                    return line;
+            }
+            length = 0;
+        }
+        start = stop + 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -35,26 +132,24 @@ QStringList TEventLog::HeaderLines(const QDate &date)
 
 QStringList TEventLog::Decode(const QByteArray &bytes, TEventLogEncoding &encoding)
 {
-    if (bytes.startsWith(Utf8Mark)) {
-        encoding = TEventLogEncoding::Utf8Bom;
-        return splitLines(QString::fromUtf8(bytes.mid(Utf8Mark.size())));
+    encoding = encodingOf(bytes);
+    switch (encoding) {
+    case TEventLogEncoding::Utf8Bom:
+        return splitLines(QString::fromUtf8(QByteArrayView(bytes).sliced(Utf8Mark.size())));
+    case TEventLogEncoding::Utf16LE:
+    case TEventLogEncoding::Utf16BE: {
+        QStringDecoder decoder(encoding == TEventLogEncoding::Utf16LE ? QStringConverter::Utf16LE
+                                                                      : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless);
+        return splitLines(decoder.decode(QByteArrayView(bytes).sliced(2)));
     }
-    if (bytes.startsWith(Utf16LEMark) || bytes.startsWith(Utf16BEMark)) {
-        const bool little = bytes.startsWith(Utf16LEMark);
-        encoding = little ? TEventLogEncoding::Utf16LE : TEventLogEncoding::Utf16BE;
-        QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        return splitLines(decoder.decode(bytes.mid(2)));
+    case TEventLogEncoding::Latin1:
+        return splitLines(QString::fromLatin1(bytes));
+    case TEventLogEncoding::System:
+        break;
     }
-    // 8-bit text: the system's encoding when the bytes are valid in it,
-    // otherwise Latin-1, which gives every byte back unchanged on saving.
-    QStringDecoder system(QStringConverter::System);
-    const QString text = system.decode(bytes);
-    if (!system.hasError()) {
-        encoding = TEventLogEncoding::System;
-        return splitLines(text);
-    }
-    encoding = TEventLogEncoding::Latin1;
-    return splitLines(QString::fromLatin1(bytes));
+    QStringDecoder system(QStringConverter::System, QStringConverter::Flag::Stateless);
+    return splitLines(system.decode(bytes));
 }
 
 QByteArray TEventLog::Encode(const QStringList &lines, TEventLogEncoding encoding)
@@ -82,34 +177,56 @@ QByteArray TEventLog::Encode(const QStringList &lines, TEventLogEncoding encodin
     return system.encode(text);
 }
 
+QStringList TEventLog::Lines() const
+{
+    TEventLogEncoding encoding = Encoding;
+    return Decode(m_bytes, encoding);
+}
+
 bool TEventLog::Load(const QString &readPath, const QString &writePath, const QDate &today)
 {
-    Lines.clear();
+    m_bytes.clear();
     m_loadFailed = false;
+    m_loadError.clear();
+    const auto fail = [this](const QString &why) {
+        m_bytes.clear();
+        m_loadFailed = true;
+        m_loadError = why;
+        return false;
+    };
     if (QFileInfo::exists(readPath)) {
         QFile file(readPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_loadFailed = true;
-            return false;
-        }
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            m_loadFailed = true;
-            return false;
-        }
-        Lines = Decode(bytes, Encoding);
+        const auto readError = [&] {
+            return fail(QStringLiteral("%1 could not be read: %2.").arg(QDir::toNativeSeparators(readPath), file.errorString()));
+        };
+        if (!file.open(QIODevice::ReadOnly))
+            return readError();
+        const QString tooLarge = LineReader_TooLargeText(readPath, file.size(), EventLogMaxBytes,
+                                                         QStringLiteral("an event log"));
+        if (!tooLarge.isEmpty())
+            return fail(tooLarge);
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return readError();
+        Encoding = encodingOf(bytes);
+        if (const qsizetype line = firstLongLine(bytes, Encoding); line > 0)
+            return fail(QStringLiteral("Line %1 of %2 is longer than any line of an event log (%3 characters at most).")
+                            .arg(line)
+                            .arg(QDir::toNativeSeparators(readPath))
+                            .arg(EventLogMaxLine));
+        m_bytes = std::move(bytes);
         return true;
     }
     Encoding = TEventLogEncoding::System;
-    Lines = HeaderLines(today);
-    return Save(writePath);
+    m_bytes = Encode(HeaderLines(today), Encoding);
+    return Save(writePath, &m_loadError);
 }
 
 bool TEventLog::Save(const QString &path, QString *errorText) const
 {
     if (m_loadFailed)
         return false;
-    return AtomicFile_Write(path, Encode(Lines, Encoding), std::nullopt, errorText);
+    return AtomicFile_Write(path, m_bytes, std::nullopt, errorText);
 }
 
 QString EventLog_ReadPath()
