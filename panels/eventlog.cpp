@@ -11,8 +11,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -40,33 +42,82 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-// The 8-bit encoding of a file without byte-order mark: the system's (UTF-8,
-// as Qt has it on every Unix) when the bytes are valid in it, else Latin-1.
-// The check makes no text of the file: runs of plain ASCII are skipped eight
-// bytes at a time; from a byte beyond ASCII to the next line feed the bytes
-// must be valid UTF-8.
-TEventLogEncoding eightBitEncoding(const QByteArray &bytes)
+// Checks the bytes of an 8-bit or UTF-8 log line by line, while they are
+// read and still in the cache (no text is made of them): whether they are
+// valid UTF-8 (the system's encoding, as Qt has it on every Unix; else the
+// log is Latin-1), and the first line of more than EventLogMaxLine
+// characters, counted as UTF-8 (lead bytes) and as Latin-1 (bytes), since
+// which of them counts is known only at the end.
+class TEightBitCheck
 {
-    const char *p = bytes.constData();
-    const char *const end = p + bytes.size();
-    while (p < end) {
-        std::uint64_t word = 0;
-        while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0))
-            p += 8;
-        while (p < end && static_cast<unsigned char>(*p) < 0x80)
-            ++p;
-        if (p == end)
-            break;
-        const void *feed = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        const char *const stop = feed ? static_cast<const char *>(feed) : end;
-        if (!QByteArrayView(p, stop - p).isValidUtf8())
-            return TEventLogEncoding::Latin1;
-        p = stop;
-    }
-    return TEventLogEncoding::System;
-}
+public:
+    explicit TEightBitCheck(qsizetype start) : m_done(start) {}
 
-TEventLogEncoding encodingOf(const QByteArray &bytes)
+    // Checks the lines of data[.., available) not checked yet; the last,
+    // unfinished one only when the data is complete. False as soon as a line
+    // is too long in every count.
+    bool Feed(const char *data, qsizetype available, bool complete)
+    {
+        const char *p = data + m_done;
+        const char *const end = data + available;
+        while (p < end) {
+            const void *feed = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            if (!feed && !complete) {
+                // An unfinished line of more than four bytes a character is too long however it is read.
+                if (end - p > 4 * qsizetype(EventLogMaxLine))
+                    noteLong(true, true);
+                break;
+            }
+            const char *const stop = feed ? static_cast<const char *>(feed) : end;
+            const qsizetype length = stop - p - (feed && stop > p && stop[-1] == '\r' ? 1 : 0);
+            checkLine(p, length);
+            p = feed ? stop + 1 : end;
+            ++m_line;
+        }
+        m_done = p - data;
+        return !(m_longUtf8 > 0 || (m_longLatin1 > 0 && !m_utf8));
+    }
+
+    bool Utf8() const { return m_utf8; }
+    // The number (from 1) of the first line too long in the count of the encoding, 0 when none.
+    qsizetype LongLine(bool utf8) const { return utf8 ? m_longUtf8 : m_longLatin1; }
+
+private:
+    void checkLine(const char *p, qsizetype length)
+    {
+        qsizetype i = 0;
+        std::uint64_t word = 0;
+        while (length - i >= 8 && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ULL) == 0))
+            i += 8;
+        while (i < length && static_cast<unsigned char>(p[i]) < 0x80)
+            ++i;
+        if (i < length && m_utf8 && !QByteArrayView(p + i, length - i).isValidUtf8())
+            m_utf8 = false;
+        if (length <= EventLogMaxLine)
+            return;
+        qsizetype characters = 0;
+        for (qsizetype k = 0; k < length; ++k)
+            characters += (static_cast<unsigned char>(p[k]) & 0xC0) != 0x80;
+        noteLong(characters > EventLogMaxLine, true);
+    }
+
+    void noteLong(bool utf8, bool latin1)
+    {
+        if (utf8 && m_longUtf8 == 0)
+            m_longUtf8 = m_line;
+        if (latin1 && m_longLatin1 == 0)
+            m_longLatin1 = m_line;
+    }
+
+    qsizetype m_done;
+    qsizetype m_line = 1;
+    qsizetype m_longUtf8 = 0;
+    qsizetype m_longLatin1 = 0;
+    bool m_utf8 = true;
+};
+
+// The encoding a byte-order mark gives; System for none (the 8-bit check decides).
+TEventLogEncoding markedEncoding(QByteArrayView bytes)
 {
     if (bytes.startsWith(Utf8Mark))
         return TEventLogEncoding::Utf8Bom;
@@ -74,50 +125,43 @@ TEventLogEncoding encodingOf(const QByteArray &bytes)
         return TEventLogEncoding::Utf16LE;
     if (bytes.startsWith(Utf16BEMark))
         return TEventLogEncoding::Utf16BE;
-    return eightBitEncoding(bytes);
+    return TEventLogEncoding::System;
 }
 
-// The number (from 1) of the first line of more than EventLogMaxLine
-// characters, 0 when there is none. Characters are counted in the encoding:
-// UTF-16 units, UTF-8 lead bytes, Latin-1 bytes.
-qsizetype firstLongLine(const QByteArray &bytes, TEventLogEncoding encoding)
+bool isUtf16(TEventLogEncoding encoding)
+{
+    return encoding == TEventLogEncoding::Utf16LE || encoding == TEventLogEncoding::Utf16BE;
+}
+
+TEventLogEncoding encodingOf(const QByteArray &bytes)
+{
+    const TEventLogEncoding marked = markedEncoding(bytes);
+    if (marked != TEventLogEncoding::System)
+        return marked;
+    TEightBitCheck check(0);
+    check.Feed(bytes.constData(), bytes.size(), true);
+    return check.Utf8() ? TEventLogEncoding::System : TEventLogEncoding::Latin1;
+}
+
+// The number (from 1) of the first line of a UTF-16 log of more than
+// EventLogMaxLine units, 0 when there is none.
+qsizetype firstLongUtf16Line(const QByteArray &bytes, bool little)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype size = bytes.size();
+    const auto unitAt = [&](qsizetype i) { return little ? p[i] | p[i + 1] << 8 : p[i] << 8 | p[i + 1]; };
     qsizetype line = 1;
     qsizetype length = 0;
-    if (encoding == TEventLogEncoding::Utf16LE || encoding == TEventLogEncoding::Utf16BE) {
-        const bool little = encoding == TEventLogEncoding::Utf16LE;
-        const auto unitAt = [&](qsizetype i) { return little ? p[i] | p[i + 1] << 8 : p[i] << 8 | p[i + 1]; };
-        for (qsizetype i = 2; i + 1 < size; i += 2) {
-            const unsigned unit = unitAt(i);
-            if (unit == '\n') {
-                ++line;
-                length = 0;
-            } else if (unit == '\r' && i + 3 < size && unitAt(i + 2) == '\n') {
-                continue; // part of the line's ending
-            } else if (++length > EventLogMaxLine) {
-                return line;
-            }
-        }
-        return 0;
-    }
-    // A line of no more bytes than characters allowed is short enough; only
-    // longer ones have their characters counted.
-    const bool utf8 = encoding != TEventLogEncoding::Latin1;
-    for (qsizetype start = 0; start < size; ++line) {
-        const void *feed = std::memchr(p + start, '\n', static_cast<std::size_t>(size - start));
-        const qsizetype stop = feed ? static_cast<const unsigned char *>(feed) - p : size;
-        if (stop - start > EventLogMaxLine) {
-            for (qsizetype i = start; i < stop; ++i) {
-                if (p[i] == '\r' && i + 1 == stop && feed)
-                    break; // the line's ending
-                if ((!utf8 || (p[i] & 0xC0) != 0x80) && ++length > EventLogMaxLine)
-                    return line;
-            }
+    for (qsizetype i = 2; i + 1 < size; i += 2) {
+        const unsigned unit = unitAt(i);
+        if (unit == '\n') {
+            ++line;
             length = 0;
+        } else if (unit == '\r' && i + 3 < size && unitAt(i + 2) == '\n') {
+            continue; // part of the line's ending
+        } else if (++length > EventLogMaxLine) {
+            return line;
         }
-        start = stop + 1;
     }
     return 0;
 }
@@ -205,11 +249,37 @@ bool TEventLog::Load(const QString &readPath, const QString &writePath, const QD
                                                          QStringLiteral("an event log"));
         if (!tooLarge.isEmpty())
             return fail(tooLarge);
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return readError();
-        Encoding = encodingOf(bytes);
-        if (const qsizetype line = firstLongLine(bytes, Encoding); line > 0)
+        // Read a piece at a time, each checked while it is in the cache.
+        constexpr qint64 Piece = 1024 * 1024;
+        const qint64 size = file.size();
+        QByteArray bytes(size, Qt::Uninitialized);
+        std::optional<TEightBitCheck> check;
+        Encoding = TEventLogEncoding::System;
+        qint64 got = 0;
+        bool refused = false;
+        while (got < size && !refused) {
+            const qint64 n = file.read(bytes.data() + got, std::min(Piece, size - got));
+            if (n < 0)
+                return readError();
+            if (n == 0)
+                break; // the file became shorter
+            got += n;
+            if (got == n)
+                Encoding = markedEncoding(QByteArrayView(bytes.constData(), got));
+            if (isUtf16(Encoding))
+                continue;
+            if (!check)
+                check.emplace(Encoding == TEventLogEncoding::Utf8Bom ? Utf8Mark.size() : 0);
+            refused = !check->Feed(bytes.constData(), got, got == size);
+        }
+        bytes.truncate(got);
+        if (check && got < size && !refused)
+            check->Feed(bytes.constData(), got, true);
+        if (check && Encoding == TEventLogEncoding::System && !check->Utf8())
+            Encoding = TEventLogEncoding::Latin1;
+        const qsizetype line = check ? check->LongLine(Encoding != TEventLogEncoding::Latin1)
+                                     : firstLongUtf16Line(bytes, Encoding == TEventLogEncoding::Utf16LE);
+        if (line > 0)
             return fail(QStringLiteral("Line %1 of %2 is longer than any line of an event log (%3 characters at most).")
                             .arg(line)
                             .arg(QDir::toNativeSeparators(readPath))

@@ -127,6 +127,9 @@ TEST(EventLog, AFileBeyondAnyLogOrWithALineBeyondAnyLogLineIsRefusedAndKept)
         {"a line too long",
          [&] { writeAll(path, "QD70 Event Log\r\n" + QByteArray(EventLogMaxLine + 1, 'x') + "\r\nend\r\n"); },
          "longer than any line of an event log"},
+        {"a line of megabytes, refused before the rest is read",
+         [&] { writeAll(path, "QD70 Event Log\r\n" + QByteArray(3 * 1024 * 1024, 'x')); },
+         "longer than any line of an event log"},
         {"a line too long in UTF-16",
          [&] {
              QByteArray bytes("\xFF\xFE");
@@ -150,11 +153,33 @@ TEST(EventLog, AFileBeyondAnyLogOrWithALineBeyondAnyLogLineIsRefusedAndKept)
         EXPECT_EQ(after.size(), before.size());
         EXPECT_EQ(after.lastModified(), before.lastModified());
     }
-    // One character less is a line like any other.
-    writeAll(path, QByteArray(EventLogMaxLine, 'x') + "\r\n");
-    TEventLog log;
-    EXPECT_TRUE(log.Load(path, path)) << qPrintable(log.LoadError());
-    EXPECT_EQ(log.Lines().size(), 1);
+    // One character less is a line like any other; characters are counted
+    // in the log's encoding: a line of two-byte UTF-8 characters fits, the
+    // same bytes in a log that is Latin-1 (an invalid byte elsewhere) do not.
+    QByteArray twoByteLine;
+    for (int i = 0; i < EventLogMaxLine; ++i)
+        twoByteLine += "\xC3\xA9";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool loads;
+    } lengths[] = {
+        {"longest line", QByteArray(EventLogMaxLine, 'x') + "\r\n", true},
+        {"longest line, last without ending", "first\n" + QByteArray(EventLogMaxLine, 'x'), true},
+        {"longest UTF-8 line", "first\r\n" + twoByteLine + "\r\nlast\r\n", true},
+        {"the same bytes in Latin-1", "first\r\n" + twoByteLine + "\r\nlast \xFF\r\n", false},
+    };
+    for (const auto &c : lengths) {
+        SCOPED_TRACE(c.name);
+        writeAll(path, c.bytes);
+        TEventLog log;
+        EXPECT_EQ(log.Load(path, path), c.loads) << qPrintable(log.LoadError());
+        if (c.loads)
+            EXPECT_EQ(log.Lines().size(), c.bytes.count('\n') + (c.bytes.endsWith('\n') ? 0 : 1));
+        else
+            EXPECT_TRUE(log.LoadError().startsWith("Line 2 of ")) << qPrintable(log.LoadError());
+    }
 }
 
 TEST(EventLog, AFileThatCannotBeReadIsNotOverwritten)
