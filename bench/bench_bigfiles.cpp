@@ -1,6 +1,6 @@
 // Big and odd input files through their readers: the event log loaded (and
 // saved back) at 10, 25, 50 and 100 MB, a monitor set-up file followed by
-// megabytes of blank lines, and a trend file with one line of megabytes.
+// up to 100 MB of blank lines, and a trend file with one line of megabytes.
 // Each reports the real time of one read and the process's peak memory.
 #include "benchmodel.h"
 #include "model/appstate.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr qint64 MB = 1024 * 1024;
+constexpr qint64 KB = 1024;
 constexpr int Model = 1205;
 constexpr int Version = 1070;
 
@@ -57,8 +57,8 @@ QByteArray header()
            + "\r\n\r\n[FLASH NO.]\r\n\r\n" + QByteArray::number(Version) + "\r\n\r\n";
 }
 
-// A file of the given head followed by `fill` repeated up to megabytes (and the tail).
-QString writeFile(const char *name, const QByteArray &head, const QByteArray &fill, qint64 megabytes,
+// A file of the given head followed by `fill` repeated up to kilobytes (and the tail).
+QString writeFile(const char *name, const QByteArray &head, const QByteArray &fill, qint64 kilobytes,
                   const QByteArray &tail = {})
 {
     const QString path = folder->filePath(QLatin1String(name));
@@ -67,10 +67,10 @@ QString writeFile(const char *name, const QByteArray &head, const QByteArray &fi
         return {};
     file.write(head);
     QByteArray block;
-    while (block.size() < MB)
+    while (block.size() < KB)
         block += fill;
-    block.truncate(MB - MB % fill.size());
-    const qint64 target = megabytes * MB;
+    block.truncate(KB - KB % fill.size());
+    const qint64 target = kilobytes * KB;
     for (qint64 written = 0; written < target; written += block.size())
         file.write(block);
     file.write(tail);
@@ -82,7 +82,7 @@ void BM_EventLogLoad(benchmark::State &state)
 {
     const QString path = writeFile("QD70LOG.TXT", "QD70 Event Log\r\nFile Date: 17/12/2026\r\n",
                                    "17/12/2026 14:05:09  Node 3  Fault OC: over-current during acceleration\r\n",
-                                   state.range(0));
+                                   state.range(0) * 1024);
     const bool save = state.range(1) != 0;
     for (auto _ : state) {
         TEventLog log;
@@ -105,7 +105,8 @@ BENCHMARK(BM_EventLogLoad)
     ->UseRealTime()
     ->Iterations(1);
 
-// A valid monitor set-up file followed by megabytes of blank lines.
+// A valid monitor set-up file followed by kilobytes of blank lines (within
+// and far beyond the size of any set-up file).
 void BM_MonitorFileWithBlankLines(benchmark::State &state)
 {
     buildModel();
@@ -118,14 +119,14 @@ void BM_MonitorFileWithBlankLines(benchmark::State &state)
     state.counters["peak_MB"] = peakMemoryMB();
     QFile::remove(path);
 }
-BENCHMARK(BM_MonitorFileWithBlankLines)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MonitorFileWithBlankLines)->Arg(512)->Arg(10 * 1024)->Arg(100 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // A trend file whose signal section holds one line of megabytes.
 void BM_TrendFileWithOneLongLine(benchmark::State &state)
 {
     buildModel();
     const QString path = writeFile("long.QDO", header() + "[TREND RECORDER SIGNALS QD70]\r\n\r\nS1=", "OtpFrq",
-                                   state.range(0), ";\r\n");
+                                   state.range(0) * 1024, ";\r\n");
     int rows = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(Oscil_CheckTrendFile(path, 0, rows));
