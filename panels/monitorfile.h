@@ -1,7 +1,8 @@
 // The monitor set-up file (*.QDM): which signal and which kind each of the
 // four meters has. A sectioned text file (Windows-1252, CR LF) whose header
-// repeats the project file's; it goes through the shared file variable of
-// the sectioned files.
+// repeats the project file's. It is written through the shared file variable
+// of the sectioned files and read with the panels' bounded line reader, with
+// the shared reading state.
 #pragma once
 
 #include "model/drivemodel.h"
