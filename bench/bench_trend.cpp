@@ -3,6 +3,7 @@
 // the CSV of a full export ring, one acquisition cycle's own CPU time beside
 // its Modbus exchange (six slots on one drive of the simulator over Modbus TCP
 // on 127.0.0.1), and the memory of a full ring and chart buffer.
+#include "benchmodel.h"
 #include "comm/serialsetup.h"
 #include "comm/transmit.h"
 #include "model/appstate.h"
@@ -54,13 +55,7 @@ int signalOf(const char *saveId)
 
 bool buildModel()
 {
-    DriveSize_Initialize();
-    DriveModelCode = Model;
-    for (int i = 0; i < FlashCount; ++i)
-        if (SoftwareVersionTable[static_cast<std::size_t>(i)]->FlashNum == Version)
-            SoftwareVersionIndex = i;
-    DriveSize_BuildDriveTables(1);
-    FlashFileNumber = Version;
+    benchmodel::Build(Model, Version);
     return true;
 }
 

@@ -6,9 +6,9 @@
 #include "model/modellookup.h"
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
+#include "panels/linereader.h"
+#include "panels/monitormeters.h"
 #include "platform/prompt.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -72,8 +72,11 @@ TMonitorLineKind classifySignals(const QString &line)
                 }
             }
         }
-        if (const int item = Monitor_SignalOfSaveId(value); item > 0)
-            LoadedSignal[std::size_t(meter)] = item;
+        // A signal the drive tables do not know is no signal for the meter.
+        const int item = Monitor_SignalOfSaveId(value);
+        if (item <= 0)
+            return TMonitorLineKind::LineError;
+        LoadedSignal[std::size_t(meter)] = item;
     }
     return TMonitorLineKind::SignalsFound;
 }
@@ -88,8 +91,15 @@ TMonitorLineKind classifyMeters(const QString &line)
         if (at(first) != QLatin1Char('M') || at(first + 1) != QChar(u'0' + k) || at(first + 5) != QLatin1Char(';'))
             return TMonitorLineKind::LineError;
     }
+    // Each kind is a meter kind, or -1 for a meter left as it is.
+    std::array<std::int64_t, 5> kinds{};
+    for (int k = 1; k <= 4; ++k) {
+        std::int64_t &kind = kinds[std::size_t(k)];
+        if (!KelShared_TryTextToInt64(line.mid(6 * k - 3, 2).trimmed(), kind) || kind < -1 || kind > mkLinearGauge)
+            return TMonitorLineKind::LineError;
+    }
     for (int k = 1; k <= 4; ++k)
-        LoadedKind[std::size_t(k)] = VarDrive_TextToCurrency(line.mid(6 * k - 3, 2).trimmed(), true);
+        LoadedKind[std::size_t(k)] = kinds[std::size_t(k)] * CURRENCY_ONE;
     return TMonitorLineKind::MetersFound;
 }
 
@@ -211,23 +221,36 @@ bool Monitor_LoadSetupFile(const QString &fileName, int /*pass*/)
     MeterTypesSeen = false;
     LoadedSignal.fill(-1);
 
-    if (!KelShared_OpenTextRead(fileName, SharedTextFile)) {
+    TLineReader reader(MONITOR_FILE_MAX_LINE);
+    if (!reader.Open(fileName)) {
         VarDrive_CheckFileError(true);
         return false;
     }
-    SharedFileGuard guard;
+    if (const QString tooLarge = LineReader_TooLargeText(fileName, reader.Size(), MONITOR_FILE_MAX_BYTES,
+                                                         QStringLiteral("a monitor set-up file"));
+        !tooLarge.isEmpty()) {
+        Prompt_Error(tooLarge);
+        return false;
+    }
+    TReadPump pump;
     int lineNumber = 0;
-    while (!SharedTextFile.Eof()) {
+    QByteArray raw;
+    for (;;) {
         if (FileLoadAborted)
             return false;
-        QString line;
-        if (!SharedTextFile.ReadLine(line)) {
+        const TLineReader::TResult got = reader.Next(raw);
+        if (got == TLineReader::lrEnd)
+            break;
+        if (got == TLineReader::lrError) {
             VarDrive_CheckFileError(true);
             return false;
         }
-        QCoreApplication::processEvents();
+        pump.Maybe();
         ++lineNumber;
-        switch (Monitor_ClassifySetupLine(line)) {
+        // A line longer than any line of the format is a line error without a look at it.
+        const TMonitorLineKind kind =
+            got == TLineReader::lrTooLong ? TMonitorLineKind::LineError : Monitor_ClassifySetupLine(LineReader_Text(raw));
+        switch (kind) {
         case TMonitorLineKind::LineError:
             ErrorLineText = QString::number(lineNumber);
             if (Prompt_Ask(TPromptKind::Confirmation, QStringLiteral("Error in line : ") + ErrorLineText + QStringLiteral(" !"),
@@ -268,10 +291,7 @@ bool Monitor_LoadSetupFile(const QString &fileName, int /*pass*/)
             break;
         }
     }
-    if (!SharedTextFile.Close()) {
-        VarDrive_CheckFileError(true);
-        return false;
-    }
+    reader.Close();
     // An error on the last line was reported as ending the transfer: the
     // file is not applied, whatever came before it.
     if (FileLoadAborted)

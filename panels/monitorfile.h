@@ -1,7 +1,8 @@
 // The monitor set-up file (*.QDM): which signal and which kind each of the
 // four meters has. A sectioned text file (Windows-1252, CR LF) whose header
-// repeats the project file's; it goes through the shared file variable of
-// the sectioned files.
+// repeats the project file's. It is written through the shared file variable
+// of the sectioned files and read with the panels' bounded line reader, with
+// the shared reading state.
 #pragma once
 
 #include "model/drivemodel.h"
@@ -29,6 +30,11 @@ bool Monitor_SaveSetupFile(const QString &fileName, const TMonitorSetupSnapshot 
 QStringList Monitor_SetupFileLines(const TMonitorSetupSnapshot &setup);
 
 // ---- Reading ---------------------------------------------------------------------------
+// No line of a set-up file is longer (its longest are the signal titles of the
+// head), and no set-up file comes near this size (the panel writes about a
+// kilobyte): a longer line is a line error, a larger file is refused unread.
+inline constexpr qsizetype MONITOR_FILE_MAX_LINE = 4096;
+inline constexpr qint64 MONITOR_FILE_MAX_BYTES = 1024 * 1024;
 // Kept with the shared reading state of the sectioned files.
 inline bool InMonitorSignalsSection = false;
 inline bool InMeterTypeSection = false;

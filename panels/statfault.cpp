@@ -304,7 +304,8 @@ void TStatFault::showEvent(QShowEvent *event)
 
 void TStatFault::FormShow()
 {
-    m_log.Load(EventLog_ReadPath(), EventLog_WritePath());
+    if (!m_log.Load(EventLog_ReadPath(), EventLog_WritePath()) && m_log.LoadFailed())
+        Prompt_Warning(QStringLiteral("The event log was not loaded. %1 The file is kept as it is.").arg(m_log.LoadError()));
 
     Pages->setCurrentWidget(StatusPage);
     {

@@ -6,10 +6,10 @@
 #include "model/valueaccess.h"
 #include "panels/trendacq.h"
 #include "panels/trendhost.h"
+#include "panels/linereader.h"
 #include "platform/prompt.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,95 +17,6 @@
 #include <limits>
 
 namespace {
-
-// ---- Reading lines ---------------------------------------------------------------------
-
-// Reads a file line by line in large chunks (CR LF, LF or a lone CR end a
-// line); lines are bytes in the file's code page.
-class TrendLineReader
-{
-public:
-    bool Open(const QString &name)
-    {
-        m_file.setFileName(name);
-        m_buffer.clear();
-        m_pos = 0;
-        m_eof = false;
-        return !name.isEmpty() && QFileInfo(name).isFile() && m_file.open(QIODevice::ReadOnly);
-    }
-
-    bool ReadLine(QByteArray &line)
-    {
-        for (;;) {
-            const char *data = m_buffer.constData();
-            const qsizetype size = m_buffer.size();
-            for (qsizetype i = m_pos; i < size; ++i) {
-                const char c = data[i];
-                if (c != '\n' && c != '\r')
-                    continue;
-                if (c == '\r' && i + 1 == size && !m_eof)
-                    break; // the LF may follow in the next chunk
-                line = QByteArray(data + m_pos, i - m_pos);
-                m_pos = i + 1;
-                if (c == '\r' && m_pos < size && data[m_pos] == '\n')
-                    ++m_pos;
-                return true;
-            }
-            if (m_eof) {
-                if (m_pos >= size)
-                    return false;
-                line = QByteArray(data + m_pos, size - m_pos);
-                m_pos = size;
-                return true;
-            }
-            m_buffer.remove(0, m_pos);
-            m_pos = 0;
-            const QByteArray chunk = m_file.read(256 * 1024);
-            if (chunk.isEmpty())
-                m_eof = true;
-            else
-                m_buffer.append(chunk);
-            if (m_file.error() != QFileDevice::NoError)
-                m_failed = true;
-        }
-    }
-
-    bool Failed() const { return m_failed; }
-    void Close() { m_file.close(); }
-
-private:
-    QFile m_file;
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;
-    bool m_eof = false;
-    bool m_failed = false;
-};
-
-// Keeps the window responsive during long reads without paying for a message
-// pump at every line.
-class Pump
-{
-public:
-    Pump() { m_timer.start(); }
-    void Maybe()
-    {
-        if (m_timer.elapsed() >= 15) {
-            QCoreApplication::processEvents();
-            m_timer.restart();
-        }
-    }
-
-private:
-    QElapsedTimer m_timer;
-};
-
-QString fromFile(const QByteArray &bytes)
-{
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return KelShared_FromWindows1252(bytes);
-    return QString::fromLatin1(bytes);
-}
 
 // ---- Section state of the trend sections ------------------------------------------------
 
@@ -295,6 +206,31 @@ int parseScaleActiveLine(const QString &upper)
     return ok && count >= TREND_SLOTS ? tlcScaleActiveLine : tlcScaleActiveError;
 }
 
+// hh, mm, ss and zzz of a time text as a fraction of a day; false when they
+// are no time (an 8-character text has no milliseconds).
+bool timeOfText(const QByteArray &text, TDateTime &time)
+{
+    if (text.size() < 8)
+        return false;
+    const auto digits = [&](int at, int count, int &value) {
+        value = 0;
+        for (int i = at; i < at + count; ++i) {
+            const char c = text.at(i);
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + (c - '0');
+        }
+        return true;
+    };
+    int h = 0, m = 0, s = 0, z = 0;
+    if (!digits(0, 2, h) || !digits(3, 2, m) || !digits(6, 2, s) || h > 23 || m > 59 || s > 59)
+        return false;
+    if (text.size() >= 12 && !digits(9, 3, z))
+        return false;
+    time = ((h * 60.0 + m) * 60.0 + s) / 86400.0 + z / 86400000.0;
+    return true;
+}
+
 QByteArray trimmedBytes(const QByteArray &line)
 {
     qsizetype first = 0;
@@ -315,11 +251,37 @@ int parseDataLine(const QByteArray &trimmed)
     TTrendRow row;
     if (!Oscil_ParseTrendRow(trimmed, row))
         return tlcDataError;
+    if (row.TimeText.size() == 12 || row.TimeText.size() == 8) {
+        // A row's time must be a time of day.
+        TDateTime ofDay = 0;
+        if (!timeOfText(row.TimeText, ofDay))
+            return tlcDataError;
+        g_reader.timeText = row.TimeText;
+    }
     if (row.TimeText.size() == 12)
         TrendRowsHaveMs = true;
-    if (row.TimeText.size() == 12 || row.TimeText.size() == 8)
-        g_reader.timeText = row.TimeText;
     return tlcDataRow;
+}
+
+// The code of a line longer than any line of a trend file: the line error of
+// the section it stands in.
+int tooLongLineCode()
+{
+    if (InDriveTypeSection)
+        return tlcDriveTypeError;
+    if (InFlashNoSection)
+        return tlcVersionTooLong;
+    if (g_reader.inSignals)
+        return tlcSignalError;
+    if (g_reader.inMinimum)
+        return tlcMinimumError;
+    if (g_reader.inMaximum)
+        return tlcMaximumError;
+    if (g_reader.inUnits)
+        return tlcUnitError;
+    if (g_reader.inScaleActive)
+        return tlcScaleActiveError;
+    return tlcDataError;
 }
 
 int parseLine(const QByteArray &raw, const QString *asRead)
@@ -329,7 +291,7 @@ int parseLine(const QByteArray &raw, const QString *asRead)
     if (g_reader.inData && !trimmed.startsWith('['))
         return parseDataLine(trimmed);
 
-    const QString line = asRead ? *asRead : fromFile(raw);
+    const QString line = asRead ? *asRead : LineReader_Text(raw);
     FileLineText = line;
     const QString text = KelShared_Trim(line);
     const QString upper = FileShared_UpperAscii(text);
@@ -457,31 +419,6 @@ QString errorPrefix(int code)
     }
 }
 
-// hh, mm, ss and zzz of a time text as a fraction of a day; false when they
-// are no time (an 8-character text has no milliseconds).
-bool timeOfText(const QByteArray &text, TDateTime &time)
-{
-    if (text.size() < 8)
-        return false;
-    const auto digits = [&](int at, int count, int &value) {
-        value = 0;
-        for (int i = at; i < at + count; ++i) {
-            const char c = text.at(i);
-            if (c < '0' || c > '9')
-                return false;
-            value = value * 10 + (c - '0');
-        }
-        return true;
-    };
-    int h = 0, m = 0, s = 0, z = 0;
-    if (!digits(0, 2, h) || !digits(3, 2, m) || !digits(6, 2, s) || h > 23 || m > 59 || s > 59)
-        return false;
-    if (text.size() >= 12 && !digits(9, 3, z))
-        return false;
-    time = ((h * 60.0 + m) * 60.0 + s) / 86400.0 + z / 86400000.0;
-    return true;
-}
-
 } // namespace
 
 // ---- Rows ---------------------------------------------------------------------------------
@@ -581,23 +518,51 @@ bool Oscil_CheckTrendFile(const QString &name, int mode, int &rows)
     Oscil_ResetTrendReader();
     bool unitsValid = false, scaleActiveValid = false;
 
-    TrendLineReader reader;
+    TLineReader reader(TREND_FILE_MAX_LINE);
     if (!reader.Open(name)) {
         Oscil_CheckTrendIOResult(true);
         return false;
     }
-    Pump pump;
+    if (const QString tooLarge = LineReader_TooLargeText(name, reader.Size(), TREND_FILE_MAX_BYTES,
+                                                         QStringLiteral("a trend recorder file"));
+        !tooLarge.isEmpty()) {
+        reader.Close();
+        Oscil_HideLoadProgress();
+        Prompt_Error(tooLarge);
+        return false;
+    }
+    TReadPump pump;
     QByteArray raw;
     int lineNumber = 0;
+    int untimedRow = 0; // the first row without a time of its own or of a row before it
     bool failed = false;
-    while (!FileLoadAborted && reader.ReadLine(raw)) {
+    bool readError = false;
+    const auto lineError = [&](int code, int line) {
+        ErrorLineText = QString::number(line);
+        Oscil_HideLoadProgress();
+        if (Prompt_Ask(TPromptKind::Confirmation, errorPrefix(code) + ErrorLineText + QLatin1Char('!'),
+                       TPromptButtons::OkCancel)
+            == TPromptAnswer::Cancel)
+            FileLoadAborted = true;
+        failed = true;
+    };
+    while (!FileLoadAborted) {
+        const TLineReader::TResult got = reader.Next(raw);
+        if (got == TLineReader::lrEnd)
+            break;
+        if (got == TLineReader::lrError) {
+            readError = true;
+            break;
+        }
         ++lineNumber;
-        const int code = parseLine(raw, nullptr);
+        const int code = got == TLineReader::lrTooLong ? tooLongLineCode() : parseLine(raw, nullptr);
         pump.Maybe();
         switch (code) {
         case tlcDataRow:
             if (mode == 0)
                 ++rows;
+            if (g_reader.timeText.isEmpty() && untimedRow == 0)
+                untimedRow = lineNumber;
             break;
         case tlcInfoLine:
             FileInfoLineCount = static_cast<std::int32_t>(TrendFileInfoLines.size());
@@ -620,13 +585,7 @@ bool Oscil_CheckTrendFile(const QString &name, int mode, int &rows)
         case tlcScaleActiveError:
         case tlcMinimumError:
         case tlcMaximumError:
-            ErrorLineText = QString::number(lineNumber);
-            Oscil_HideLoadProgress();
-            if (Prompt_Ask(TPromptKind::Confirmation, errorPrefix(code) + ErrorLineText + QLatin1Char('!'),
-                           TPromptButtons::OkCancel)
-                == TPromptAnswer::Cancel)
-                FileLoadAborted = true;
-            failed = true;
+            lineError(code, lineNumber);
             break;
         case tlcVersionTooLong:
             Oscil_HideLoadProgress();
@@ -656,12 +615,16 @@ bool Oscil_CheckTrendFile(const QString &name, int mode, int &rows)
         if (failed)
             break;
     }
-    const bool readError = reader.Failed();
     reader.Close();
     if (failed || FileLoadAborted)
         return false;
     if (Oscil_CheckTrendIOResult(readError))
         return false;
+    // Rows with milliseconds each need a time of day: a row before any time was given has none.
+    if (TrendRowsHaveMs && untimedRow > 0) {
+        lineError(tlcDataError, untimedRow);
+        return false;
+    }
 
     if (VersionSeen && DriveTypeSeen && g_reader.signalLineValid) {
         TTrendHost &host = Oscil_Host();
@@ -730,14 +693,14 @@ bool Oscil_LoadTrendRows(const QString &name, int first, int last)
     TDateTime fileDate = modified.isValid() ? std::floor(Oscil_DateTimeOf(modified)) : now;
     TDateTime previous = fileDate;
 
-    TrendLineReader reader;
+    TLineReader reader(TREND_FILE_MAX_LINE);
     if (!reader.Open(name)) {
         Oscil_CheckTrendIOResult(true);
         return false;
     }
     TTrendHost &host = Oscil_Host();
     const TTrendLoadProgress &progress = Oscil_LoadProgress();
-    Pump pump;
+    TReadPump pump;
     QByteArray raw;
     bool inData = false;
     int i = 0;
@@ -746,11 +709,19 @@ bool Oscil_LoadTrendRows(const QString &name, int first, int last)
     QByteArray timeText;
     TTrendSlotArray<Currency> lastValues{};
     TTrendRow row;
-    while (!FileLoadAborted && reader.ReadLine(raw)) {
+    while (!FileLoadAborted) {
+        const TLineReader::TResult got = reader.Next(raw);
+        if (got == TLineReader::lrEnd)
+            break;
+        if (got != TLineReader::lrLine) {
+            // The file changed since its check.
+            reader.Close();
+            return false;
+        }
         pump.Maybe();
         const QByteArray trimmed = trimmedBytes(raw);
         if (trimmed.startsWith('[')) {
-            inData = FileShared_UpperAscii(fromFile(trimmed)) == u"[TREND RECORDER DATA]";
+            inData = FileShared_UpperAscii(LineReader_Text(trimmed)) == u"[TREND RECORDER DATA]";
             continue;
         }
         if (!inData || trimmed.size() <= 71 || !Oscil_ParseTrendRow(trimmed, row))

@@ -18,6 +18,13 @@
 
 #include <functional>
 
+// No line of a trend file is longer (the recorder's rows have 88 characters),
+// and no trend file comes near this size (50000 rows of 90 bytes): a longer
+// line is refused with the line error of its section, a larger file before
+// it is read.
+inline constexpr qsizetype TREND_FILE_MAX_LINE = 4096;
+inline constexpr qint64 TREND_FILE_MAX_BYTES = 64LL * 1024 * 1024;
+
 // Line codes of Oscil_ParseTrendLine.
 enum TTrendLineCode : int {
     tlcShortRow = 0,         // a data line too short to be a row (ignored)

@@ -5,10 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -37,7 +40,7 @@ TEST(EventLog, ANewLogHoldsExactlyItsTwoHeaderLines)
     const QByteArray expected = "QD70 Event Log\r\nFile Date: "
         + QLocale::system().toString(day, QLocale::ShortFormat).toLocal8Bit() + "\r\n";
     EXPECT_EQ(readAll(path), expected);
-    EXPECT_EQ(log.Lines, TEventLog::HeaderLines(day));
+    EXPECT_EQ(log.Lines(), TEventLog::HeaderLines(day));
 }
 
 TEST(EventLog, ALoadedLogIsWrittenBackByteForByteInItsEncoding)
@@ -72,16 +75,111 @@ TEST(EventLog, ALoadedLogIsWrittenBackByteForByteInItsEncoding)
     }
 }
 
-TEST(EventLog, LinesEndedByLineFeedAloneComeBackWithCarriageReturns)
+TEST(EventLog, WhatTheLogCannotDecodeOrEndsOddlyIsWrittenBackByteForByte)
 {
+    // The lines are read as well as they can be; the file goes back as it was.
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"line feeds alone, no ending last", QByteArray("one\ntwo"), {"one", "two"}},
+        {"UTF-8 with mark and invalid bytes", QByteArray("\xEF\xBB\xBFok\r\nbad \xFF\xC0 end\r\n"),
+         {"ok", QString::fromUtf8("bad \xEF\xBF\xBD\xEF\xBF\xBD end")}},
+        {"UTF-16 LE of odd length", QByteArray("\xFF\xFEo\0k\0\r\0\n\0x", 11), {"ok", QString(QChar(0xFFFD))}},
+        {"UTF-16 BE with a lone surrogate", QByteArray("\xFE\xFF\xD8\x00\0a\0\r\0\n", 10),
+         {QString(QChar(0xD800)) + "a"}}, // read as it stands
+        {"carriage returns alone", QByteArray("a\rb\r\n\r\n"), {"a\rb", ""}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("QD70LOG.TXT");
+        writeAll(path, c.bytes);
+        TEventLog log;
+        ASSERT_TRUE(log.Load(path, path));
+        EXPECT_EQ(log.Lines(), c.lines);
+        ASSERT_TRUE(log.Save(path));
+        EXPECT_EQ(readAll(path), c.bytes);
+    }
+}
+
+TEST(EventLog, AFileBeyondAnyLogOrWithALineBeyondAnyLogLineIsRefusedAndKept)
+{
+    // Refused before anything is decoded; the user's file is not written at close.
     QTemporaryDir dir;
     const QString path = dir.filePath("QD70LOG.TXT");
-    writeAll(path, "one\ntwo");
-    TEventLog log;
-    ASSERT_TRUE(log.Load(path, path));
-    EXPECT_EQ(log.Lines, QStringList({"one", "two"}));
-    ASSERT_TRUE(log.Save(path));
-    EXPECT_EQ(readAll(path), QByteArray("one\r\ntwo\r\n"));
+    const struct
+    {
+        const char *name;
+        std::function<void()> make;
+        const char *says;
+    } cases[] = {
+        {"far too large",
+         [&] {
+             writeAll(path, "QD70 Event Log\r\n");
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.resize(EventLogMaxBytes + 1)); // sparse: nothing is written
+         },
+         "far larger than an event log can be"},
+        {"a line too long",
+         [&] { writeAll(path, "QD70 Event Log\r\n" + QByteArray(EventLogMaxLine + 1, 'x') + "\r\nend\r\n"); },
+         "longer than any line of an event log"},
+        {"a line of megabytes, refused before the rest is read",
+         [&] { writeAll(path, "QD70 Event Log\r\n" + QByteArray(3 * 1024 * 1024, 'x')); },
+         "longer than any line of an event log"},
+        {"a line too long in UTF-16",
+         [&] {
+             QByteArray bytes("\xFF\xFE");
+             for (int i = 0; i <= EventLogMaxLine; ++i)
+                 bytes += QByteArray("x\0", 2);
+             writeAll(path, bytes);
+         },
+         "longer than any line of an event log"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const QFileInfo before(path);
+        TEventLog log;
+        EXPECT_FALSE(log.Load(path, path));
+        EXPECT_TRUE(log.LoadFailed());
+        EXPECT_TRUE(log.LoadError().contains(QLatin1String(c.says))) << qPrintable(log.LoadError());
+        EXPECT_TRUE(log.Lines().isEmpty());
+        EXPECT_FALSE(log.Save(path));
+        const QFileInfo after(path);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+    }
+    // One character less is a line like any other; characters are counted
+    // in the log's encoding: a line of two-byte UTF-8 characters fits, the
+    // same bytes in a log that is Latin-1 (an invalid byte elsewhere) do not.
+    QByteArray twoByteLine;
+    for (int i = 0; i < EventLogMaxLine; ++i)
+        twoByteLine += "\xC3\xA9";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool loads;
+    } lengths[] = {
+        {"longest line", QByteArray(EventLogMaxLine, 'x') + "\r\n", true},
+        {"longest line, last without ending", "first\n" + QByteArray(EventLogMaxLine, 'x'), true},
+        {"longest UTF-8 line", "first\r\n" + twoByteLine + "\r\nlast\r\n", true},
+        {"the same bytes in Latin-1", "first\r\n" + twoByteLine + "\r\nlast \xFF\r\n", false},
+    };
+    for (const auto &c : lengths) {
+        SCOPED_TRACE(c.name);
+        writeAll(path, c.bytes);
+        TEventLog log;
+        EXPECT_EQ(log.Load(path, path), c.loads) << qPrintable(log.LoadError());
+        if (c.loads)
+            EXPECT_EQ(log.Lines().size(), c.bytes.count('\n') + (c.bytes.endsWith('\n') ? 0 : 1));
+        else
+            EXPECT_TRUE(log.LoadError().startsWith("Line 2 of ")) << qPrintable(log.LoadError());
+    }
 }
 
 TEST(EventLog, AFileThatCannotBeReadIsNotOverwritten)
@@ -96,7 +194,7 @@ TEST(EventLog, AFileThatCannotBeReadIsNotOverwritten)
     TEventLog log;
     EXPECT_FALSE(log.Load(unreadable, path));
     EXPECT_TRUE(log.LoadFailed());
-    EXPECT_TRUE(log.Lines.isEmpty());
+    EXPECT_TRUE(log.Lines().isEmpty());
     EXPECT_FALSE(log.Save(path));
     EXPECT_EQ(readAll(path), QByteArray("keep me\r\n"));
 }

@@ -737,3 +737,46 @@ TEST_F(MonitorPanel, SaveAsksOnceToReplaceTheMonitorFileNeverTheProject)
 }
 
 } // namespace
+
+TEST_F(MonitorPanel, ASetUpFileWithAnUnknownSignalOrKindChangesNoMeter)
+{
+    // The file is checked whole before anything of it is applied: a bad
+    // entry of one meter leaves every meter's signal and kind as they were.
+    OpenPanel();
+    Select(1, "OtpCur");
+    Select(2, "OtpCur");
+    MeterKind = {0, 1, 1, 1, 1};
+    QTemporaryDir dir;
+    moni->SaveSetupDialog = [&](const QString &) { return dir.filePath(QStringLiteral("panel")); };
+    moni->Savesetup1Click();
+    QFile file(dir.filePath(QStringLiteral("panel.QDM")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    const struct
+    {
+        const char *what;
+        QByteArray from, to;
+    } cases[] = {
+        {"unknown signal of meter 2", "S2=OtpCur", "S2=OtpCurX"},
+        {"kind 99 of meter 1", "M1= 1", "M1=99"},
+    };
+    Select(1, "OtpFrq");
+    Select(2, "OtpFrq");
+    MeterKind = {0, 2, 2, 2, 2};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(written.contains(c.from));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(written).replace(c.from, c.to));
+        file.close();
+        prompt.Clear();
+        moni->OpenSetupDialog = [&] { return file.fileName(); };
+        moni->Loadsetup1Click();
+        ASSERT_EQ(prompt.Texts().size(), 1);
+        EXPECT_TRUE(prompt.Texts()[0].startsWith(QStringLiteral("Error in line : "))) << qPrintable(prompt.Texts()[0]);
+        EXPECT_EQ(moni->GetNum(1), signalBySaveId("OtpFrq"));
+        EXPECT_EQ(moni->GetNum(2), signalBySaveId("OtpFrq"));
+        EXPECT_EQ(MeterKind, (std::array<std::int32_t, 5>{0, 2, 2, 2, 2}));
+    }
+}

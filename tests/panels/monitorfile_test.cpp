@@ -138,8 +138,8 @@ TEST_F(MonitorFile, SignalEntriesByIdOldNumberAndInAnyOrder)
 {
     ScriptedPrompt prompt;
     // Meter 3 before meter 1, lower-case ids, an old list number (2: output
-    // frequency), an unknown id that leaves its meter without a signal.
-    const QString file = write("order.QDM", validFile("s3=otpcur; S1=2 ;S2=Unknown;S4=AnaAin1;"));
+    // frequency), no entry for meter 2.
+    const QString file = write("order.QDM", validFile("s3=otpcur; S1=2 ;S4=AnaAin1;"));
     ASSERT_TRUE(Monitor_LoadSetupFile(file, 0)) << prompt.Texts().join('|').toStdString();
     EXPECT_EQ(LoadedSignal[1], signalBySaveId("OtpFrq"));
     EXPECT_EQ(LoadedSignal[2], -1);
@@ -205,17 +205,76 @@ TEST_F(MonitorFile, CancelAtALineErrorAbortsAndAnErrorOnTheLastLineIsNotApplied)
     EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("QD70 TYPE line Error, file transfer aborted !")});
 }
 
-TEST_F(MonitorFile, MeterLinesShorterThan24AreIgnoredAndOddKindsKept)
+TEST_F(MonitorFile, MeterLinesShorterThan24AreIgnoredAndMinusOneLeavesAMeterAlone)
 {
     ScriptedPrompt prompt;
     ASSERT_TRUE(Monitor_LoadSetupFile(write("short.QDM", validFile("S1=OtpFrq;", "M1= 0;M2= 3;M3= 1;M4= 4")), 0));
     EXPECT_FALSE(MeterTypesSeen) << "23 characters: no kinds";
-    ASSERT_TRUE(Monitor_LoadSetupFile(write("odd.QDM", validFile("S1=OtpFrq;", "M1= 9;M2=-1;M3=xx;M4=12;")), 0));
+    ASSERT_TRUE(Monitor_LoadSetupFile(write("odd.QDM", validFile("S1=OtpFrq;", "M1= 4;M2=-1;M3= 0;M4= 2;")), 0));
     EXPECT_TRUE(MeterTypesSeen);
-    EXPECT_EQ(LoadedKind[1], 9 * CURRENCY_ONE);
-    EXPECT_EQ(LoadedKind[2], -1 * CURRENCY_ONE);
-    EXPECT_EQ(LoadedKind[3], 0) << "not a number reads as 0";
-    EXPECT_EQ(LoadedKind[4], 12 * CURRENCY_ONE);
+    EXPECT_EQ(LoadedKind[1], 4 * CURRENCY_ONE);
+    EXPECT_EQ(LoadedKind[2], -1 * CURRENCY_ONE) << "the meter is left as it is";
+    EXPECT_EQ(LoadedKind[3], 0);
+    EXPECT_EQ(LoadedKind[4], 2 * CURRENCY_ONE);
+    EXPECT_TRUE(prompt.Records.isEmpty());
+}
+
+TEST_F(MonitorFile, AnUnknownOrCorruptSignalOrAKindThatIsNoMeterKindIsALineError)
+{
+    // The file is refused at the line; nothing of it is taken.
+    const struct
+    {
+        const char *name;
+        QByteArray signalsLine;
+        QByteArray metersLine;
+        int line;
+    } cases[] = {
+        {"unknown id", "S1=OtpFrq;S2=Unknown;", "M1= 0;M2= 3;M3= 1;M4= 4;", 13},
+        {"NUL inside an id", QByteArray("S1=Otp\0Frq;", 12), "M1= 0;M2= 3;M3= 1;M4= 4;", 13},
+        {"old number no signal has", "S1=99;", "M1= 0;M2= 3;M3= 1;M4= 4;", 13},
+        {"kind 99", "S1=OtpFrq;", "M1=99;M2= 3;M3= 1;M4= 4;", 17},
+        {"kind 5", "S1=OtpFrq;", "M1= 0;M2= 3;M3= 1;M4= 5;", 17},
+        {"kind -2", "S1=OtpFrq;", "M1= 0;M2=-2;M3= 1;M4= 4;", 17},
+        {"kind that is no number", "S1=OtpFrq;", "M1= 0;M2= 3;M3=xx;M4= 4;", 17},
+        {"kind left blank", "S1=OtpFrq;", "M1= 0;M2=  ;M3= 1;M4= 4;", 17},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompt prompt;
+        LoadedKind.fill(7);
+        EXPECT_FALSE(Monitor_LoadSetupFile(write("bad.QDM", validFile(c.signalsLine, c.metersLine)), 0));
+        EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("Error in line : %1 !").arg(c.line)});
+        EXPECT_FALSE(SharedTextFile.IsOpen());
+    }
+}
+
+TEST_F(MonitorFile, ALineLongerThanAnyLineOfASetUpFileIsALineErrorAndAHugeFileIsRefused)
+{
+    {
+        ScriptedPrompt prompt;
+        const QByteArray name(MONITOR_FILE_MAX_LINE, 'A');
+        EXPECT_FALSE(Monitor_LoadSetupFile(write("long.QDM", validFile("S1=OtpFrq;S2=" + name + ";")), 0));
+        EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("Error in line : 13 !")});
+    }
+    {
+        // Information lines are not looked at, but they are lines of the file all the same.
+        ScriptedPrompt prompt;
+        const QByteArray info(MONITOR_FILE_MAX_LINE + 1, ' ');
+        EXPECT_FALSE(Monitor_LoadSetupFile(write("info.QDM", "[INFO]\r\n" + info + "\r\n" + validFile("S1=OtpFrq;")), 0));
+        EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("Error in line : 2 !")});
+    }
+    {
+        // A valid file followed by more blank lines than any set-up file has.
+        ScriptedPrompt prompt;
+        QByteArray blank;
+        for (qint64 i = 0; i <= MONITOR_FILE_MAX_BYTES / 2; ++i)
+            blank += "\r\n";
+        const QString name = write("blank.QDM", validFile("S1=OtpFrq;") + blank);
+        EXPECT_FALSE(Monitor_LoadSetupFile(name, 0));
+        ASSERT_EQ(prompt.Texts().size(), 1);
+        EXPECT_TRUE(prompt.Texts()[0].contains(QLatin1String("far larger than a monitor set-up file can be")))
+            << qPrintable(prompt.Texts()[0]);
+    }
 }
 
 TEST_F(MonitorFile, MissingOrUnwritableFileSaysFileError)

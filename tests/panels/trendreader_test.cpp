@@ -336,3 +336,92 @@ TEST_F(TrendReaderTest, AtMostFiftyThousandRowsAreLoaded)
     EXPECT_EQ(TrendChart.Count(), TREND_FILE_ROW_LIMIT);
     EXPECT_EQ(TrendCsvRing.Count(), TREND_FILE_ROW_LIMIT);
 }
+
+TEST_F(TrendReaderTest, ARowWhoseTimeIsNoTimeOfDayIsABadRow)
+{
+    // The check stops at the row, says so, and nothing is loaded.
+    const QStringList head = fileHead(standardHead(), "1070", "S1=OtpFrq;");
+    const int dataLine = static_cast<int>(head.size()) + 1;
+    const struct
+    {
+        const char *what;
+        QStringList rows;
+        int badRow; // 0: the file is good
+    } cases[] = {
+        {"every field out of range", {row(1, 0, "99:99:99:999"), row(2, 0, "99:99:99:999")}, 1},
+        {"hour 24", {row(1, 0, "10:00:00:000"), row(2, 0, "24:00:00:000")}, 2},
+        {"minute 60 without milliseconds", {row(1, 0, "10:60:00")}, 1},
+        {"a letter among the milliseconds", {row(1, 0, "10:00:00:00x")}, 1},
+        // A row whose time is not given takes the previous row's; the first row has none.
+        {"first of rows with milliseconds without a time", {row(1, 0, "10:00"), row(2, 0, "10:00:00:100")}, 1},
+        {"the last moment of a day", {row(1, 0, "23:59:59:999"), row(2, 0, "00:00:00:000")}, 0},
+        {"a time of other length after a good one", {row(1, 0, "10:00:00:000"), row(2, 0, "10:00")}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.Clear();
+        const QString name = makeFile(head + c.rows);
+        if (c.badRow == 0) {
+            EXPECT_TRUE(load(name)) << qPrintable(prompt.Texts().join(u'|'));
+            EXPECT_EQ(TrendChart.Count(), c.rows.size());
+            continue;
+        }
+        EXPECT_FALSE(load(name));
+        EXPECT_EQ(prompt.Texts(),
+                  QStringList{QStringLiteral("Error Trend Recorder data , line : %1!").arg(dataLine + c.badRow - 1)});
+        EXPECT_EQ(TrendChart.Count(), 0);
+    }
+}
+
+TEST_F(TrendReaderTest, ALineLongerThanAnyLineOfATrendFileIsRefusedWithItsLineError)
+{
+    const QStringList head = fileHead(standardHead(), "1070", "S1=OtpFrq;");
+    const QString longText(TREND_FILE_MAX_LINE + 1, u'x');
+    QStringList longUnit = head;
+    longUnit[26] = QStringLiteral("U1=") + longText + QStringLiteral(";U2=A;U3=;U4=;U5=;U6=;");
+    QStringList longInfo = head;
+    longInfo.insert(2, QStringLiteral("[INFO]"));
+    longInfo.insert(3, longText);
+    const struct
+    {
+        const char *what;
+        QStringList lines;
+        QString message;
+    } cases[] = {
+        {"a unit of a line's length", longUnit, QStringLiteral("Error Trend Recorder Unit Value line : 27!")},
+        {"information", longInfo, QStringLiteral("Error Trend Recorder data , line : 4!")},
+        {"a row", head + QStringList{row(1, 0, "10:00:00:000") + longText},
+         QStringLiteral("Error Trend Recorder data , line : %1!").arg(head.size() + 1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.Clear();
+        int rows = 0;
+        EXPECT_FALSE(Oscil_CheckTrendFile(makeFile(c.lines), 0, rows));
+        EXPECT_EQ(prompt.Texts(), QStringList{c.message});
+    }
+    // A line of the longest length is read like any other.
+    QStringList longest = head;
+    longest.insert(2, QStringLiteral("[INFO]"));
+    longest.insert(3, QString(TREND_FILE_MAX_LINE, u'x'));
+    prompt.Clear();
+    int rows = 0;
+    EXPECT_TRUE(Oscil_CheckTrendFile(makeFile(longest + QStringList{row(1, 0, "10:00:00:000")}), 0, rows));
+    EXPECT_TRUE(prompt.Texts().isEmpty()) << qPrintable(prompt.Texts().join(u'|'));
+}
+
+TEST_F(TrendReaderTest, AFileFarBeyondAnyTrendFileIsRefusedBeforeItIsRead)
+{
+    const QString name = makeFile(fileHead(standardHead(), "1070", "S1=OtpFrq;") + QStringList{row(1, 0, "10:00:00:000")});
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(TREND_FILE_MAX_BYTES + 1)); // sparse: nothing is written
+    }
+    int rows = 0;
+    EXPECT_FALSE(Oscil_CheckTrendFile(name, 0, rows));
+    ASSERT_EQ(prompt.Texts().size(), 1);
+    EXPECT_TRUE(prompt.Texts()[0].contains(QLatin1String("far larger than a trend recorder file can be")))
+        << qPrintable(prompt.Texts()[0]);
+    EXPECT_EQ(rows, 0);
+}

@@ -203,6 +203,31 @@ TEST_F(WindowTest, StatusSaysWhenItsEventLogCannotBeSavedAtClose)
     QDir(EventLog_WritePath()).removeRecursively();
 }
 
+TEST_F(WindowTest, StatusSaysWhenItsEventLogIsNoLogItCanUseAndKeepsIt)
+{
+    // A log with a line longer than any log line: refused with a message at
+    // the show, and not written at close.
+    const QByteArray bytes = "QD70 Event Log\r\n" + QByteArray(EventLogMaxLine + 1, 'x') + "\r\n";
+    {
+        QFile file(EventLog_WritePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    TStatFault window;
+    window.show();
+    window.FormShow();
+    const QString text = prompt.Texts().value(0);
+    EXPECT_TRUE(text.startsWith("The event log was not loaded. Line 2 of ")) << qPrintable(text);
+    EXPECT_TRUE(text.endsWith(" The file is kept as it is.")) << qPrintable(text);
+    window.close();
+    EXPECT_EQ(prompt.Texts().size(), 1);
+    QFile file(EventLog_WritePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    file.close();
+    QFile::remove(EventLog_WritePath());
+}
+
 TEST_F(WindowTest, StatusEndsWithAWarningWhenTheDriveStopsAnswering)
 {
     StartDrive({"--silent", "1"});
