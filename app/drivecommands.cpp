@@ -32,7 +32,7 @@ constexpr std::int32_t HighestSoftwareVersion = 130;
 const QString VersionMismatch =
     QStringLiteral("Software Version does not match active Software Version selected in program.\r\r");
 
-void showSelection()
+void showSelectionDialog()
 {
     if (DriveCommands_ShowSelection())
         DriveCommands_ShowSelection()();
@@ -212,7 +212,7 @@ bool Menu2_WriteAllSettingsToDrive()
         return false;
     case TWriteVersionDecision::Ask:
         if (!yes(TPromptKind::Warning, VersionMismatch + QStringLiteral("Proceed anyway?"), TPromptButtons::YesNo)) {
-            showSelection();
+            showSelectionDialog();
             Menu2_UpdateStatusBar();
             return false;
         }
@@ -268,7 +268,7 @@ bool Menu2_CompareSettingsWithDrive()
                      QStringLiteral("Software Version does not match Software Version selected in Program! Proceed "
                                     "anyway?"),
                      TPromptButtons::YesNo)) {
-                showSelection();
+                showSelectionDialog();
                 Menu2_UpdateStatusBar();
                 if (DriveSelectionCancelled)
                     return false;
@@ -277,7 +277,7 @@ bool Menu2_CompareSettingsWithDrive()
         case TCompareVersionDecision::WarnOlder:
             Prompt_Warning(QStringLiteral("Software Version does not match Software Version selected in program. "
                                           "Please use QD70 setup to change Software Version."));
-            showSelection();
+            showSelectionDialog();
             Menu2_UpdateStatusBar();
             if (DriveSelectionCancelled)
                 return false;

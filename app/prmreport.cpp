@@ -52,7 +52,7 @@ bool addRow(const std::array<QString, REPORT_TABLE_COLUMNS> &cells)
     return true;
 }
 
-QString valueText(const parameter_info &info)
+QString reportValueText(const parameter_info &info)
 {
     return Report_Escape(info.Prm_Value + info.Prm_Unit_wSp);
 }
@@ -145,7 +145,7 @@ void Initialize_Print_Overview(int Active_Parameter_Record)
             number = u' ' + Report_Escape(work.Prm_Number);
             title = Report_Escape(work.Prm_Title);
         }
-        addRow({number, title, valueText(work), valueText(deflt), Report_Escape(work.Prm_Info), {}});
+        addRow({number, title, reportValueText(work), reportValueText(deflt), Report_Escape(work.Prm_Info), {}});
     }
 }
 

@@ -27,7 +27,7 @@ namespace {
 
 const char *const TagProperty = "Tag";
 
-int itemOfRole(int role)
+int parameterOfRole(int role)
 {
     if (role < DEI_FIRST_PARAMETER || role > DEI_LAST_PARAMETER)
         return 0;
@@ -87,7 +87,7 @@ int Wizard_DutySelection(const TWizardChoices &choices)
 
 void Wizard_SetRole(int role, int value)
 {
-    const int n = itemOfRole(role);
+    const int n = parameterOfRole(role);
     PRM_REC *rec = Prm_Item(ParameterList, n);
     if (n <= 0 || !rec)
         return;
@@ -336,7 +336,7 @@ void TQuickSetup::Set_Fields(TInitializeEditMode mode)
         {deiFrequencySource, REFERENCE, ReferenceLabel, 7},
     };
     for (const auto &option : options) {
-        const int n = itemOfRole(option.Role);
+        const int n = parameterOfRole(option.Role);
         const PRM_REC *rec = Prm_Item(ParameterList, n);
         if (!rec)
             continue;
@@ -351,7 +351,7 @@ void TQuickSetup::Set_Fields(TInitializeEditMode mode)
     }
 
     for (const Row &row : m_rows) {
-        const int n = itemOfRole(row.Role);
+        const int n = parameterOfRole(row.Role);
         const PRM_REC *rec = Prm_Item(ParameterList, n);
         QWidget *control = row.Edit ? static_cast<QWidget *>(row.Edit) : row.List;
         if (!rec || !control)
@@ -420,7 +420,7 @@ void TQuickSetup::FormShow()
 
 void TQuickSetup::selectOption(int role, QRadioButton **buttons, int count)
 {
-    const int n = itemOfRole(role);
+    const int n = parameterOfRole(role);
     const bool bound = Prm_Item(ParameterList, n) != nullptr;
     const Currency value = bound ? Prm_GetValue(ParameterList, n, ControlMode, false) : -1;
     for (int i = 0; i < count; ++i) {

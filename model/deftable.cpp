@@ -28,17 +28,6 @@ const FLASHSET &versionSetOf(TDefVersions versions)
     return sets[versions];
 }
 
-const FLASHSET &applicationSet()
-{
-    static const FLASHSET set = [] {
-        FLASHSET s;
-        for (std::size_t i = 1; i <= 9; ++i)
-            s.set(i);
-        return s;
-    }();
-    return set;
-}
-
 TParameterDefinition definitionOf(std::uint8_t mode, const TDefRow &row, int modelIndex, std::uint8_t kind,
                                   TPrmListId list)
 {
@@ -47,7 +36,7 @@ TParameterDefinition definitionOf(std::uint8_t mode, const TDefRow &row, int mod
     d.Group = QChar::fromLatin1(row.Group);
     d.Number = row.Number;
     d.ListId = list;
-    d.ApplicationSet = applicationSet();
+    d.ApplicationSet = Default_ApplicationSet();
     d.Flags = row.Flags;
     d.SoftwareVersionSet = versionSetOf(row.Versions);
     d.Kind = kind;
@@ -118,6 +107,17 @@ void defineRow(std::uint8_t mode, const TDefRow &row, int modelIndex)
 
 
 } // namespace
+
+const FLASHSET &Default_ApplicationSet()
+{
+    static const FLASHSET set = [] {
+        FLASHSET s;
+        for (std::size_t i = 1; i <= 9; ++i)
+            s.set(i);
+        return s;
+    }();
+    return set;
+}
 
 Currency Default_GetRatedCurrent(int modelIndex)
 {

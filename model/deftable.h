@@ -133,6 +133,8 @@ std::span<const TDefVariant> Default_Variants();
 
 // True when the software-version index builds the 1300 set.
 bool Default_Uses1300Set(std::int32_t softwareVersionIndex);
+// Application numbers 1 to 9: the set for which a definition applies.
+const FLASHSET &Default_ApplicationSet();
 
 // The row as it is defined for a software-version index and model code.
 const TDefRow &Default_ResolveRow(const TDefRow &row, std::int32_t softwareVersionIndex, std::int32_t modelCode);

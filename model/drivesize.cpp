@@ -1,6 +1,7 @@
 #include "model/drivesize.h"
 #include "model/appstate.h"
 #include "model/defaults.h"
+#include "model/deftable.h"
 #include "model/oscaccess.h"
 #include "model/valueaccess.h"
 #include "platform/fatal.h"
@@ -23,15 +24,6 @@ constexpr Currency value(double v)
     Fatal_Stop(message);
 }
 
-// Application numbers for which a definition applies.
-FLASHSET applicationSet()
-{
-    FLASHSET set;
-    for (int i = 1; i <= 9; ++i)
-        set.set(static_cast<std::size_t>(i));
-    return set;
-}
-
 bool isEditBoxKind(int kind)
 {
     switch (kind) {
@@ -41,11 +33,6 @@ bool isEditBoxKind(int kind)
     default:
         return false;
     }
-}
-
-bool isTextSignal(const PRM_REC &rec)
-{
-    return rec.EDIT_TYPE == 20 || (rec.EDIT_TYPE == 50 && rec.OscListId != oliNone);
 }
 
 // Group digits of a group letter: 'A' -> "00" ... 'Z' -> "25", otherwise "@@".
@@ -392,7 +379,7 @@ void DriveSize_AddOscSignal(std::uint8_t mode, const TSignalValues &v)
     rec->Menu_Sub = '1';
     rec->PARAMETER_ID.clear();
     rec->ADVANCED = 0;
-    rec->APPLICATION_ID = applicationSet();
+    rec->APPLICATION_ID = Default_ApplicationSet();
     rec->FLASHNO_INDEX.set();
     rec->DemoModeBase = v.DemoBase;
     rec->DemoModeRange = v.DemoRange;
@@ -676,7 +663,7 @@ void DriveSize_BuildAllSignalItems(std::uint8_t mode)
         PRM_REC *rec = Osc_Item(SignalList, n);
         if (!rec)
             continue;
-        if (mode == 1 && isTextSignal(*rec))
+        if (mode == 1 && Osc_IsTextSignalRecord(*rec))
             freeItems(rec->ValueSTR);
         if (source().BuildSignalItems)
             source().BuildSignalItems(rec->ValueSTR, rec->OscListId, n);

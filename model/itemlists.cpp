@@ -3,6 +3,7 @@
 
 #include "model/defaults.h"
 #include "model/deftable.h"
+#include "model/oscaccess.h"
 #include "model/drivesize.h"
 #include "platform/fatal.h"
 
@@ -58,19 +59,13 @@ QString binaryItemText(int value)
     return QStringLiteral("(%1b)").arg(value, 4, 2, QLatin1Char('0'));
 }
 
-// A signal that shows item texts: kind 20, or an advanced signal with an item list.
-bool isTextSignal(const PRM_REC &signal)
-{
-    return signal.EDIT_TYPE == 20 || (signal.EDIT_TYPE == 50 && signal.OscListId != oliNone);
-}
-
 constexpr std::uint16_t NEXT_VALUE = 0xFFFF;
 
 // Appends one item to a signal's list; 0xFFFF stands for the previous value + 1.
 void addSignalListItem(DESC_REC &list, const PRM_REC &signal, const QString &text, std::uint16_t value,
                        const QString &longText, int &lastValue)
 {
-    if (!isTextSignal(signal))
+    if (!Osc_IsTextSignalRecord(signal))
         Fatal_Stop(QStringLiteral("Error in list for Address: %1").arg(signal.PRMADDR));
     if (value == NEXT_VALUE)
         value = static_cast<std::uint16_t>(lastValue + 1);
@@ -111,7 +106,7 @@ void DriveSize_BuildSignalItems(DESC_REC &list, TOscListId listId, int signal)
         return;
     const TListSpan span = (listId > oliNone && listId <= oliTerminal) ? signalSpans()[listId] : TListSpan{};
     if (span.Count == 0) {
-        if (isTextSignal(*record))
+        if (Osc_IsTextSignalRecord(*record))
             Fatal_Stop(QStringLiteral("Signal type is value list but no list found! Address: %1")
                                    .arg(record->PRMADDR));
         return;

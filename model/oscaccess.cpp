@@ -35,12 +35,6 @@ int chainLength(const TDriveItemList &list, int n)
     return length;
 }
 
-// Kind 20, or an advanced signal with an item list: shown as the text of its item.
-bool isTextSignal(const PRM_REC &rec)
-{
-    return rec.EDIT_TYPE == 20 || (rec.EDIT_TYPE == 50 && rec.OscListId != oliNone);
-}
-
 bool isMultiRegisterKind(int kind)
 {
     return kind == 22 || kind == 34 || kind == 35;
@@ -103,6 +97,12 @@ const Connector connectAtLoad;
 
 } // namespace
 
+// Kind 20, or an advanced signal with an item list: shown as the text of its item.
+bool Osc_IsTextSignalRecord(const PRM_REC &rec)
+{
+    return rec.EDIT_TYPE == 20 || (rec.EDIT_TYPE == 50 && rec.OscListId != oliNone);
+}
+
 // ---- Kinds ---------------------------------------------------------------------------
 
 bool Osc_IsNumeric(const TDriveItemList &list, int n)
@@ -114,7 +114,7 @@ bool Osc_IsNumeric(const TDriveItemList &list, int n)
 bool Osc_IsTextSignal(const TDriveItemList &list, int n)
 {
     const PRM_REC *rec = signalItem(list, n);
-    return rec && isTextSignal(*rec);
+    return rec && Osc_IsTextSignalRecord(*rec);
 }
 
 bool Osc_IsMultiRegister(const TDriveItemList &list, int n)
@@ -375,7 +375,7 @@ void Osc_GetUnitText(const TDriveItemList &list, int n, bool demo, QString &text
     if (!rec)
         return;
     text = PrmRangeStep_GetUnitText(rec->Range_Step);
-    if (isTextSignal(*rec)) {
+    if (Osc_IsTextSignalRecord(*rec)) {
         const int index = DescRec_IndexOfValue(rec->ValueSTR, Osc_GetValue(list, n, demo));
         if (index >= 0)
             text = rec->ValueSTR.Ext[static_cast<std::size_t>(index)];
@@ -402,7 +402,7 @@ void Osc_GetValueText(const TDriveItemList &list, int n, const QString &defaultT
         return;
     }
     text = defaultText;
-    if (!isTextSignal(*rec))
+    if (!Osc_IsTextSignalRecord(*rec))
         return;
     const int index = DescRec_IndexOfValue(rec->ValueSTR, value);
     if (index >= 0)
@@ -417,7 +417,7 @@ void Osc_GetValueLongText(const TDriveItemList &list, int n, const QString &defa
         return;
     }
     text = defaultText;
-    if (!isTextSignal(*rec))
+    if (!Osc_IsTextSignalRecord(*rec))
         return;
     const int index = DescRec_IndexOfValue(rec->ValueSTR, Osc_GetValue(list, n, demo));
     if (index >= 0)
@@ -541,7 +541,7 @@ std::vector<int> VarDrive_SignalSelection(bool includeText)
         const PRM_REC *rec = signalItem(SignalList, entry.Num);
         if (!rec || !Osc_IsVisible(SignalList, entry.Num))
             continue;
-        if (isTextSignal(*rec) && !includeText)
+        if (Osc_IsTextSignalRecord(*rec) && !includeText)
             continue;
         if (rec->MONITOR_ONLY || rec->IsContinuation)
             continue;

@@ -21,6 +21,7 @@
 bool Osc_IsNumeric(const TDriveItemList &list, int n);      // kind 0
 // Kind 20, or kind 50 with an item list: the value is shown as the text of its item.
 bool Osc_IsTextSignal(const TDriveItemList &list, int n);
+bool Osc_IsTextSignalRecord(const PRM_REC &rec);           // kind 20, or kind 50 with an item list
 bool Osc_IsMultiRegister(const TDriveItemList &list, int n); // kinds 22, 34, 35
 bool Osc_IsAdvanced(const TDriveItemList &list, int n);     // kind 50
 

@@ -347,6 +347,12 @@ std::vector<std::vector<TReportRun>> splitLines(const std::vector<TReportRun> &r
     return lines;
 }
 
+} // namespace
+
+// What the layout places on a page; the layout's data keeps the pages, so these
+// have a name of their own.
+namespace reportlayout {
+
 struct Item
 {
     enum Kind { Text, Box, Line, Picture } Kind = Text;
@@ -365,7 +371,10 @@ struct Page
     std::vector<Item> Items;
 };
 
-} // namespace
+} // namespace reportlayout
+
+using reportlayout::Item;
+using reportlayout::Page;
 
 struct TReportLayout::Data
 {

@@ -284,10 +284,6 @@ TEST_F(SelectionWindow, AdoptedScanOfTheProjectsOwnDriveKeepsItsValues)
     }
 }
 
-} // namespace
-
-namespace {
-
 TEST(SelectionWindowTables, EmptyTableEndsTheProgram)
 {
     struct Case

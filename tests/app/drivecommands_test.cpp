@@ -430,10 +430,6 @@ TEST(DriveCommandVersions, WriteAndCompareDecisions)
     }
 }
 
-} // namespace
-
-namespace {
-
 // A drive that hangs in the middle of Read from Drive: the read stops with a
 // word about it, and the status bar shows that the program is offline (no
 // "ONLINE" over a drive that answers nothing).

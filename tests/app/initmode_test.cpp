@@ -18,7 +18,6 @@
 #include <QTimeEdit>
 #include <QTimer>
 
-
 using qd70test::DriveSimulator;
 using qd70test::ModbusPeer;
 
@@ -32,8 +31,6 @@ void whenShown(Dialog &dialog, Action action)
 
 const QString RangeMessage = QStringLiteral(
     "The year selected falls outside the specified range (2000 - 2047). Please select a different year.");
-
-} // namespace
 
 TEST(FactoryResetDialog, ChoiceAndAnswerGiveTheCode)
 {
@@ -124,8 +121,6 @@ TEST(DriveClockDialog, YearRangeAndCancel)
 
 // ---- Against the drive simulator -------------------------------------------------------------------
 
-namespace {
-
 // A 1205 drive on software 1070, online over Modbus TCP.
 class DriveDialogs : public qd70test::AppOptionsTest
 {
@@ -168,8 +163,6 @@ protected:
     std::unique_ptr<DriveSimulator> sim;
     std::unique_ptr<TSerialSetup> setup;
 };
-
-} // namespace
 
 TEST_F(DriveDialogs, FactoryResetRestoresTheDefaults)
 {
@@ -230,3 +223,5 @@ TEST_F(DriveDialogs, ClockCommandReportsSuccessUnlessCancelled)
     EXPECT_FALSE(InitMode2_SetDriveClock(dialog));
     EXPECT_TRUE(prompt.Texts().isEmpty());
 }
+
+} // namespace

@@ -413,10 +413,6 @@ TEST(MainWindowHelpers, HotSpotPlacesAndCaptionTemplates)
     EXPECT_EQ(Menu2_SetButtonTextWithParams("Compare %p2%", {"QD70"}), "Compare %p2%");
 }
 
-} // namespace
-
-namespace {
-
 TEST(MainWindowHelpers, SkinFromTheProgramFolder)
 {
     QTemporaryDir dir;
@@ -487,10 +483,6 @@ TEST_F(MainWindow, ManualLinksNeedAViewerAndTheFile)
     Menu2_PdfViewerInstalled() = savedViewer;
     ProgramFolder = savedFolder;
 }
-
-} // namespace
-
-namespace {
 
 TEST(DialogPlace, ADialogOpensAgainWhereItWasClosed)
 {

@@ -31,8 +31,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST(AccessCodeFormat, FactoryAndMasterCodes)
 {
     const struct { TAccessCode Which; const char *Code; bool Valid; } cases[] = {
@@ -128,3 +126,5 @@ TEST_F(AccessCodeTest, ModalDialogByEnterAndByEscape)
     }
     EXPECT_TRUE(prompt.Records.isEmpty());
 }
+
+} // namespace

@@ -29,8 +29,6 @@ void usePath(TReg &reg)
     reg.SetPath(QString::fromLatin1(ProgOptions_Path));
 }
 
-} // namespace
-
 TEST_F(AppOptionsTest, EmptyProfileLoadsTheDefaultsOverTheStartValues)
 {
     ASSERT_EQ(std::size(kDefaults), ProgOptionCount);
@@ -132,3 +130,5 @@ TEST(ProgOptionsNodeCountEdit, LeavingTheEditNormalisesTheText)
     for (QChar ch : QStringLiteral("a+ $x,"))
         EXPECT_FALSE(ProgOptions_NodeCountCharAllowed(ch)) << ch.toLatin1();
 }
+
+} // namespace

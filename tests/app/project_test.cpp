@@ -455,10 +455,6 @@ TEST_F(ProjectCommands, InformationMemoKeepsTwentyLines)
     EXPECT_EQ(ProjectInfoLines[0].LINE, QStringLiteral("1"));
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(ProjectCommands, RefusedFileKeepsTheProjectAndBackupLoadsWithoutName)
 {
     prompt.Queue({TPromptAnswer::No});
@@ -514,10 +510,6 @@ TEST_F(ProjectCommands, RecentDocumentsAreWrittenWhenTheWindowGoes)
               dir.filePath(QStringLiteral("kept.QD70Proj")));
     EXPECT_TRUE(Menu2_GetRecentDocumentsIniName().startsWith(VarDrive_ProgramDataFolder()));
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(ProjectCommands, BackstageListsSaveTabAndRecentFolders)
 {

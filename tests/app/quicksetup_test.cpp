@@ -75,8 +75,6 @@ protected:
     TQuickSetup wizard;
 };
 
-} // namespace
-
 TEST_F(Wizard, ChoicesWriteTheirRolesOnSave)
 {
     const struct { const char *Name; int Application; const char *AppName; int VfPosition; int Reference; int Vf; } cases[] = {
@@ -302,3 +300,5 @@ TEST(WizardSelections, VfAndDutyFollowTheApplication)
     EXPECT_EQ(QuickSetup_Applications().size(), 26);
     EXPECT_EQ(QuickSetup_Applications().value(12), QStringLiteral("Fresh Water Pumps"));
 }
+
+} // namespace

@@ -35,8 +35,6 @@ protected:
     static void check(TPSetup &w, const char *key, bool on) { w.OptionControl(QString::fromLatin1(key))->setChecked(on); }
 };
 
-} // namespace
-
 TEST_F(PSetupTest, FreshInstallationShowsTheDefaults)
 {
     TPSetup w;
@@ -252,3 +250,5 @@ TEST_F(PSetupTest, FactoryModeNeedsTheAccessCode)
     }
     EXPECT_TRUE(prompt.Records.isEmpty());
 }
+
+} // namespace

@@ -33,8 +33,6 @@ void runModal(Dialog &dialog, Action action)
     dialog.exec();
 }
 
-} // namespace
-
 TEST(SearchDialog, OffersTheSuggestedWordsInOrder)
 {
     TSearchIt dialog;
@@ -164,3 +162,4 @@ TEST(DialogTexts, WhatANewcomerReads)
     EXPECT_TRUE(info->text().contains(QStringLiteral("Check for Update")));
 }
 
+} // namespace

@@ -388,10 +388,6 @@ TEST_F(UpdateDialogTest, NotificationBoxesStoreTheChoiceAtOnce)
     EXPECT_FALSE(makeDialog()->boolAutoUpdateNotificationEnabled);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(UpdateDialogTest, ServerLoginFromTheSettingsIsSentWhenAskedFor)
 {
     server.Login = "upd:pa55";
@@ -476,10 +472,6 @@ TEST_F(UpdateDialogTest, EveryFileUnmarkedKeepsNextDisabledAndCancelStopsTheUpda
     EXPECT_FALSE(server.Requests.contains(kPackagePath));
     EXPECT_TRUE(prompt.Records.isEmpty());
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(UpdateDialogTest, WithoutAServerTheDialogIsNotInitialized)
 {

@@ -8,7 +8,6 @@
 
 #include <QTimer>
 
-
 namespace {
 
 struct EventCase
@@ -40,8 +39,6 @@ std::unique_ptr<LibmodbusServer> startSilentServer()
 class KelModbusErrorEvent : public testing::TestWithParam<EventCase>
 {
 };
-
-} // namespace
 
 TEST_P(KelModbusErrorEvent, DecidesTheAttempts)
 {
@@ -350,3 +347,5 @@ TEST(KelModbusEngine, DiagnosticsReturnQueryDataOnASerialLine)
     garble = true;
     EXPECT_FALSE(master.Diagnostics_ReturnQueryData(1, 0xA55A));
 }
+
+} // namespace

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 QByteArray hex(const char *text)
@@ -37,8 +36,6 @@ QByteArray seal(TKelModbus_Medium medium, QByteArray body, bool invert = false)
     }
     return body;
 }
-
-} // namespace
 
 TEST(KelModbusFrames, ResultTextsAndClasses)
 {
@@ -174,7 +171,6 @@ TEST_P(KelModbusChecks, GivesItsResult)
     }
 }
 
-namespace {
 const QByteArray goodData = hex("04000a000b");
 const TKelModbus_Options invert{kmoInvertErrorCheck};
 
@@ -262,7 +258,6 @@ std::vector<CheckCase> checkCases()
     };
     return cases;
 }
-} // namespace
 
 INSTANTIATE_TEST_SUITE_P(AllMedia, KelModbusChecks, testing::ValuesIn(checkCases()),
                          [](const testing::TestParamInfo<CheckCase> &info) { return std::string(info.param.name); });
@@ -358,3 +353,5 @@ TEST(KelModbusSettings, DefaultsAndTextSetters)
     EXPECT_EQ(r.Options, TKelModbus_Options());
     EXPECT_EQ(r.ResponseError, kmeNone);
 }
+
+} // namespace

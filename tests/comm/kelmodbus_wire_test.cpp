@@ -114,8 +114,6 @@ protected:
     std::vector<qint64> sends;
 };
 
-} // namespace
-
 TEST_P(KelModbusWire, ReadsAndWritesRoundTrip)
 {
     ASSERT_TRUE(open());
@@ -303,8 +301,6 @@ TEST(KelModbusTcpWire, OpenFailsOnARefusedPortAndLeavesTheMasterClosed)
 
 // ---- The link on TCP media: late replies and connections that end ------------------
 
-namespace {
-
 class KelModbusTcpLink : public testing::TestWithParam<TKelModbus_Medium>
 {
 protected:
@@ -358,8 +354,6 @@ std::string mediumName(const testing::TestParamInfo<TKelModbus_Medium> &info)
 {
     return info.param == kmmModbusTcp ? "ModbusTcp" : "RtuOverTcp";
 }
-
-} // namespace
 
 TEST_P(KelModbusTcpLink, LateReplyIsNeverTakenForALaterAnswer)
 {
@@ -453,8 +447,6 @@ TEST(KelTcpClientSocket, NoDelayIsSetOnTheConnectedSocket)
 
 // ---- Modbus ASCII against pymodbus -------------------------------------------------
 
-namespace {
-
 // The pymodbus ASCII device of asciipeer.py, reached through a terminal.
 class PymodbusAsciiPeer
 {
@@ -489,8 +481,6 @@ private:
     qd70test::SocatLink m_line;
     QString m_state;
 };
-
-} // namespace
 
 TEST(KelModbusAsciiWire, ReadsWritesAndExceptionsAgainstPymodbus)
 {
@@ -527,3 +517,5 @@ TEST(KelModbusAsciiWire, ReadsWritesAndExceptionsAgainstPymodbus)
     EXPECT_EQ(rs.ResponseError, kmeIllegalDataAddress_Fatal);
     EXPECT_EQ(errors, std::vector<TKelModbus_CheckResponseError>{kmeIllegalDataAddress_Fatal});
 }
+
+} // namespace

@@ -23,11 +23,11 @@
 #include <modbus/modbus.h>
 
 using qd70test::DriveSimulator;
+using qd70test::Read;
 using qd70test::SentRequest;
 
 namespace {
 
-constexpr int Read = 3;
 
 using SimClient = qd70test::ModbusPeer;
 using qd70test::VersionIndexOf;

@@ -375,10 +375,6 @@ TEST_F(CommSetup, BusyWhileShownOnly)
     EXPECT_EQ(BusyCounter, before);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(CommSetup, TestReadsTenTimesAndCancelClosesWhatItOpened)
 {
     qd70test::DriveSimulator sim;

@@ -15,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
+using qd70test::Read;
 using qd70test::SentRequest;
+using qd70test::Write;
 using qd70test::V;
 
 namespace {
 
-constexpr int Read = 3;
-constexpr int Write = 16;
 
 // A parameter playing a role at a register.
 PRM_REC &roleParameter(qd70test::DriveItemsScope &items, int role, std::uint16_t reg, Currency divisor = V(1))

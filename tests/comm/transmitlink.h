@@ -16,6 +16,10 @@
 
 namespace qd70test {
 
+// The two function codes the program sends.
+constexpr int Read = 3;
+constexpr int Write = 16;
+
 // Function, first register and register count of a request as it went out.
 struct SentRequest
 {

@@ -135,8 +135,6 @@ class DriveSimMedia : public ::testing::TestWithParam<Medium>
 {
 };
 
-} // namespace
-
 TEST_P(DriveSimMedia, AnswersModelVersionAndDefaults)
 {
     struct Case
@@ -436,3 +434,5 @@ TEST(DriveSimSwitches, EverySignalFreezes)
     QThread::msleep(300);
     EXPECT_EQ(master.read(0x2520, 8), before) << "status and monitor block hold still while the motor ramps";
 }
+
+} // namespace

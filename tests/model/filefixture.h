@@ -6,6 +6,7 @@
 #include "model/appstate.h"
 #include "model/drivemodel.h"
 #include "model/kelshared.h"
+#include "model/modelfixture.h"
 #include "support/scriptedprompt.h"
 
 #include <QDir>
@@ -18,10 +19,7 @@
 
 namespace filetest {
 
-constexpr Currency val(double v)
-{
-    return static_cast<Currency>(v * CURRENCY_ONE + (v < 0 ? -0.5 : 0.5));
-}
+using modeltest::val;
 
 // Appends a parameter of group letter and number; its identifier is the
 // group as two digits and the number ("00-01" for A, 1), which is also its

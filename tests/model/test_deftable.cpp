@@ -44,8 +44,6 @@ std::set<int> offeredValues(TPrmListId list, int versionIndex)
     return values;
 }
 
-} // namespace
-
 TEST(DefinitionRows, SetsHaveTheirRowsOnceInAscendingOrderWithRegisterFromGroupAndNumber)
 {
     for (auto rows : {Default_MainSetRows(), Default_Set1300Rows()}) {
@@ -355,7 +353,6 @@ TEST_F(ModelLookup, FindCodeByDesignation)
 }
 
 // ---- The table as the drive tables are built from it -----------------------------
-namespace {
 
 class BuiltInTables : public modeltest::ModelTest
 {
@@ -426,8 +423,6 @@ QStringList describeAll()
         all << describe(*ParameterList[static_cast<std::size_t>(n)]);
     return all;
 }
-
-} // namespace
 
 TEST_F(BuiltInTables, EveryVersionAndModelBuildsWithRolesAndOfferedDefaults)
 {
@@ -629,3 +624,5 @@ TEST_F(BuiltInTables, ModelDesignationsReadBackAsTheirCode)
     Default_GetModelShortName(401, text);
     EXPECT_EQ(text, "QD70-813");
 }
+
+} // namespace

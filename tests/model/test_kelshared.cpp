@@ -34,8 +34,6 @@ private:
     KelNumberFormat m_saved;
 };
 
-} // namespace
-
 TEST(KelSharedChecksum, Crc16AndLrcOfModbusFrames)
 {
     struct Case
@@ -441,3 +439,5 @@ TEST(KelSharedFiles, CopyFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("content"));
 }
+
+} // namespace

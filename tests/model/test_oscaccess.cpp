@@ -332,12 +332,7 @@ TEST_F(OscAccess, LegacyEntriesRunOutOfSignals)
     EXPECT_EQ(table[1].Num, -1);
 }
 
-} // namespace
-
 // ---- The built-in signal list -------------------------------------------------------
-
-
-namespace {
 
 class BuiltInSignals : public ::testing::Test
 {
@@ -394,10 +389,6 @@ TEST_F(BuiltInSignals, SelectionListOrder)
               (QStringList{"Terminal S1", "Terminal S2", "Terminal S3", "Terminal S4", "Terminal S5"}));
     EXPECT_EQ(withText.last(), "Relay 1");
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(BuiltInSignals, StartUpConnectsRoleAccessToSignals)
 {

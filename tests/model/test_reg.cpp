@@ -32,8 +32,6 @@ protected:
     TReg reg;
 };
 
-} // namespace
-
 TEST_F(RegTest, IntegerParsingAndClamping)
 {
     struct Case
@@ -136,3 +134,5 @@ TEST_F(RegTest, UnwritableStoreFallsBackToDefaults)
     EXPECT_EQ(reg.ReadInteger("SETUP", "ADDRESS", 9, 1, 254), 9);
     qputenv("QD70_SETTINGS_FILE", saved);
 }
+
+} // namespace

@@ -398,10 +398,6 @@ TEST_F(PumpUnits, PercentModeKeepsValuesOnASecondRescale)
     EXPECT_EQ(item(7).Value_Index[0], val(7));
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(ValueAccess, ClockParametersShowThePcClock)
 {
     PRM_REC &year = addRecord(0, 1, 0, 9999, 5);
@@ -440,10 +436,6 @@ TEST_F(ValueAccess, RolesReadTheirItems)
     VarDrive_SignalValueAccess() = saved;
 }
 
-} // namespace
-
-namespace {
-
 struct SeparatorCase
 {
     QChar decimal, thousand;   // what the locale gives
@@ -471,10 +463,6 @@ TEST_F(ValueAccess, EqualLocaleSeparatorsFallBackToPointAndComma)
         EXPECT_DOUBLE_EQ(static_cast<double>(VarDrive_TextToFloat(text)), 1234.5) << text.toStdString();
     }
 }
-
-} // namespace
-
-namespace {
 
 // Items whose limits, units or rescale depend on a role, with every role
 // unassigned: nothing is read through a -1 entry and the plain columns hold.

@@ -28,8 +28,6 @@ void writeAll(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-} // namespace
-
 TEST(EventLog, ANewLogHoldsExactlyItsTwoHeaderLines)
 {
     QTemporaryDir dir;
@@ -212,3 +210,5 @@ TEST(EventLog, TheProgramFolderCopyIsReadAndTheUserCopyWritten)
     EXPECT_EQ(EventLog_ReadPath(), EventLog_WritePath());
     QFile::remove(EventLog_WritePath());
 }
+
+} // namespace

@@ -82,8 +82,6 @@ protected:
     TKeypadFace face;
 };
 
-} // namespace
-
 TEST_F(KeypadLinkTest, CommandFramesAtTheDrive)
 {
     StartDrive();
@@ -436,3 +434,5 @@ TEST(KeypadKeys, ExitInLocalModeAsksFirst)
     EXPECT_TRUE(prompt.Records.isEmpty());
     BusToken = 1;
 }
+
+} // namespace

@@ -736,8 +736,6 @@ TEST_F(MonitorPanel, SaveAsksOnceToReplaceTheMonitorFileNeverTheProject)
     EXPECT_NE(written.readAll(), QByteArray("before"));
 }
 
-} // namespace
-
 TEST_F(MonitorPanel, ASetUpFileWithAnUnknownSignalOrKindChangesNoMeter)
 {
     // The file is checked whole before anything of it is applied: a bad
@@ -780,3 +778,5 @@ TEST_F(MonitorPanel, ASetUpFileWithAnUnknownSignalOrKindChangesNoMeter)
         EXPECT_EQ(MeterKind, (std::array<std::int32_t, 5>{0, 2, 2, 2, 2}));
     }
 }
+
+} // namespace

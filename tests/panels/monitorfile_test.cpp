@@ -20,7 +20,7 @@ namespace {
 
 using qd70test::ScriptedPrompt;
 
-int signalBySaveId(const char *saveId)
+int signalOfSaveId(const char *saveId)
 {
     return Monitor_SignalOfSaveId(QString::fromLatin1(saveId));
 }
@@ -60,7 +60,7 @@ protected:
                         QStringLiteral("NOT USED"), QStringLiteral("Analog AVI")};
         s.NodeText = {QString(), QStringLiteral("No Network"), QStringLiteral("No Network"),
                       QStringLiteral("No Network"), QStringLiteral("No Network")};
-        s.Signal = {0, signalBySaveId("OtpFrq"), signalBySaveId("OtpCur"), 1, signalBySaveId("AnaAin1")};
+        s.Signal = {0, signalOfSaveId("OtpFrq"), signalOfSaveId("OtpCur"), 1, signalOfSaveId("AnaAin1")};
         s.NodeIndex = {0, 0, 0, -1, 0};
         s.Kind = {0, 0, 3, 1, 4};
         return s;
@@ -141,14 +141,14 @@ TEST_F(MonitorFile, SignalEntriesByIdOldNumberAndInAnyOrder)
     // frequency), no entry for meter 2.
     const QString file = write("order.QDM", validFile("s3=otpcur; S1=2 ;S4=AnaAin1;"));
     ASSERT_TRUE(Monitor_LoadSetupFile(file, 0)) << prompt.Texts().join('|').toStdString();
-    EXPECT_EQ(LoadedSignal[1], signalBySaveId("OtpFrq"));
+    EXPECT_EQ(LoadedSignal[1], signalOfSaveId("OtpFrq"));
     EXPECT_EQ(LoadedSignal[2], -1);
-    EXPECT_EQ(LoadedSignal[3], signalBySaveId("OtpCur"));
-    EXPECT_EQ(LoadedSignal[4], signalBySaveId("AnaAin1"));
+    EXPECT_EQ(LoadedSignal[3], signalOfSaveId("OtpCur"));
+    EXPECT_EQ(LoadedSignal[4], signalOfSaveId("AnaAin1"));
 
     // Without the final ";" the last entry is lost.
     ASSERT_TRUE(Monitor_LoadSetupFile(write("tail.QDM", validFile("S1=OtpFrq;S2=OtpCur")), 0));
-    EXPECT_EQ(LoadedSignal[1], signalBySaveId("OtpFrq"));
+    EXPECT_EQ(LoadedSignal[1], signalOfSaveId("OtpFrq"));
     EXPECT_EQ(LoadedSignal[2], -1);
 }
 

@@ -50,8 +50,6 @@ void steps(TSimModel &model, int count)
         model.Step();
 }
 
-} // namespace
-
 TEST(SimModel, ReferenceOfEachSourceReachesTheMaximumAtFullScale)
 {
     struct Case
@@ -367,3 +365,5 @@ TEST(SimModel, OperatorLedsBlinkWhileStoppingAndGoDarkWithThePower)
     EXPECT_EQ(model.State.OutputFrequency, 0.0);
     EXPECT_EQ(model.Display.Rpm, 0.0);
 }
+
+} // namespace

@@ -38,8 +38,6 @@ protected:
     void TearDown() override { qd70test::DisposeSimulatedDriveModel(); }
 };
 
-} // namespace
-
 TEST_F(WiringGuideTest, EveryPageAgreesWithTheParameterLists)
 {
     EXPECT_EQ(TerminalConnect_CheckPages(TerminalConnect_Pages()), QStringList{});
@@ -137,3 +135,5 @@ TEST(WiringGuide, PrintsThePageInLandscapeOrSaysThePrinterIsUnavailable)
     EXPECT_EQ(prompt.Texts(), QStringList{PrinterUnavailableMessage});
     EXPECT_TRUE(guide.ButtonMenu->isVisible());
 }
+
+} // namespace

@@ -6,6 +6,7 @@
 
 #include "comm/serialsetup.h"
 #include "panels/turntaking.h"
+#include "support/driveitems.h"
 #include "support/drivesim_launcher.h"
 
 #include <QComboBox>
@@ -20,10 +21,7 @@ using namespace trendtest;
 
 namespace {
 
-constexpr Currency V(double v)
-{
-    return static_cast<Currency>(v * 10000.0 + (v < 0 ? -0.5 : 0.5));
-}
+using qd70test::V;
 
 struct SimRead
 {
@@ -81,8 +79,6 @@ int blockOf(int signal)
             return g;
     return 0;
 }
-
-} // namespace
 
 // ---- Without a drive ---------------------------------------------------------------------------
 
@@ -549,3 +545,5 @@ TEST_F(TrendLoopTest, TheLoopNeverReentersAndTellsTheWindowWhenItHasUnwound)
     EXPECT_EQ(TrendLoopStatistics.Cycles, 2);
     Oscil_InstallHost(&host);
 }
+
+} // namespace

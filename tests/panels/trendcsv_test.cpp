@@ -31,8 +31,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(TrendCsvTest, AfterMoreThanTheRingHoldsTheLastFiftyThousandGoOutOldestFirst)
 {
     store(60000);
@@ -88,3 +86,5 @@ TEST_F(TrendCsvTest, AFileThatCannotBeWrittenIsReportedWithItsReason)
     EXPECT_TRUE(prompt.Texts()[0].endsWith(QStringLiteral("No file was written.")));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("missing/run.CSV"))));
 }
+
+} // namespace

@@ -579,8 +579,6 @@ TEST_F(TrenderTest, ReactivationAfterAVersionChangeResetsTheSelections)
     EXPECT_FALSE(window->SCC[0]->isChecked());
 }
 
-} // namespace
-
 // Pictures of the window for a person to look at (run by hand with
 // --gtest_also_run_disabled_tests; QD70_SHOTS names the folder).
 TEST_F(TrenderTest, DISABLED_Screenshots)
@@ -616,3 +614,5 @@ TEST_F(TrenderTest, DISABLED_Screenshots)
     window->grab().save(folder + QStringLiteral("/trender_measure.png"));
     Oscil_Clock() = [] { return QDateTime::currentDateTime(); };
 }
+
+} // namespace

@@ -2,6 +2,7 @@
 // writer and reader together; the reader's messages; the 50000-row limit;
 // long-term series; saving the recording.
 #include "trendfixture.h"
+#include "support/driveitems.h"
 
 #include "model/modellookup.h"
 #include "model/sharedfile.h"
@@ -13,10 +14,7 @@ using namespace trendtest;
 
 namespace {
 
-constexpr Currency V(double v)
-{
-    return static_cast<Currency>(v * 10000.0 + (v < 0 ? -0.5 : 0.5));
-}
+using qd70test::V;
 
 TTrendSlotArray<Currency> values(std::initializer_list<double> list)
 {
@@ -40,8 +38,6 @@ int dataRows(const QByteArray &bytes)
     }
     return rows;
 }
-
-} // namespace
 
 // ---- Format ------------------------------------------------------------------------------------
 
@@ -423,3 +419,5 @@ TEST_F(TrendSaveTest, ClosingDuringARecordingAsksToSaveIt)
         EXPECT_EQ(TrendDataRecorded, c.rows && !c.saved) << c.what;
     }
 }
+
+} // namespace

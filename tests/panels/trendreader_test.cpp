@@ -5,6 +5,7 @@
 
 #include "model/modellookup.h"
 #include "model/sharedfile.h"
+#include "support/driveitems.h"
 
 #include <QFileInfo>
 
@@ -14,10 +15,7 @@ using namespace trendtest;
 
 namespace {
 
-constexpr Currency V(double v)
-{
-    return static_cast<Currency>(v * 10000.0 + (v < 0 ? -0.5 : 0.5));
-}
+using qd70test::V;
 
 QString shortName(std::int32_t code)
 {
@@ -86,8 +84,6 @@ protected:
 private:
     int m_files = 0;
 };
-
-} // namespace
 
 TEST_F(TrendReaderTest, WhatTheRecorderWroteComesBack)
 {
@@ -425,3 +421,5 @@ TEST_F(TrendReaderTest, AFileFarBeyondAnyTrendFileIsRefusedBeforeItIsRead)
         << qPrintable(prompt.Texts()[0]);
     EXPECT_EQ(rows, 0);
 }
+
+} // namespace

@@ -69,8 +69,6 @@ protected:
     std::function<QString()> savedInformation = TrendReport_InformationText();
 };
 
-} // namespace
-
 TEST_F(TrendReportTest, TheDocumentFollowsTheWindow)
 {
     // The report information is what the "Report Information" dialog holds.
@@ -138,3 +136,5 @@ TEST_F(TrendReportTest, MailingShowsItsStatusAndHandsThePdfOver)
     EXPECT_EQ(report.MailStatus, (QStringList{"Opening e-mail client...", "-"}));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("QD70PROJECT Trend.pdf"))).size() > 0);
 }
+
+} // namespace

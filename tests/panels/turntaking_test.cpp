@@ -105,8 +105,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(TurnTaking, SynchronizeDecidesTheTokenFromKeypadStateAndRequest)
 {
     struct Case {
@@ -242,3 +240,5 @@ TEST_F(TurnTaking, KeypadShownWhileALoopHoldsTheTurnWaitsForIt)
     TurnTaking_WaitForKeypadTurn();
     EXPECT_LT(t.elapsed(), 1000);
 }
+
+} // namespace

@@ -97,8 +97,6 @@ void rampDrive(TSerialSetup &setup)
     ASSERT_TRUE(setup.WriteMultipleRegisters(1, 0x2501, std::vector<std::uint16_t>{1, 6000}));
 }
 
-} // namespace
-
 TEST_F(WindowTest, StatusReadingsChangeWithoutLayingTheWindowOutAndSteadyLampsPaintNothing)
 {
     StartDrive();
@@ -423,3 +421,5 @@ TEST_F(WindowTest, StatusReportExportFailureIsReported)
     EXPECT_TRUE(prompt.Texts().last().contains(Report_ExportErrorText)) << prompt.Texts().last().toStdString();
     window.close();
 }
+
+} // namespace

@@ -20,8 +20,6 @@ void collect(QtMsgType, const QMessageLogContext &, const QString &message)
     debugLines.append(message);
 }
 
-} // namespace
-
 TEST(KelSerialPortTable, DefaultOrderAndOverrides)
 {
     EXPECT_EQ(TKelSerialPortTable::SortPaths({"/dev/ttyUSB1", "/dev/ttyS10", "/dev/rfcomm0", "/dev/ttyS2",
@@ -195,3 +193,5 @@ TEST(KelTcpClient, ConnectWriteWaitTakeDisconnect)
     EXPECT_FALSE(client.HasConnection());
     EXPECT_FALSE(client.WaitForData(10));
 }
+
+} // namespace

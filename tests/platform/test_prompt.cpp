@@ -99,7 +99,6 @@ void answerNextBox(std::function<void(QMessageBox *)> act)
         act(box);
     });
 }
-} // namespace
 
 TEST(MessageBoxPrompt, ButtonsDefaultAndEscape)
 {
@@ -171,3 +170,5 @@ TEST(MessageBoxPrompt, EveryKindOfLineBreakBreaksTheLine)
         EXPECT_EQ(text, shown) << qPrintable(given);
     }
 }
+
+} // namespace

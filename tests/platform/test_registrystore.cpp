@@ -19,8 +19,6 @@ QByteArray contents(const QString &name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-} // namespace
-
 TEST(RegistryStore, FailedWriteKeepsThePreviousFile)
 {
     QTemporaryDir dir;
@@ -184,3 +182,5 @@ TEST(RegistryStore, AValueTheFileHoldsIsNotWrittenAgain)
     TRegistryStore::SetCommitHookForTests({});
     EXPECT_EQ(other.ReadString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PROGRAM", "VERSION").value_or("?"), "1.9.0.3");
 }
+
+} // namespace
