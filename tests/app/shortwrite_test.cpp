@@ -80,8 +80,10 @@ bool writeProject(const QString &fileName)
     qd70test::ScriptedPrompt prompt;
     prompt.Queue({TPromptAnswer::No}); // no project information
     const bool ok = FileDrive_WriteParameterFile(ParameterList, fileName);
-    // The failure is the save's own, in the words the project commands use.
-    if (!ok && !prompt.Texts().contains(QStringLiteral("Unable to write file. The previous file was kept.")))
+    // The failure is the save's own, in the words the project commands use,
+    // with the system's reason (the limit makes the write fail with EFBIG).
+    if (!ok
+        && !prompt.Texts().contains(QStringLiteral("Unable to write file: File too large. The previous file was kept.")))
         std::_Exit(5);
     return ok;
 }
