@@ -106,6 +106,26 @@ TEST_F(KeypadLinkTest, CommandFramesAtTheDrive)
     EXPECT_EQ(face.ReferenceText, Keypad_ReferenceOfKnob(50.0, 600000));
 }
 
+TEST_F(KeypadLinkTest, ARefusedCommandIsNotRepeatedAndTheLedsShowTheDrivesState)
+{
+    // A drive that lets its command word be read but refuses writes to it.
+    StartDrive({"--trip", "2", "--write-exception", "4:0x2501"});
+    state.Requests.Reset = true;
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0008)}) << "the reset went out";
+    EXPECT_FALSE(state.ResetClearPending) << "nothing to take back of a refused reset";
+    EXPECT_TRUE(face.FaultLed) << "still tripped, as the drive says";
+    EXPECT_EQ(face.FaultLabel, QStringLiteral("OC"));
+
+    state.Requests.Run = true;
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0001)}) << "the run command went out";
+    EXPECT_FALSE(state.Requests.Run);
+    EXPECT_FALSE(state.DriveRunning);
+    EXPECT_FALSE(face.RunLed) << "the drive does not run";
+    EXPECT_FALSE(face.CommLost) << "the drive answers";
+    EXPECT_EQ(CycleWrites(), QStringList{}) << "a refused command is not sent again";
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+}
+
 TEST_F(KeypadLinkTest, TheResetBitIsClearedInTheNextExchange)
 {
     StartDrive({"--trip", "2"});
