@@ -66,7 +66,7 @@ protected:
     // The write frames of one exchange.
     QStringList CycleWrites()
     {
-        const qsizetype before = Frames().size();
+        const qsizetype before = SettledFrameCount();
         Keypad_Cycle(state, face);
         QStringList writes;
         const QStringList frames = Frames();
@@ -296,7 +296,7 @@ TEST_F(KeypadLinkTest, ALoopStepAndAKeypadExchangeAlternate)
         EXPECT_GT(Frames().size(), before);
         EXPECT_EQ(BusToken, 1);
         // The loop's turn: the keypad's ticks send nothing.
-        before = Frames().size();
+        before = SettledFrameCount();
         EXPECT_TRUE(Keypad_TimerTick(state, face));
         EXPECT_EQ(Frames().size(), before);
         SynchronizeWithKeypad(keypadRequest);
