@@ -349,7 +349,8 @@ void TUpdateAvailableDialog::SaveNotificationSettings()
 // file): it is kept in memory for this session and asked for when the proxy
 // wants it and none is known. A password found in the file (written in the
 // clear by an older version) is used for this session and removed from the
-// file at the next save of the proxy settings.
+// file as soon as it is read; when that fails, the next load or save of the
+// proxy settings tries again.
 void TUpdateAvailableDialog::LoadProxySettings()
 {
     const QString s = QString::fromLatin1(AutoUpdate_ProxySection);
@@ -361,8 +362,16 @@ void TUpdateAvailableDialog::LoadProxySettings()
     m_plainPasswordInStore = !stored.isEmpty();
     if (m_plainPasswordInStore && m_proxyPassword.isEmpty())
         m_proxyPassword = stored;
+    removePlainPassword();
     ProxyPassword->setText(m_proxyPassword);
     Transfer_Settings();
+}
+
+void TUpdateAvailableDialog::removePlainPassword()
+{
+    if (m_plainPasswordInStore
+        && REGIST.WriteString(QString::fromLatin1(AutoUpdate_ProxySection), QStringLiteral("PW"), QString()))
+        m_plainPasswordInStore = false;
 }
 
 bool TUpdateAvailableDialog::SaveProxySettings()
@@ -378,8 +387,7 @@ bool TUpdateAvailableDialog::SaveProxySettings()
     REGIST.WriteString(s, QStringLiteral("ADDR"), ProxyAddress->text());
     REGIST.WriteInteger(s, QStringLiteral("PORT"), port);
     REGIST.WriteString(s, QStringLiteral("UN"), ProxyUserName->text());
-    if (m_plainPasswordInStore && REGIST.WriteString(s, QStringLiteral("PW"), QString()))
-        m_plainPasswordInStore = false;
+    removePlainPassword();
     m_proxyPassword = ProxyPassword->text();
     Transfer_Settings();
     return true;

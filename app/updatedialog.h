@@ -149,6 +149,8 @@ private:
     void connectComponent();
     void endWait();
     void closeDialog();
+    // Removes a password stored in the clear from the settings file.
+    void removePlainPassword();
 
     QString m_programName;
     bool m_updating = false;

@@ -1162,6 +1162,7 @@ struct TKelTextFile::Impl
     QString fileName;
     std::unique_ptr<QFile> reader;
     std::unique_ptr<TAtomicFile> writer;
+    QString writeError;
     bool error = false;
     bool lineEnded = true;
 };
@@ -1192,8 +1193,11 @@ bool TKelTextFile::OpenWrite(const QString &fileName)
     if (fileName.isEmpty())
         return false;
     auto file = std::make_unique<TAtomicFile>(fileName);
-    if (!file->Open())
+    d->writeError.clear();
+    if (!file->Open()) {
+        d->writeError = file->ErrorString();
         return false;
+    }
     d->fileName = fileName;
     d->writer = std::move(file);
     d->error = false;
@@ -1265,6 +1269,7 @@ bool TKelTextFile::Write(const QString &text)
         return false;
     if (!d->writer->Write(KelShared_ToWindows1252(text))) {
         d->error = true;
+        d->writeError = d->writer->ErrorString();
         return false;
     }
     return true;
@@ -1280,6 +1285,11 @@ bool TKelTextFile::HasError() const
     return d->error;
 }
 
+QString TKelTextFile::WriteErrorString() const
+{
+    return d->writeError;
+}
+
 bool TKelTextFile::Close()
 {
     bool ok = true;
@@ -1293,6 +1303,8 @@ bool TKelTextFile::Close()
             ok = false;
         } else {
             ok = d->writer->Commit();
+            if (!ok)
+                d->writeError = d->writer->ErrorString();
         }
         d->error = d->error || !ok;
         d->writer.reset();

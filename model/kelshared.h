@@ -151,6 +151,9 @@ public:
     bool Write(const QString &text);
     bool WriteLine(const QString &text = QString());
     bool HasError() const;
+    // Why the last write failed, in the system's words ("No space left on
+    // device"); kept after Close.
+    QString WriteErrorString() const;
 
     // Ends the read, or commits the write. False when the write could not be
     // completed (the previous file is then kept).

@@ -236,7 +236,8 @@ bool FileDrive_WriteParameterFile(const TDriveItemList &list, const QString &fil
         writeProjectInformation(info);
 
     if (!SharedTextFile.Close()) {
-        Prompt_Message(QStringLiteral("Unable to write file. The previous file was kept."));
+        Prompt_Message(QStringLiteral("Unable to write file: %1. The previous file was kept.")
+                           .arg(SharedTextFile.WriteErrorString()));
         return false;
     }
     return true;

@@ -10,6 +10,10 @@
 #include "panels/monitormeters.h"
 #include "platform/prompt.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 
@@ -144,10 +148,24 @@ QStringList Monitor_SetupFileLines(const TMonitorSetupSnapshot &s)
     return lines;
 }
 
+namespace {
+
+// "FILE ERROR!" with what failed, why, and what became of an earlier file.
+void saveFailed(const QString &fileName, bool existed)
+{
+    Prompt_Warning(QStringLiteral("FILE ERROR!\r\rThe file %1 could not be written: %2.\r%3")
+                       .arg(QDir::toNativeSeparators(fileName), SharedTextFile.WriteErrorString(),
+                            existed ? QStringLiteral("The previous file was kept.")
+                                    : QStringLiteral("No file was written.")));
+}
+
+} // namespace
+
 bool Monitor_SaveSetupFile(const QString &fileName, const TMonitorSetupSnapshot &setup)
 {
+    const bool existed = QFileInfo(fileName).isFile();
     if (!KelShared_OpenTextWrite(fileName, SharedTextFile)) {
-        VarDrive_CheckFileError(true);
+        saveFailed(fileName, existed);
         return false;
     }
     SharedFileGuard guard;
@@ -156,7 +174,9 @@ bool Monitor_SaveSetupFile(const QString &fileName, const TMonitorSetupSnapshot 
         ok = SharedTextFile.WriteLine(line) && ok;
     // Close commits the file; on any failure the old file stays.
     ok = ok && SharedTextFile.Close();
-    return !VarDrive_CheckFileError(!ok);
+    if (!ok)
+        saveFailed(fileName, existed);
+    return ok;
 }
 
 TMonitorLineKind Monitor_ClassifySetupLine(const QString &lineAsRead)

@@ -367,7 +367,9 @@ bool TWebUpdate::download(const TWebUpdateFile &file, const QString &folder)
 bool TWebUpdate::DoUpdate()
 {
     m_saved.clear();
-    if (!m_hasInfo && !NewVersionAvailable())
+    // Every attempt reads the control file anew: an offer read before may
+    // have changed on the server since (a corrected file after a failed try).
+    if (!NewVersionAvailable())
         return false;
     m_cancelled = false;
     m_lastStatus = wusOk;

@@ -119,9 +119,9 @@ public:
     // answer when the reply has come (or failed). It reports nothing through
     // OnStatus (LastStatus() tells what failed); a later check replaces it.
     void NewVersionAvailableAsync(std::function<void(bool newer)> done);
-    // Runs an update of the offer of the last check (checks first when there
-    // is none): what's new, file list, downloads, hand-over. True when the
-    // verified files were saved and handed over.
+    // Runs an update: reads the control file anew, then what's new, file
+    // list, downloads, hand-over. True when the verified files were saved and
+    // handed over.
     bool DoUpdate();
     // Stops the transfer under way and the update.
     void Cancel();

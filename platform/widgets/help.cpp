@@ -7,7 +7,16 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
+
+// The file-name part of a path written with "\\" or "/" separators: the
+// part after the last of either.
+QString fileNamePart(const QString &path)
+{
+    return path.mid(std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/')) + 1);
+}
 
 QString replaceExtension(const QString &fileName, const QString &extension)
 {
@@ -32,7 +41,7 @@ TCustomHelp::~TCustomHelp() = default;
 
 void TCustomHelp::SetChmFile(const QString &Value)
 {
-    const QString name = replaceExtension(QFileInfo(Value).fileName(), QStringLiteral(".chm"));
+    const QString name = replaceExtension(fileNamePart(Value), QStringLiteral(".chm"));
     const QString file = QDir(m_programFolder).filePath(name);
     m_lookedFor = file;
     if (!QFileInfo(file).isFile())

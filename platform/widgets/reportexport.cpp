@@ -11,12 +11,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <gif_lib.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -630,26 +630,23 @@ QByteArray headerFooterText(const QString &text)
 
 } // namespace
 
-QByteArray Report_XlsxData(const TReportDocument &document, const QString &workFolder, QString *error)
+bool Report_WriteXlsx(const TReportDocument &document, const QString &fileName, QString *error)
 {
-    // The library writes to a named file; it goes to a temporary file of the
-    // work folder, which is read back and removed.
-    QTemporaryFile temporary(QDir(workFolder).filePath(QStringLiteral(".report-XXXXXX.xlsx")));
-    if (!temporary.open()) {
-        *error = temporary.errorString();
-        return {};
-    }
-    const QString path = temporary.fileName();
-    temporary.close();
-    const QByteArray nativePath = QFile::encodeName(path);
+    const QByteArray nativePath = QFile::encodeName(fileName);
+    // The library reports a failing disk as a file or zip error of its own
+    // ("Zip generic error ZIP_ERRNO"); errno still holds the system's reason.
+    auto failed = [error](const QString &library, bool fileError) {
+        const int cause = errno;
+        *error = fileError && cause != 0 ? AtomicFile_SystemError(cause) : library;
+        return false;
+    };
+    errno = 0;
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
     lxw_workbook *workbook = workbook_new_opt(nativePath.constData(), &options);
-    if (!workbook) {
-        *error = QStringLiteral("the workbook could not be created");
-        return {};
-    }
+    if (!workbook)
+        return failed(QStringLiteral("the workbook could not be created"), true);
     const QByteArray name = sheetName(document.Title).toUtf8();
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, name.constData());
     if (!sheet)
@@ -729,17 +726,12 @@ QByteArray Report_XlsxData(const TReportDocument &document, const QString &workF
         ++row;
     }
 
+    errno = 0;
     const lxw_error result = workbook_close(workbook);
-    if (result != LXW_NO_ERROR) {
-        *error = QString::fromUtf8(lxw_strerror(result));
-        return {};
-    }
-    QFile written(path);
-    if (!written.open(QIODevice::ReadOnly)) {
-        *error = written.errorString();
-        return {};
-    }
-    return written.readAll();
+    if (result != LXW_NO_ERROR)
+        return failed(QString::fromUtf8(lxw_strerror(result)),
+                      result >= LXW_ERROR_CREATING_XLSX_FILE && result <= LXW_ERROR_ZIP_CLOSE);
+    return true;
 }
 
 // ---- GIF -----------------------------------------------------------------------------------
@@ -996,17 +988,26 @@ TReportExportResult Report_Export(const TReportDocument &document, TReportFormat
         }
         break;
     }
+    case TReportFormat::Xls: {
+        // The library writes a named file: the atomic writer's temporary one.
+        TAtomicFile out(fileName);
+        const bool opened = out.Open();
+        if (opened && !Report_WriteXlsx(document, out.TemporaryFileName(), &error))
+            out.Fail(error);
+        if (!opened || !out.Commit()) {
+            result.Error = fileError(fileName, out.ErrorString());
+            return result;
+        }
+        break;
+    }
     case TReportFormat::Html:
     case TReportFormat::Rtf:
-    case TReportFormat::Xls:
     case TReportFormat::Tiff: {
         QByteArray data;
         if (format == TReportFormat::Html) {
             data = Report_HtmlText(document);
         } else if (format == TReportFormat::Rtf) {
             data = Report_RtfText(document);
-        } else if (format == TReportFormat::Xls) {
-            data = Report_XlsxData(document, QFileInfo(fileName).absolutePath(), &error);
         } else {
             const TReportLayout layout(document);
             data = Report_TiffData(layout.PageCount(), [&layout](int p) { return layout.RenderPage(p); }, &error,

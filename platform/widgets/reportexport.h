@@ -51,9 +51,10 @@ QByteArray Report_HtmlText(const TReportDocument &document);
 // RTF: paragraphs, tables, bold, italic, underline, colours, embedded PNG pictures, page footer.
 QByteArray Report_RtfText(const TReportDocument &document);
 // A spreadsheet (Office Open XML workbook, .xlsx) of the document's rows, one
-// cell per column, the title rows above; its work file goes to `workFolder`.
-// Empty on failure, with the reason in `error`.
-QByteArray Report_XlsxData(const TReportDocument &document, const QString &workFolder, QString *error);
+// cell per column, the title rows above, written to the file `fileName`.
+// False on failure, with the reason in `error` (the system's, such as "No
+// space left on device", when the disk refused it).
+bool Report_WriteXlsx(const TReportDocument &document, const QString &fileName, QString *error);
 // A GIF of a picture with a palette of at most 256 colours.
 QByteArray Report_GifData(const QImage &image, QString *error);
 // A multi-page TIFF (RGB, Deflate-compressed), one picture per page; `page`

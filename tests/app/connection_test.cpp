@@ -233,7 +233,7 @@ TEST_F(Connection, NetworkHeartbeatPollsOnlyTheMarkedNodes)
     for (STAT_REC &node : NetworkScanTable)
         node.NODE_ID = false;
     const bool lit = form->HEARTBEAT->Active();
-    const qsizetype requests = network.log().count("request to");
+    const qsizetype requests = network.settledLog().count("request to");
     Menu2_Heartbeat();
     QTest::qWait(100);
     EXPECT_NE(form->HEARTBEAT->Active(), lit);

@@ -267,7 +267,7 @@ TEST_F(DriveCommands, WriteToAnotherModelOnlyAfterBothQuestions)
         SCOPED_TRACE(c.texts.size());
         prompt.Clear();
         prompt.Queue(c.answers);
-        const qsizetype writes = sim.log().count("function 16");
+        const qsizetype writes = sim.settledLog().count("function 16");
         form->RunCommand(QStringLiteral("WriteToDriveClick"));
         EXPECT_EQ(prompt.Texts(), c.texts);
         EXPECT_EQ(sim.log().count("function 16") > writes, c.written);
@@ -314,7 +314,7 @@ TEST_F(DriveCommands, UnscannedNetworkWithTheScanDeclinedLeavesTheDriveAlone)
         SCOPED_TRACE(command);
         prompt.Clear();
         prompt.Queue({TPromptAnswer::No});
-        const qsizetype requests = sim.log().count("request to");
+        const qsizetype requests = sim.settledLog().count("request to");
         form->RunCommand(QString::fromLatin1(command));
         ASSERT_EQ(prompt.Texts().size(), 1) << qPrintable(prompt.Texts().join('|'));
         EXPECT_TRUE(prompt.Texts()[0].startsWith("Network has not been scanned!"));

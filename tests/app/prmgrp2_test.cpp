@@ -419,7 +419,7 @@ TEST_F(GroupEditor, WriteSendsExactlyTheParametersRegisters)
                                                                                     : before + CURRENCY_ONE;
     // The editor was filled for another parameter first: Write must not send that one.
     editor->FillControls(other, false);
-    const qsizetype logged = sim->log().size();
+    const qsizetype logged = sim->settledLog().size();
     edit(n, [&](TGroupPrm2 &e) {
         EXPECT_TRUE(e.WriteToDrive->isVisible());
         EXPECT_FALSE(e.SavePrmButton->isVisible());
@@ -439,7 +439,7 @@ TEST_F(GroupEditor, WriteSendsExactlyTheParametersRegisters)
 
     // A parameter that gets no row after that one: Write sends nothing at all.
     ParameterList[other]->PRM_VISIBLE = false;
-    const qsizetype again = sim->log().size();
+    const qsizetype again = sim->settledLog().size();
     edit(other, [&](TGroupPrm2 &e) {
         EXPECT_EQ(list(other), nullptr);
         e.WriteToDrive->click();
@@ -468,7 +468,7 @@ TEST_F(GroupEditor, MotorCurrentIsWrittenAfterTheParametersItDependsOn)
     const Currency typed = Prm_GetMinimum(ParameterList, fla, ControlMode) == working(fla)
                                ? Prm_GetMaximum(ParameterList, fla, ControlMode)
                                : Prm_GetMinimum(ParameterList, fla, ControlMode);
-    const qsizetype logged = sim->log().size();
+    const qsizetype logged = sim->settledLog().size();
     edit(fla, [&](TGroupPrm2 &e) {
         type(fla, typed);
         e.WriteToDrive->click();
@@ -492,7 +492,7 @@ TEST_F(GroupEditor, RefusedWriteKeepsThePreviousValue)
     const Currency before = working(n);
     const Currency typed = before == Prm_GetMaximum(ParameterList, n, ControlMode) ? before - CURRENCY_ONE
                                                                                     : before + CURRENCY_ONE;
-    const qsizetype logged = sim->log().size();
+    const qsizetype logged = sim->settledLog().size();
     edit(n, [&](TGroupPrm2 &e) {
         type(n, typed);
         e.WriteToDrive->click();
@@ -591,7 +591,7 @@ TEST_F(GroupEditor, RefusedParametersSendNothing)
         PRM_REC saved = *ParameterList[n];
         c.Make(*ParameterList[n]);
         prompt.Clear();
-        const qsizetype logged = sim->log().size();
+        const qsizetype logged = sim->settledLog().size();
         editor->TRClick(&sender);
         EXPECT_EQ(prompt.Texts(), QStringList{c.Text});
         EXPECT_EQ(sim->log().mid(logged).count("request to"), 0);

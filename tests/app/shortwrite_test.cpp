@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -80,8 +81,10 @@ bool writeProject(const QString &fileName)
     qd70test::ScriptedPrompt prompt;
     prompt.Queue({TPromptAnswer::No}); // no project information
     const bool ok = FileDrive_WriteParameterFile(ParameterList, fileName);
-    // The failure is the save's own, in the words the project commands use.
-    if (!ok && !prompt.Texts().contains(QStringLiteral("Unable to write file. The previous file was kept.")))
+    // The failure is the save's own, in the words the project commands use,
+    // with the system's reason (the limit makes the write fail with EFBIG).
+    if (!ok
+        && !prompt.Texts().contains(QStringLiteral("Unable to write file: File too large. The previous file was kept.")))
         std::_Exit(5);
     return ok;
 }
@@ -153,12 +156,22 @@ class ShortWrite : public ::testing::TestWithParam<Writer>
 TEST_P(ShortWrite, ReportsTheFailureAndKeepsTheOldFile)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    // The child runs this test anew: it takes the folder made here from the
+    // environment, so that it writes over the file this process checks.
+    static const char folderVariable[] = "QD70_SHORTWRITE_FOLDER";
+    const bool child = qEnvironmentVariableIsSet(folderVariable);
+    std::optional<QTemporaryDir> dir;
+    if (!child) {
+        dir.emplace();
+        ASSERT_TRUE(dir->isValid());
+    }
+    const QString folder = child ? qEnvironmentVariable(folderVariable) : dir->path();
     const Writer &writer = GetParam();
-    const QString fileName = dir.filePath(QString::fromLatin1(writer.FileName));
+    const QString fileName = folder + u'/' + QString::fromLatin1(writer.FileName);
     const QByteArray old = QByteArray(writer.Name) == "SettingsStore" ? largeSettingsFile() : QByteArray(12000, 'o');
-    writeBytes(fileName, old);
+    if (!child)
+        writeBytes(fileName, old);
+    qputenv(folderVariable, QFile::encodeName(folder));
 
     // Exit code 3: the writer reported the failure; 4: it reported success.
     EXPECT_EXIT(
@@ -167,6 +180,7 @@ TEST_P(ShortWrite, ReportsTheFailureAndKeepsTheOldFile)
             std::_Exit(writer.Write(fileName) ? 4 : 3);
         },
         ::testing::ExitedWithCode(3), "");
+    qunsetenv(folderVariable);
 
     EXPECT_EQ(readBytes(fileName), old);
     // No temporary file is left beside it.

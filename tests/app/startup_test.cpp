@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <functional>
 #include <stdexcept>
 
@@ -151,19 +153,44 @@ private:
     std::function<void()> m_seen;
 };
 
+// Runs `action` once, when the watched window gets its first Show event:
+// during Show(), before the window is drawn or anything else reaches it.
+class ShowProbe : public QObject
+{
+public:
+    explicit ShowProbe(std::function<void()> action) : m_action(std::move(action)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && m_action)
+            std::exchange(m_action, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
 // A key pressed (or a timer of the program) before the window is drawn finds
-// every window there.
+// every window there. The key comes as the window is being shown, so nothing
+// else (its drawing, a late timer under load) can have come first.
 TEST_F(ProgramWindowsTest, InputBeforeTheFirstDrawingFindsEveryWindow)
 {
     windows = std::make_unique<TProgramWindows>(QStringList{QCoreApplication::applicationFilePath()},
                                                 TRestOfWindows::AfterFirstShow);
-    windows->Show();
-    ASSERT_FALSE(windows->RestOfWindowsCreated());
+    bool createdBeforeTheKey = true;
     bool keySawTheWindows = false;
     KeyProbe probe([&] { keySawTheWindows = Trender != nullptr && StatFault != nullptr && SimForm != nullptr; });
-    windows->MainWindow().installEventFilter(&probe);
-    QTest::keyClick(&windows->MainWindow(), Qt::Key_Shift);
-    windows->MainWindow().removeEventFilter(&probe);
+    ShowProbe pressKey([&] {
+        createdBeforeTheKey = windows->RestOfWindowsCreated();
+        windows->MainWindow().installEventFilter(&probe);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::sendEvent(&windows->MainWindow(), &press);
+        windows->MainWindow().removeEventFilter(&probe);
+    });
+    windows->MainWindow().installEventFilter(&pressKey);
+    windows->Show();
+    windows->MainWindow().removeEventFilter(&pressKey);
+    EXPECT_FALSE(createdBeforeTheKey);
     EXPECT_TRUE(keySawTheWindows);
     expectEveryWindowInItsFinalState();
 }

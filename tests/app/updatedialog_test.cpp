@@ -301,6 +301,34 @@ TEST_F(UpdateDialogTest, CorruptedDownloadIsRefused)
     EXPECT_TRUE(QDir(updatesFolder() + QStringLiteral("/99.0")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+TEST_F(UpdateDialogTest, ANewAttemptAfterABadChecksumReadsTheCorrectedControlFile)
+{
+    QByteArray corrupted = kPackage;
+    corrupted[3] = 'X';
+    // The server's control file lists the checksum of another package.
+    auto dialog = runUpdate(controlFile("99.0", sha(corrupted)), kPackage);
+    ASSERT_EQ(prompt.Texts().size(), 1);
+    EXPECT_TRUE(prompt.Texts()[0].startsWith(QStringLiteral("Update aborted : Signature Error #11")));
+    // Corrected on the server; the dialog opens again on "Updates are available!".
+    server.Files[kControl] = controlFile("99.0", sha(kPackage));
+    server.Requests.clear();
+    prompt.Records.clear();
+    dialog->boolUpdateAvailable = true; // as the check that offered the update left it
+    QTimer::singleShot(0, dialog.get(), [&] {
+        EXPECT_EQ(dialog->cxUpdatePageControl->currentIndex(), TUpdateAvailableDialog::pgAvailable);
+        QTimer user;
+        playUser(*dialog, user);
+        dialog->UpdateNowClick();
+    });
+    dialog->ShowUpdateDialog(QString());
+    EXPECT_EQ(server.Requests, (QStringList{kControl, kPackagePath}));
+    QFile saved(updatesFolder() + QStringLiteral("/99.0/qd70link_99.0_amd64.deb"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), kPackage);
+    ASSERT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Information);
+}
+
 TEST_F(UpdateDialogTest, AFileWithoutChecksumIsNeitherDownloadedNorInstalled)
 {
     // No checksum in the control file.
@@ -358,6 +386,14 @@ TEST_F(UpdateDialogTest, PasswordWrittenInTheClearByAnOlderVersionIsUsedThenRemo
     reg.WriteString(s, QStringLiteral("ADDR"), QStringLiteral("proxy.local"));
     reg.WriteString(s, QStringLiteral("PW"), QStringLiteral("oldplain"));
     auto dialog = makeDialog();
+    EXPECT_EQ(dialog->WebUpdate1.Proxy.Password, QStringLiteral("oldplain"));
+    // Gone from the file as soon as it was read, before any save.
+    EXPECT_EQ(reg.ReadString(s, QStringLiteral("PW"), QStringLiteral("?")), QString());
+    QFile ini(TRegistryStore::DefaultFileName());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains("oldplain"));
+    // The session keeps it: a check made later still sends it.
+    dialog->LoadProxySettings();
     EXPECT_EQ(dialog->WebUpdate1.Proxy.Password, QStringLiteral("oldplain"));
     ASSERT_TRUE(dialog->SaveProxySettings());
     EXPECT_EQ(reg.ReadString(s, QStringLiteral("PW"), QStringLiteral("?")), QString());
@@ -460,13 +496,22 @@ TEST_F(UpdateDialogTest, EveryFileUnmarkedKeepsNextDisabledAndCancelStopsTheUpda
     auto dialog = makeDialog();
     ASSERT_TRUE(dialog->CheckForUpdate(false));
     bool nextEnabled = true;
-    QTimer::singleShot(0, dialog.get(), [&] {
-        EXPECT_EQ(dialog->cxUpdatePageControl->currentIndex(), TUpdateAvailableDialog::pgFiles);
+    bool seen = false;
+    // The update reads the control file anew first: the user acts once the
+    // file list is shown.
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, dialog.get(), [&] {
+        if (seen || dialog->cxUpdatePageControl->currentIndex() != TUpdateAvailableDialog::pgFiles)
+            return;
+        seen = true;
         dialog->checklist->item(0)->setCheckState(Qt::Unchecked);
         nextEnabled = dialog->NextFilesBtn->isEnabled();
         dialog->boolUpdateStatus = 2;
     });
+    user.start();
     dialog->UpdateNowClick();
+    EXPECT_TRUE(seen);
     EXPECT_FALSE(nextEnabled);
     EXPECT_TRUE(dialog->boolAbortAutoUpdate);
     EXPECT_FALSE(server.Requests.contains(kPackagePath));

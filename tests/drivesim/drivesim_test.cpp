@@ -200,12 +200,12 @@ INSTANTIATE_TEST_SUITE_P(Media, DriveSimMedia,
 
 TEST(DriveSim, RunReverseAndResetActOnTheStatus)
 {
-    DriveSimulator sim(Medium::Tcp, {"--trip", "5"});
+    DriveSimulator sim(Medium::Tcp, {"--trip", "2"});
     ASSERT_TRUE(sim.isReady()) << sim.errorString().toStdString();
     Master master(sim, Medium::Tcp);
     ASSERT_TRUE(master.writeMany(0x000E, {1, 1})) << "acceleration and deceleration 0.1 s";
 
-    EXPECT_EQ(master.read(0x2520, 2), (std::vector<uint16_t>{0x0008, 5})) << "tripped, fault 5";
+    EXPECT_EQ(master.read(0x2520, 2), (std::vector<uint16_t>{0x0008, 2})) << "tripped, fault 2";
     ASSERT_TRUE(master.write(0x2501, 0x0001));
     EXPECT_EQ(master.readOne(0x2524), 0) << "a tripped drive does not run";
     ASSERT_TRUE(master.write(0x2501, 0x0008));
@@ -297,6 +297,25 @@ TEST(DriveSimFaults, ExceptionForRegisterRange)
     EXPECT_EQ(master.readOne(0x000C), 6000);
 }
 
+TEST(DriveSimFaults, WriteExceptionRefusesWritesAndAnswersReads)
+{
+    // A drive that refuses a command word write but lets it be read.
+    DriveSimulator sim(Medium::Tcp, {"--write-exception", "4:0x2501", "--exception", "2:0x0105"});
+    ASSERT_TRUE(sim.isReady()) << sim.errorString().toStdString();
+    Master master(sim, Medium::Tcp);
+    EXPECT_EQ(master.read(0x2501, 2).size(), 2u) << "the command word is read";
+    EXPECT_FALSE(master.write(0x2501, 0x0001));
+    EXPECT_EQ(master.error(), EMBXSFAIL);
+    EXPECT_FALSE(master.writeMany(0x2501, {0x0001, 100}));
+    EXPECT_EQ(master.error(), EMBXSFAIL);
+    EXPECT_EQ(master.readOne(0x2501), 0) << "nothing of the refused writes was stored";
+    ASSERT_TRUE(master.write(0x2502, 1000)) << "the next register takes writes";
+    EXPECT_EQ(master.readOne(0x2502), 1000);
+    // The two forms side by side: --exception still refuses reads too.
+    EXPECT_TRUE(master.read(0x0105, 1).empty());
+    EXPECT_EQ(master.error(), EMBXILADD);
+}
+
 TEST(DriveSimFaults, SilentAddress)
 {
     DriveSimulator sim(Medium::RtuOverTcp, {"--address", "1-2", "--silent", "2"});
@@ -385,6 +404,72 @@ TEST(DriveSimLauncher, ReportsASimulatorThatCannotStart)
     EXPECT_TRUE(sim.errorString().contains("unknown model code 999")) << sim.errorString().toStdString();
 }
 
+TEST(DriveSimLauncher, RefusesAFaultCodeNoDriveReports)
+{
+    // Reserved codes of the fault table, none, and beyond the table.
+    for (const QStringList &arguments : {QStringList{"--trip", "5"}, QStringList{"--trip", "37"},
+                                         QStringList{"--trip-after", "100:17"}, QStringList{"--trip", "0"},
+                                         QStringList{"--trip-after", "100:41"}}) {
+        DriveSimulator sim(Medium::Tcp, arguments);
+        EXPECT_FALSE(sim.isReady()) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(sim.errorString().contains("is no fault code a drive reports")) << sim.errorString().toStdString();
+    }
+}
+
+// The motor current as a drive measures it: nothing at a standstill, the
+// small magnetising current near 0 Hz, rising with speed and with the load
+// of accelerating.
+TEST(DriveSim, MotorCurrentFollowsSpeedAndLoad)
+{
+    DriveSimulator sim(Medium::Tcp, {"--model", "210"}); // 7.5 kW: tens of amperes
+    ASSERT_TRUE(sim.isReady()) << sim.errorString().toStdString();
+    Master master(sim, Medium::Tcp);
+    const auto motor = master.read(0x0200, 2); // no-load and rated current, 0.1 A
+    ASSERT_EQ(motor.size(), 2u);
+    const double rated = motor[1] / 10.0;
+    ASSERT_GT(rated, 10.0);
+    EXPECT_EQ(master.readOne(0x2527), 0) << "stopped: no current";
+
+    // A slow ramp (60 s to full speed): 1 Hz per second.
+    ASSERT_TRUE(master.writeMany(0x000E, {600, 600}));
+    ASSERT_TRUE(master.writeMany(0x2501, {0x0001, 6000}));
+    QThread::msleep(300);
+    auto block = master.read(0x2524, 4); // frequency, voltage, DC bus, current
+    ASSERT_EQ(block.size(), 4u);
+    ASSERT_GT(block[0], 0);
+    ASSERT_LT(block[0], 100) << "still below 1 Hz";
+    const double nearZero = block[3] / 10.0;
+    EXPECT_LT(nearZero, 0.1 * rated) << "near 0 Hz only a little magnetising current";
+
+    // Full speed at once, then at rest on it: the current of the load alone.
+    ASSERT_TRUE(master.writeMany(0x000E, {1, 1}));
+    ASSERT_TRUE(waitFor(master, 0x2524, 6000));
+    QThread::msleep(150);
+    const double fullSpeed = master.readOne(0x2527) / 10.0;
+    EXPECT_NEAR(fullSpeed, 0.6 * rated, 0.03 * rated) << "60 % of rated at full speed";
+
+    // Down to 30 Hz and settled, then accelerating through 30 Hz again.
+    ASSERT_TRUE(master.write(0x2502, 3000));
+    ASSERT_TRUE(waitFor(master, 0x2524, 3000));
+    QThread::msleep(150);
+    const double halfSpeed = master.readOne(0x2527) / 10.0;
+    EXPECT_LT(halfSpeed, fullSpeed) << "less at half speed";
+    EXPECT_GT(halfSpeed, nearZero);
+    ASSERT_TRUE(master.writeMany(0x000E, {600, 600}));
+    ASSERT_TRUE(master.write(0x2502, 6000));
+    QThread::msleep(300);
+    block = master.read(0x2524, 4);
+    ASSERT_EQ(block.size(), 4u);
+    ASSERT_LT(block[0], 3200) << "still near 30 Hz";
+    EXPECT_GT(block[3] / 10.0, halfSpeed + 0.1 * rated) << "accelerating the load takes more";
+
+    // Stopped again: no current.
+    ASSERT_TRUE(master.writeMany(0x000E, {1, 1}));
+    ASSERT_TRUE(master.write(0x2501, 0x0000));
+    ASSERT_TRUE(waitFor(master, 0x2524, 0));
+    EXPECT_EQ(master.readOne(0x2527), 0);
+}
+
 TEST(DriveSimSwitches, TripStopsTheRunningMotorAndReportsTheFault)
 {
     DriveSimulator sim(Medium::Tcp);
@@ -395,7 +480,7 @@ TEST(DriveSimSwitches, TripStopsTheRunningMotorAndReportsTheFault)
     ASSERT_TRUE(waitFor(master, 0x2524, 4000));
 
     ASSERT_TRUE(sim.tripDrives());
-    ASSERT_TRUE(waitFor(master, 0x2521, 5)) << "fault code 5";
+    ASSERT_TRUE(waitFor(master, 0x2521, 2)) << "by default fault 2, over current at stop";
     EXPECT_EQ(master.readOne(0x2520) & 0x0009, 0x0008) << "fault bit set, not running";
     EXPECT_EQ(master.readOne(0x2524), 0) << "the motor coasts";
     ASSERT_TRUE(master.write(0x2501, 0x0008));

@@ -68,7 +68,7 @@ protected:
     // The write frames of one exchange.
     QStringList CycleWrites()
     {
-        const qsizetype before = Frames().size();
+        const qsizetype before = SettledFrameCount();
         Keypad_Cycle(state, face);
         QStringList writes;
         const QStringList frames = Frames();
@@ -104,6 +104,26 @@ TEST_F(KeypadLinkTest, CommandFramesAtTheDrive)
     state.Requests.Reference = true;
     EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2502, 3000)});
     EXPECT_EQ(face.ReferenceText, Keypad_ReferenceOfKnob(50.0, 600000));
+}
+
+TEST_F(KeypadLinkTest, ARefusedCommandIsNotRepeatedAndTheLedsShowTheDrivesState)
+{
+    // A drive that lets its command word be read but refuses writes to it.
+    StartDrive({"--trip", "2", "--write-exception", "4:0x2501"});
+    state.Requests.Reset = true;
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0008)}) << "the reset went out";
+    EXPECT_FALSE(state.ResetClearPending) << "nothing to take back of a refused reset";
+    EXPECT_TRUE(face.FaultLed) << "still tripped, as the drive says";
+    EXPECT_EQ(face.FaultLabel, QStringLiteral("OC"));
+
+    state.Requests.Run = true;
+    EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0001)}) << "the run command went out";
+    EXPECT_FALSE(state.Requests.Run);
+    EXPECT_FALSE(state.DriveRunning);
+    EXPECT_FALSE(face.RunLed) << "the drive does not run";
+    EXPECT_FALSE(face.CommLost) << "the drive answers";
+    EXPECT_EQ(CycleWrites(), QStringList{}) << "a refused command is not sent again";
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
 }
 
 TEST_F(KeypadLinkTest, TheResetBitIsClearedInTheNextExchange)
@@ -276,7 +296,7 @@ TEST_F(KeypadLinkTest, ALoopStepAndAKeypadExchangeAlternate)
         EXPECT_GT(Frames().size(), before);
         EXPECT_EQ(BusToken, 1);
         // The loop's turn: the keypad's ticks send nothing.
-        before = Frames().size();
+        before = SettledFrameCount();
         EXPECT_TRUE(Keypad_TimerTick(state, face));
         EXPECT_EQ(Frames().size(), before);
         SynchronizeWithKeypad(keypadRequest);

@@ -6,6 +6,7 @@
 #include "model/modellookup.h"
 #include "model/oscaccess.h"
 #include "model/sharedfile.h"
+#include "support/fullfolder.h"
 #include "support/scriptedprompt.h"
 #include "support/simmodel.h"
 #include "support/qstringprint.h"
@@ -282,7 +283,33 @@ TEST_F(MonitorFile, MissingOrUnwritableFileSaysFileError)
     ScriptedPrompt prompt;
     EXPECT_FALSE(Monitor_LoadSetupFile(path("missing.QDM"), 0));
     EXPECT_FALSE(Monitor_SaveSetupFile(path("no/such/folder/x.QDM"), snapshot()));
-    EXPECT_EQ(prompt.Texts(), (QStringList{QStringLiteral("FILE ERROR!"), QStringLiteral("FILE ERROR!")}));
+    EXPECT_EQ(prompt.Texts(), (QStringList{QStringLiteral("FILE ERROR!"),
+                                           QStringLiteral("FILE ERROR!\r\rThe file %1 could not be written: No such "
+                                                          "file or directory.\rNo file was written.")
+                                               .arg(path("no/such/folder/x.QDM"))}));
+}
+
+TEST_F(MonitorFile, SaveOnAFullDiskNamesTheCauseAndKeepsTheEarlierFile)
+{
+    qd70test::FullFolder full(4096); // one page, taken by the earlier file
+    ASSERT_TRUE(full.ok()) << qPrintable(full.error());
+    const QString name = full.filePath(QStringLiteral("setup.QDM"));
+    {
+        QFile earlier(name);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier set-up");
+    }
+    ScriptedPrompt prompt;
+    EXPECT_FALSE(Monitor_SaveSetupFile(name, snapshot()));
+    EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("FILE ERROR!\r\rThe file %1 could not be written: No space "
+                                                         "left on device.\rThe previous file was kept.")
+                                              .arg(name)});
+    ASSERT_EQ(prompt.Records.size(), 1);
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+    QFile earlier(name);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("earlier set-up"));
+    EXPECT_EQ(QDir(full.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("setup.QDM")});
 }
 
 } // namespace

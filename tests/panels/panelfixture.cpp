@@ -49,15 +49,29 @@ void PanelLinkTest::StartDrive(const QStringList &arguments)
     ASSERT_TRUE(Online);
 }
 
-QStringList PanelLinkTest::Frames()
+namespace {
+
+QStringList framesOf(const QString &log)
 {
     static const QRegularExpression frame(QStringLiteral(", frame ([0-9A-F ]+)$"),
                                           QRegularExpression::MultilineOption);
     QStringList frames;
-    auto it = frame.globalMatch(sim->log());
+    auto it = frame.globalMatch(log);
     while (it.hasNext())
         frames << it.next().captured(1).trimmed();
     return frames;
+}
+
+} // namespace
+
+QStringList PanelLinkTest::Frames()
+{
+    return framesOf(sim->log());
+}
+
+qsizetype PanelLinkTest::SettledFrameCount()
+{
+    return framesOf(sim->settledLog()).size();
 }
 
 } // namespace qd70test

@@ -26,6 +26,9 @@ protected:
     void StartDrive(const QStringList &arguments = {});
     // The request frames the simulator received so far, as "01 10 25 01 ..." texts.
     QStringList Frames();
+    // How many frames the simulator had received before this call, every
+    // one of them (see DriveSimulator::settledLog): the baseline of a count.
+    qsizetype SettledFrameCount();
 
     std::unique_ptr<DriveSimulator> sim;
     std::unique_ptr<TSerialSetup> setup;

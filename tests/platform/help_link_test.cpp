@@ -60,6 +60,12 @@ TEST(Help, BindsOnlyAnExistingFileOfTheProgramFolder)
     EXPECT_EQ(help.HelpTopic(QStringLiteral("Keypad")), 1);
     ASSERT_EQ(recorder.opened.size(), 1);
     EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(file.fileName()));
+    // A Windows path names the same file: its name follows the last "\\".
+    for (const char *windowsPath : {"C:\\x\\QD70LINKP.hlp", "QD70LINKP.hlp", "C:\\x/y\\QD70LINKP.hlp"}) {
+        THelp other(nullptr, folder.path());
+        other.SetChmFile(QString::fromLatin1(windowsPath));
+        EXPECT_EQ(other.GetChmFile(), file.fileName()) << windowsPath;
+    }
 
     // A later file that does not exist changes nothing.
     help.SetChmFile(QStringLiteral("Other.hlp"));

@@ -1,5 +1,7 @@
 #include "platform/widgets/reportcommands.h"
 #include "support/filedialogdriver.h"
+#include "support/fullfolder.h"
+#include "support/permissionbits.h"
 #include "support/reportreaders.h"
 #include "support/scriptedprompt.h"
 
@@ -364,16 +366,45 @@ TEST_F(ReportFiles, FailedExportKeepsTheEarlierFile)
     old.close();
     TReportDocument d = sampleDocument(1, false);
     d.Blocks.clear();
-    ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-    const bool writable = QFile(m_dir.filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly);
-    QFile::remove(m_dir.filePath(QStringLiteral("probe")));
-    const TReportExportResult result = Report_Export(d, TReportFormat::Xls, file);
-    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (writable)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    TReportExportResult result;
+    {
+        // The folder's permission bits count for root too.
+        PermissionBitsEnforced bits;
+        ASSERT_TRUE(bits.ok());
+        ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        result = Report_Export(d, TReportFormat::Xls, file);
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     EXPECT_FALSE(result.Ok);
+    EXPECT_TRUE(result.Error.endsWith(QStringLiteral("could not be written: Permission denied")))
+        << qPrintable(result.Error);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("earlier export"));
+}
+
+TEST_F(ReportFiles, FullDiskNamesTheCauseInEveryFormatAndKeepsTheEarlierFile)
+{
+    const TReportDocument d = sampleDocument(150);
+    for (const TReportFormat format : ReportFormats) {
+        const TReportFormatInfo info = Report_FormatInfo(format);
+        FullFolder full(8 * 1024); // room for the earlier file and a page more
+        ASSERT_TRUE(full.ok()) << qPrintable(full.error());
+        // Picture formats write one file per page, the first one first.
+        const QString file = full.filePath(QStringLiteral("report.") + info.Extension);
+        const QString first = Report_OutputFiles(format, file, 2).value(0);
+        QFile old(first);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("earlier export");
+        old.close();
+        const TReportExportResult result = Report_Export(d, format, file);
+        EXPECT_FALSE(result.Ok) << qPrintable(info.Caption);
+        EXPECT_TRUE(result.Error.contains(QStringLiteral("could not be written: No space left on device")))
+            << qPrintable(info.Caption) << ": " << qPrintable(result.Error);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("earlier export")) << qPrintable(info.Caption);
+        EXPECT_EQ(QDir(full.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(first).fileName()})
+            << qPrintable(info.Caption);
+    }
 }
 
 // ---- Commands ---------------------------------------------------------------------------------

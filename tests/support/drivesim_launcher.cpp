@@ -1,8 +1,11 @@
 #include "support/drivesim_launcher.h"
 
 #include <csignal>
+#include <cstdint>
 
 #include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
@@ -13,7 +16,7 @@ namespace {
 constexpr int StartTimeoutMs = 10000;
 }
 
-DriveSimulator::DriveSimulator(Medium medium, const QStringList &arguments)
+DriveSimulator::DriveSimulator(Medium medium, const QStringList &arguments) : m_medium(medium)
 {
     QStringList args;
     switch (medium) {
@@ -105,6 +108,73 @@ QString DriveSimulator::log()
     }
     m_log += QString::fromLocal8Bit(m_sim.readAllStandardError());
     return m_log;
+}
+
+namespace {
+
+// Reads the model register (function 3, 0x0D00, one word).
+const QByteArray ModelReadPdu = QByteArray::fromHex("030D000001");
+
+QByteArray rtuFrame(int address, const QByteArray &pdu)
+{
+    QByteArray frame = char(address) + pdu;
+    std::uint16_t crc = 0xFFFF;
+    for (const char byte : std::as_const(frame)) {
+        crc ^= static_cast<std::uint8_t>(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    }
+    return frame + char(crc & 0xFF) + char(crc >> 8);
+}
+
+QByteArray tcpFrame(int address, const QByteArray &pdu)
+{
+    QByteArray frame = QByteArray::fromHex("515900000000");
+    frame[5] = char(pdu.size() + 1);
+    return frame + char(address) + pdu;
+}
+
+} // namespace
+
+QString DriveSimulator::settledLog(int address)
+{
+    constexpr int WaitMs = 10000;
+    if (m_sim.state() != QProcess::Running)
+        return log();
+    if (m_medium == Medium::RtuSerial) {
+        // No second line to the drive: until nothing more came for a while.
+        QDeadlineTimer deadline(WaitMs);
+        qsizetype size = -1;
+        while (!deadline.hasExpired() && log().size() != size) {
+            size = log().size();
+            QThread::msleep(300);
+        }
+        return log();
+    }
+    // The simulator serves its connections in turn, each for what it has
+    // received: once its second answer on a new connection is back, every
+    // byte the others had received before the first one was served.
+    const bool tcp = m_medium == Medium::Tcp;
+    const QByteArray request = tcp ? tcpFrame(address, ModelReadPdu) : rtuFrame(address, ModelReadPdu);
+    // The answer: the header or address, function 3, 2 bytes, the word (and a CRC).
+    const qsizetype answerSize = tcp ? 7 + 4 : 1 + 4 + 2;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_port);
+    bool ok = socket.waitForConnected(WaitMs);
+    for (int round = 0; round < 2 && ok; ++round) {
+        socket.write(request);
+        ok = socket.waitForBytesWritten(WaitMs);
+        QByteArray answer;
+        while (ok && answer.size() < answerSize) {
+            ok = socket.bytesAvailable() > 0 || socket.waitForReadyRead(WaitMs);
+            answer += socket.readAll();
+        }
+        ok = ok && answer.size() == answerSize && answer.at(tcp ? 7 : 1) == 3;
+    }
+    if (!ok)
+        qWarning("the simulator did not answer on a connection of its own (%s): its log may not be complete",
+                 qPrintable(socket.errorString()));
+    return log();
 }
 
 void DriveSimulator::stop()

@@ -33,11 +33,19 @@ public:
     // What the simulator wrote on standard error so far (the pipe is read
     // here, no event loop needed).
     QString log();
+    // The log once every request sent to the simulator before this call is
+    // in it, also those it never answered (to an address it does not serve,
+    // or that the master gave up waiting for) and that it reads late under
+    // load: on TCP media two requests of its own on a connection of its own
+    // (a read of the model register of `address`) go through after them; on a serial
+    // line the log must stay unchanged for a while. Take it before counting
+    // what a step sends.
+    QString settledLog(int address = 1);
 
     void stop();
 
     // Runtime switches: trip every drive (fault code of --trip-after, default
-    // 5), and freeze or thaw the measured signals. False when not running.
+    // 2), and freeze or thaw the measured signals. False when not running.
     bool tripDrives();
     bool toggleFreeze();
     // The drive hangs: the simulator process stops (its connections stay up,
@@ -49,6 +57,7 @@ private:
     bool startSerialLine();
     static void endProcess(QProcess &process);
 
+    Medium m_medium = Medium::Tcp;
     QProcess m_sim;
     QProcess m_socat;
     std::unique_ptr<QTemporaryDir> m_dir;

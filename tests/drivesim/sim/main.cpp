@@ -37,8 +37,11 @@ Drives:
   --project FILE           model, version and parameter values of a project or backup
                            file, for the drives of --address (--model/--version win)
   --trip CODE              start the --address drives tripped with this fault code
+                           (one of the drive's fault table: 1-40 but the reserved
+                           5, 17, 22, 36 and 37)
   --trip-after MS[:CODE]   trip every drive MS milliseconds after the start (fault
-                           CODE, default 5); SIGUSR1 trips them at any time
+                           CODE, default 2 "over current at stop"); SIGUSR1 trips
+                           them at any time
   --freeze-after MS[:REG]  MS milliseconds after the start the measured signals
                            (or only register REG) freeze at their value while the
                            motor moves on; SIGUSR2 freezes, a second SIGUSR2 thaws
@@ -46,6 +49,8 @@ Drives:
 Faults:
   --exception CODE:FIRST[-LAST]  answer requests touching these registers with this
                            exception code (repeatable; registers in decimal or 0x hex)
+  --write-exception CODE:FIRST[-LAST]  the same for writes only: reads of these
+                           registers are answered (a drive that refuses a command)
   --silent ADDR            this address never answers (repeatable)
   --report-model CODE      the model register shows this code (one no model has, say)
   --report-version NUMBER  the version register shows this number (one no table row has, say)
@@ -106,6 +111,15 @@ void timedSwitch(const std::string &text, const char *what, int &ms, int &value)
         value = static_cast<int>(number(text.substr(colon + 1), what));
     if (ms < 0)
         fail(std::string(what) + " wants a time of 0 or more");
+}
+
+// A drive trips only with a fault of its table: a reserved code would show
+// as "Reserved" where a real drive never shows it.
+void checkFaultCode(int code, const char *what)
+{
+    if (!isDriveFaultCode(code))
+        fail(std::string(what) + ": " + std::to_string(code)
+             + " is no fault code a drive reports (1-40 but the reserved 5, 17, 22, 36 and 37)");
 }
 
 std::vector<std::string> split(const std::string &text, char separator)
@@ -259,27 +273,29 @@ int main(int argc, char **argv)
             projectPath = value;
         } else if (arg == "--trip") {
             tripCode = static_cast<int>(number(value, "--trip"));
+            checkFaultCode(tripCode, "--trip");
         } else if (arg == "--trip-after") {
             timedSwitch(value, "--trip-after", server.switches.tripAfterMs, server.switches.tripCode);
+            checkFaultCode(server.switches.tripCode, "--trip-after");
         } else if (arg == "--freeze-after") {
             int reg = 0;
             timedSwitch(value, "--freeze-after", server.switches.freezeAfterMs, reg);
             if (reg < 0 || reg > 0xFFFF)
                 fail("--freeze-after: register 0 to 0xFFFF");
             server.switches.freezeRegister = static_cast<std::uint16_t>(reg);
-        } else if (arg == "--exception") {
+        } else if (arg == "--exception" || arg == "--write-exception") {
             const auto colon = value.find(':');
             if (colon == std::string::npos)
-                fail("--exception wants CODE:FIRST[-LAST]");
+                fail(arg + " wants CODE:FIRST[-LAST]");
             const std::string range = value.substr(colon + 1);
             const auto dash = range.find('-');
-            const long code = number(value.substr(0, colon), "--exception");
-            const long first = number(range.substr(0, dash), "--exception");
-            const long last = dash == std::string::npos ? first : number(range.substr(dash + 1), "--exception");
+            const long code = number(value.substr(0, colon), arg.c_str());
+            const long first = number(range.substr(0, dash), arg.c_str());
+            const long last = dash == std::string::npos ? first : number(range.substr(dash + 1), arg.c_str());
             if (code < 1 || code > 255 || first < 0 || last > 0xFFFF || first > last)
-                fail("bad --exception " + value);
+                fail("bad " + arg + " " + value);
             driveFaults.exceptionRanges.push_back({static_cast<int>(code), static_cast<std::uint16_t>(first),
-                                                   static_cast<std::uint16_t>(last)});
+                                                   static_cast<std::uint16_t>(last), arg == "--write-exception"});
         } else if (arg == "--report-model") {
             driveFaults.reportedModelCode = static_cast<int>(number(value, "--report-model"));
         } else if (arg == "--report-version") {

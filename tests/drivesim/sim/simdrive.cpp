@@ -6,6 +6,12 @@
 
 namespace drivesim {
 
+bool isDriveFaultCode(int code)
+{
+    return code >= 1 && code <= HighestFaultCode
+        && std::find(std::begin(ReservedFaultCodes), std::end(ReservedFaultCodes), code) == std::end(ReservedFaultCodes);
+}
+
 namespace {
 
 constexpr std::uint8_t ExIllegalFunction = 1;
@@ -111,10 +117,10 @@ std::vector<std::uint8_t> Drive::handle(const std::uint8_t *pdu, std::size_t len
             --m_faults.busyCount;
         return exceptionReply(function, ExBusy);
     }
-    const auto forcedException = [this](std::uint16_t first, std::uint16_t count) -> int {
+    const auto forcedException = [this](std::uint16_t first, std::uint16_t count, bool write) -> int {
         const int last = first + count - 1;
         for (const auto &range : m_faults.exceptionRanges)
-            if (first <= range.last && last >= range.first)
+            if (first <= range.last && last >= range.first && (write || !range.writesOnly))
                 return range.code;
         return 0;
     };
@@ -128,7 +134,7 @@ std::vector<std::uint8_t> Drive::handle(const std::uint8_t *pdu, std::size_t len
         const std::uint16_t count = be16(pdu + 3);
         if (count < 1 || count > 125)
             return exceptionReply(function, ExIllegalValue);
-        if (int code = forcedException(first, count))
+        if (int code = forcedException(first, count, false))
             return exceptionReply(function, static_cast<std::uint8_t>(code));
         return readRegisters(function, first, count);
     }
@@ -152,7 +158,7 @@ std::vector<std::uint8_t> Drive::handle(const std::uint8_t *pdu, std::size_t len
             for (std::size_t i = 0; i < count; ++i)
                 words.push_back(be16(pdu + 6 + 2 * i));
         }
-        if (int code = forcedException(first, static_cast<std::uint16_t>(words.size())))
+        if (int code = forcedException(first, static_cast<std::uint16_t>(words.size()), true))
             return exceptionReply(function, static_cast<std::uint8_t>(code));
         if (int code = checkWrite(first, words))
             return exceptionReply(function, static_cast<std::uint8_t>(code));
@@ -311,6 +317,7 @@ void Drive::advanceTo(Clock::time_point now)
             m_frequency += target > m_frequency ? step : -step;
     }
     m_ramping = m_frequency != target;
+    m_accelerating = m_ramping && std::abs(target) > std::abs(m_frequency);
     refreshSignals();
 }
 
@@ -349,12 +356,20 @@ void Drive::refreshSignals()
     const double bus = ratedVoltage * std::numbers::sqrt2 * (1.0 + 0.005 * wobble)
         * (m_ramping && moving ? 1.03 : 1.0);
     m_signals[RegDcBusVoltage].value = clampWord(bus);
+    // Motor current: the magnetising part (the no-load current) builds with
+    // the V/f voltage over the first hertz, the torque part rises with speed
+    // (60 % of rated at full speed) and with accelerating the load (a quarter
+    // of rated, also growing with the field); none at a standstill.
     double amps = 0.0;
     if (moving) {
-        amps = noLoadCurrent + std::max(0.6 * ratedCurrent - noLoadCurrent, 0.0) * f / maxFrequency;
-        if (m_ramping)
-            amps += 0.3 * ratedCurrent;
-        amps *= 1.0 + 0.01 * wobble;
+        const double field = std::min(f / FieldBuildUpHz, 1.0);
+        const double magnetising = noLoadCurrent * field;
+        const double fullSpeedTorque
+            = std::sqrt(std::max(std::pow(0.6 * ratedCurrent, 2) - std::pow(noLoadCurrent, 2), 0.0));
+        double torque = fullSpeedTorque * f / maxFrequency;
+        if (m_accelerating)
+            torque += 0.25 * ratedCurrent * field;
+        amps = std::hypot(magnetising, torque) * (1.0 + 0.01 * wobble);
     }
     m_signals[RegOutputCurrent].value = clampWord(amps * 10.0);
     m_signals[RegAnalogAvi].value = clampWord((50.0 + 20.0 * std::sin(t / 5.0)) * 10.0);

@@ -29,6 +29,16 @@ enum : std::uint16_t {
     RegAnalogAci = 0x252D,
 };
 
+// Below this output frequency the motor's field is still building up (the V/f
+// voltage is small): its current is a small part of the no-load current.
+inline constexpr double FieldBuildUpHz = 5.0;
+
+// Fault codes of the drive's fault table that no drive reports (reserved).
+inline constexpr int ReservedFaultCodes[] = {5, 17, 22, 36, 37};
+inline constexpr int HighestFaultCode = 40;
+// A fault code a drive can report: 1 to 40, not reserved.
+bool isDriveFaultCode(int code);
+
 // Command word bits and status word bits.
 enum : std::uint16_t {
     CmdRun = 0x0001,
@@ -79,6 +89,7 @@ struct DriveFaults
         int code;
         std::uint16_t first;
         std::uint16_t last;
+        bool writesOnly = false; // reads of the range are answered
     };
     std::vector<ExceptionRange> exceptionRanges;
     int busyCount = 0; // requests answered with "busy" (exception 6); -1 = every request
@@ -138,6 +149,7 @@ private:
     Clock::time_point m_start;
     double m_frequency = 0.0; // signed output frequency, negative = reverse
     bool m_ramping = false;
+    bool m_accelerating = false;
     int m_faultCode = 0;
     std::map<std::uint16_t, std::uint16_t> m_frozen; // register -> held word
 };
@@ -147,7 +159,7 @@ private:
 struct RuntimeSwitches
 {
     int tripAfterMs = -1;      // trip the drives this long after the start
-    int tripCode = 5;          // fault code of a trip by time or by SIGUSR1
+    int tripCode = 2;          // fault code of a trip by time or by SIGUSR1 (OC at stop)
     int freezeAfterMs = -1;    // freeze this long after the start
     std::uint16_t freezeRegister = 0; // 0 = every moving signal
 };
