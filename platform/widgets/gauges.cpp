@@ -430,6 +430,15 @@ QRectF TiSlidingScale::ScaleWindow() const
     return QRectF(rect()).adjusted(4, 4, -4, -4);
 }
 
+QLineF TiSlidingScale::PointerLine() const
+{
+    // From below the numbers down through the ticks: the number at the
+    // pointer reads between the marker and the line.
+    const QRectF window = ScaleWindow();
+    return {QPointF(window.center().x(), window.top() + window.height() * 0.5),
+            QPointF(window.center().x(), window.bottom() - 2)};
+}
+
 QFont TiSlidingScale::labelFont() const
 {
     QFont font = this->font();
@@ -490,7 +499,7 @@ void TiSlidingScale::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const double cx = window.center().x();
     p.setPen(QPen(isEnabled() ? QColor(210, 20, 20) : QColor(150, 150, 150), 2.5));
-    p.drawLine(QPointF(cx, window.top() + 2), QPointF(cx, window.bottom() - 2));
+    p.drawLine(PointerLine());
     QPainterPath marker;
     marker.moveTo(cx - 7, window.top() + 1);
     marker.lineTo(cx + 7, window.top() + 1);

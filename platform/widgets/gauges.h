@@ -138,6 +138,8 @@ public:
     // when the number would not fit whole inside the window (it is not drawn).
     QRectF ScaleWindow() const;
     QRectF TickLabelRect(double tick) const;
+    // The fixed pointer's line under its marker.
+    QLineF PointerLine() const;
 
     QSize sizeHint() const override;
 

@@ -361,7 +361,8 @@ TEST(AngularGauge, TheNeedleAtRestCoversNoScaleNumber)
 }
 
 // The sliding scale shows its numbers whole: a number at the window's edge
-// is left out rather than cut, wherever the scale stands.
+// is left out rather than cut, and the pointer's line covers none, wherever
+// the scale stands.
 TEST(SlidingScale, ShowsOnlyWholeNumbers)
 {
     for (const double span : {200.0, 100.0, 20.0, 2000.0})
@@ -379,6 +380,10 @@ TEST(SlidingScale, ShowsOnlyWholeNumbers)
                     continue;
                 ++shown;
                 EXPECT_TRUE(window.contains(label)) << tick;
+                // Nor under the pointer's line.
+                const QLineF pointer = scale.PointerLine();
+                const QRectF line = QRectF(pointer.p1(), pointer.p2()).normalized().adjusted(-1.5, 0, 1.5, 0);
+                EXPECT_FALSE(label.intersects(line)) << tick;
                 const QString text = Instrument_FormatNumber(tick, 0);
                 EXPECT_GE(label.width(), QFontMetricsF(scale.font()).horizontalAdvance(text) * 0.5) << tick;
             }
