@@ -128,20 +128,20 @@ TEST_F(WindowLayout, NothingIsCutInAnyWindow)
     form().resize(1184, 712);
     for (const char *tab : {"HOME", "EDIT", "STARTUP AND DIAGNOSTICS", "HELP"}) {
         form().RibbonMenu->SetActiveTab(form().RibbonMenu->Tab(QString::fromLatin1(tab)));
-        look(QStringLiteral("main-") + QString::fromLatin1(tab).section(QLatin1Char(' '), 0, 0).toLower(), &form());
+        look(QStringLiteral("ribbon-") + QString::fromLatin1(tab).section(QLatin1Char(' '), 0, 0).toLower(), &form());
     }
     form().RibbonMenu->SetActiveTab(form().RibbonMenu->Tab(QStringLiteral("HOME")));
     form().ShowHelpScreen();
-    look(QStringLiteral("main-help-page"), &form());
+    look(QStringLiteral("help-page"), &form());
     form().ShowParameterScreen();
-    look(QStringLiteral("main-overview"), &form());
+    look(QStringLiteral("overview"), &form());
     // As large as a 1600 x 1000 screen shows it maximised: the overview's columns whole.
     form().resize(1600, 960);
-    look(QStringLiteral("main-overview-large"), &form());
+    look(QStringLiteral("overview-large"), &form());
     EXPECT_LE(ParameterOverview->PRMGRID->header()->length(), ParameterOverview->PRMGRID->viewport()->width());
     form().resize(1184, 712);
     Backstage_Show();
-    look(QStringLiteral("main-backstage"), &form());
+    look(QStringLiteral("backstage"), &form());
     Backstage_Hide();
     form().ShowWelcomeScreen();
 
