@@ -2,9 +2,13 @@
 
 #include "app/mainform.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QScreen>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 const char *const PlaceProperty = "qd70FramePlace";
@@ -24,8 +28,30 @@ void Application_KeepDialogPlace(QObject *receiver, QEvent *event)
         return;
     }
     const QVariant place = dialog->property(PlaceProperty);
-    if (place.isValid() && dialog->pos() != place.toPoint())
-        dialog->move(place.toPoint());
+    if (place.isValid()) {
+        if (dialog->pos() != place.toPoint())
+            dialog->move(place.toPoint());
+        return;
+    }
+    // The first opening: centred over the window it was opened from (its
+    // owner, else the active window, else the main window), whether it has
+    // an owner or not, as every dialog and message box of the program opens.
+    // A dialog its code placed before showing keeps that place.
+    if (dialog->testAttribute(Qt::WA_Moved))
+        return;
+    QWidget *over = dialog->parentWidget() != nullptr ? dialog->parentWidget()->window() : QApplication::activeWindow();
+    if (over == nullptr || over == dialog || !over->isVisible())
+        over = MainForm;
+    if (over == nullptr || over == dialog || !over->isVisible())
+        return;
+    QRect frame(QPoint(0, 0), dialog->size());
+    frame.moveCenter(over->frameGeometry().center());
+    if (const QScreen *screen = over->screen()) {
+        const QRect room = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width())));
+        frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height())));
+    }
+    dialog->move(frame.topLeft());
 }
 
 bool TQD70Application::notify(QObject *receiver, QEvent *event)

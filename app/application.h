@@ -18,5 +18,6 @@ public:
 // Before an event reaches its receiver: a dialog that hides remembers where
 // its frame stood, and one that shows again is put back there (the frame's
 // place, so that a window manager does not move it down by its title bar on
-// each reopening). A dialog that places itself as it shows still does.
+// each reopening). The first time, it opens centred over the window it was
+// opened from. A dialog that places itself as it shows still does.
 void Application_KeepDialogPlace(QObject *receiver, QEvent *event);

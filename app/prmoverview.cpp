@@ -321,8 +321,19 @@ TParameterOverview::TParameterOverview(QWidget *parent) : QWidget(parent)
     });
 }
 
+int TParameterOverview::ColumnTextWidth(QString TOverviewRow::*text) const
+{
+    const QFontMetrics metrics(PRMGRID->font());
+    int widest = 0;
+    for (const TOverviewRow &row : m_rows)
+        widest = std::max(widest, metrics.horizontalAdvance(row.*text));
+    return widest + 2 * PRMGRID->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, PRMGRID) + 12;
+}
+
 void TParameterOverview::FitTitleColumn()
 {
+    PRMGRID->setColumnWidth(ocInfoProgram, std::max(180, ColumnTextWidth(&TOverviewRow::Description)));
+    PRMGRID->setColumnWidth(ocInfoDrive, std::max(180, ColumnTextWidth(&TOverviewRow::Description2)));
     int others = 0;
     for (int c = 0; c < OVERVIEW_COLUMNS; ++c)
         if (c != ocTitle && !PRMGRID->isColumnHidden(c))
@@ -453,11 +464,7 @@ void TParameterOverview::FillTable(int group, bool rebuild, int viewType)
     }
     m_master->setExpanded(true);
     if (rebuild) {
-        const QFontMetrics metrics(PRMGRID->font());
-        m_titleWidth = 0;
-        for (const TOverviewRow &row : m_rows)
-            m_titleWidth = std::max(m_titleWidth, metrics.horizontalAdvance(row.Title));
-        m_titleWidth += 2 * PRMGRID->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, PRMGRID) + 12;
+        m_titleWidth = ColumnTextWidth(&TOverviewRow::Title);
         FitTitleColumn();
     }
 

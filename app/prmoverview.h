@@ -195,8 +195,11 @@ private:
     void ApplyRow(int r);
     void ApplyFilter();
     void FillTable(int group, bool rebuild, int viewType);
-    // The title column: at least its longest title, and the room the other columns leave.
+    // The info columns as wide as their longest text; the title column at
+    // least its longest title, and the room the other columns leave.
     void FitTitleColumn();
+    // The width a column needs for the longest of the rows' texts.
+    int ColumnTextWidth(QString TOverviewRow::*text) const;
     // The group tree: wide enough for its longest title.
     void FitGroupTree();
     int m_titleWidth = 0;

@@ -358,6 +358,9 @@ void TSerialSetup::BuildLayout()
     for (int i = 1; i <= 16; ++i)
         ports << QStringLiteral("Com%1").arg(i);
     ComPort = fixedList(ports, "ComPort");
+    // Its entries grow by their device paths once the window shows (see
+    // ShowPortDevices): the list and its popup follow, so a path shows whole.
+    ComPort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     BaudR = fixedList(baudItems, "BaudR");
     StopBits = fixedList(stopBitItems, "StopBits");
     Parity = fixedList(parityItems, "Parity");
@@ -634,6 +637,8 @@ void TSerialSetup::ShowPortDevices()
     const QStringList captions = PortMap_PortCaptions(TKelSerialPortTable::Instance(), PortMap_SerialDevices());
     for (int i = 0; i < ComPort->count() && i < captions.size(); ++i)
         ComPort->setItemText(i, captions[i]);
+    // Never narrower than its longest entry: the window grows with it.
+    ComPort->setMinimumWidth(ComPort->sizeHint().width());
 }
 
 void TSerialSetup::PortsClick()

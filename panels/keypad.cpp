@@ -38,16 +38,29 @@ TiLed *makeLed(QWidget *parent, const QColor &color, const char *name)
     return TiLed::Make(parent, color, QString::fromLatin1(name), 16);
 }
 
+} // namespace
+
+void Keypad_SizeKey(QPushButton *key, int height)
+{
+    QFont bold = key->font();
+    bold.setBold(true);
+    // The caption, its border (2 pixels each side) and a margin of 5 each side.
+    const int caption = QFontMetrics(bold).horizontalAdvance(key->text()) + 2 * (2 + 5);
+    key->setFixedSize(std::max(64, caption), height);
+}
+
+namespace {
+
 QPushButton *makeKey(QWidget *parent, const QString &caption, const char *name)
 {
     auto *key = new QPushButton(caption, parent);
     key->setObjectName(QString::fromLatin1(name));
     key->setAutoDefault(false);
-    key->setFixedSize(64, 40);
     key->setStyleSheet(QStringLiteral("QPushButton { background: #3a3f47; color: white; border: 2px solid #15181c;"
                                       " border-radius: 6px; font-weight: bold; }"
                                       "QPushButton:pressed { background: #23272d; }"
                                       "QPushButton:disabled { color: #7a7f87; }"));
+    Keypad_SizeKey(key, 40);
     return key;
 }
 

@@ -22,6 +22,10 @@ class TiKnob;
 class TiLed;
 class TiSevenSegment;
 
+// A key of a drawn keypad (styled, bold caption): the height given and the
+// keypad's usual width, wider where its caption ("FWD/REV") needs it.
+void Keypad_SizeKey(QPushButton *key, int height);
+
 class TOperatorPanel : public QDialog
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "panels/sim.h"
 
+#include "panels/keypad.h"
+
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/sevenseg.h"
 
@@ -155,10 +157,10 @@ void TSimForm::BuildLayout()
         auto *b = new QPushButton(caption, keypad);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
-        b->setFixedSize(64, 38);
         b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: 2px solid #15181c;"
                                         " border-radius: 6px; font-weight: bold; }")
                              .arg(QString::fromLatin1(colour)));
+        Keypad_SizeKey(b, 38);
         return b;
     };
     RunKey = key(QStringLiteral("RUN"), "RunKey", "#2f7d32");

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QWheelEvent>
 
 #include <functional>
@@ -211,18 +212,36 @@ QRectF TiAngularGauge::TickLabelRect(double tick) const
 {
     const std::vector<double> ticks = m_model.MajorTicks();
     const QString text = Instrument_FormatNumber(tick, tickDecimals(ticks));
-    const QPointF at = polar(Centre(), Radius() * 0.60, m_model.NeedleAngle(tick));
     const QRectF extent = QFontMetricsF(tickLabelFont()).boundingRect(text);
-    return {at.x() - extent.width() / 2, at.y() - extent.height() / 2, extent.width(), extent.height()};
+    const auto placed = [&](double angle) {
+        const QPointF at = polar(Centre(), Radius() * 0.60, angle);
+        return QRectF(at.x() - extent.width() / 2, at.y() - extent.height() / 2, extent.width(), extent.height());
+    };
+    const double angle = m_model.NeedleAngle(tick);
+    const double rest = m_model.NeedleAngle(0.0);
+    if (std::abs(angle - rest) > 1e-6)
+        return placed(angle);
+    // The needle rests on this number ("0"): it steps aside, past the end of
+    // the scale (towards the lower values), just clear of the needle.
+    QPainterPath needle;
+    needle.moveTo(Centre());
+    needle.lineTo(polar(Centre(), Radius() * 0.80, rest));
+    QPainterPathStroker stroker;
+    stroker.setWidth(2 * (Radius() * 0.045 + 2));
+    const QPainterPath band = stroker.createStroke(needle);
+    double shifted = angle;
+    for (int step = 0; step < 60 && band.intersects(placed(shifted)); ++step)
+        shifted += 0.5;
+    return placed(shifted);
 }
 
 QRectF TiAngularGauge::ValueWindow() const
 {
     // Below the labels of the scale's two ends (at 0.6 r, 45 degrees below the
-    // centre), inside the face.
+    // centre, the number the needle rests on a little lower), inside the face.
     const QPointF c = Centre();
     const double r = Radius();
-    return {c.x() - r * 0.36, c.y() + r * 0.53, r * 0.72, r * 0.20};
+    return {c.x() - r * 0.36, c.y() + r * 0.60, r * 0.72, r * 0.20};
 }
 
 void TiAngularGauge::paintEvent(QPaintEvent *)
@@ -399,10 +418,45 @@ QSize TiSlidingScale::sizeHint() const
     return {240, 90};
 }
 
+QRectF TiSlidingScale::ScaleWindow() const
+{
+    return QRectF(rect()).adjusted(4, 4, -4, -4);
+}
+
+QLineF TiSlidingScale::PointerLine() const
+{
+    // From below the numbers down through the ticks: the number at the
+    // pointer reads between the marker and the line.
+    const QRectF window = ScaleWindow();
+    return {QPointF(window.center().x(), window.top() + window.height() * 0.5),
+            QPointF(window.center().x(), window.bottom() - 2)};
+}
+
+QFont TiSlidingScale::labelFont() const
+{
+    QFont font = this->font();
+    font.setPixelSize(std::clamp(int(ScaleWindow().height() * 0.2), 8, 13));
+    return font;
+}
+
+QRectF TiSlidingScale::TickLabelRect(double tick) const
+{
+    const QRectF window = ScaleWindow();
+    const QString text = Instrument_FormatNumber(tick, tickDecimals(m_model.MajorTicks()));
+    const double width = QFontMetricsF(labelFont()).horizontalAdvance(text) + 2;
+    const double x = window.left() + window.width() * m_model.Fraction(tick);
+    const QRectF label(x - width / 2, window.top() + window.height() * 0.18, width, window.height() * 0.3);
+    // A number at the window's edge would show cut: the scale slides, so it
+    // shows once it is inside.
+    if (label.left() < window.left() + 2 || label.right() > window.right() - 2)
+        return {};
+    return label;
+}
+
 void TiSlidingScale::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QRectF window = QRectF(rect()).adjusted(4, 4, -4, -4);
+    const QRectF window = ScaleWindow();
     p.drawPixmap(0, 0, cachedPicture(m_window, *this, size(), QString(), [window](QPainter &painter) {
         painter.setRenderHint(QPainter::Antialiasing);
         QLinearGradient shade(window.topLeft(), window.bottomLeft());
@@ -416,17 +470,16 @@ void TiSlidingScale::paintEvent(QPaintEvent *)
     const auto xOf = [&](double v) { return window.left() + window.width() * m_model.Fraction(v); };
     const std::vector<double> ticks = m_model.MajorTicks();
     const int decimals = tickDecimals(ticks);
-    QFont labelFont = font();
-    labelFont.setPixelSize(std::clamp(int(window.height() * 0.2), 8, 13));
-    p.setFont(labelFont);
+    p.setFont(labelFont());
     p.save();
     p.setClipRect(window.adjusted(2, 2, -2, -2));
     p.setPen(QPen(QColor(30, 34, 40), 1));
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const double x = xOf(ticks[i]);
         p.drawLine(QPointF(x, window.bottom() - 4), QPointF(x, window.bottom() - window.height() * 0.35));
-        p.drawText(QRectF(x - 40, window.top() + window.height() * 0.18, 80, window.height() * 0.3),
-                   Qt::AlignCenter, Instrument_FormatNumber(ticks[i], decimals));
+        const QRectF label = TickLabelRect(ticks[i]);
+        if (!label.isEmpty())
+            p.drawText(label, Qt::AlignCenter, Instrument_FormatNumber(ticks[i], decimals));
         if (i + 1 < ticks.size())
             for (int k = 1; k < 5; ++k) {
                 const double xm = xOf(ticks[i] + (ticks[i + 1] - ticks[i]) * k / 5.0);
@@ -439,7 +492,7 @@ void TiSlidingScale::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const double cx = window.center().x();
     p.setPen(QPen(isEnabled() ? QColor(210, 20, 20) : QColor(150, 150, 150), 2.5));
-    p.drawLine(QPointF(cx, window.top() + 2), QPointF(cx, window.bottom() - 2));
+    p.drawLine(PointerLine());
     QPainterPath marker;
     marker.moveTo(cx - 7, window.top() + 1);
     marker.lineTo(cx + 7, window.top() + 1);

@@ -134,12 +134,20 @@ public:
     void SetSpan(double span);
     double Span() const { return m_model.Span(); }
 
+    // The scale's window, and where the number of a major tick shows: empty
+    // when the number would not fit whole inside the window (it is not drawn).
+    QRectF ScaleWindow() const;
+    QRectF TickLabelRect(double tick) const;
+    // The fixed pointer's line under its marker.
+    QLineF PointerLine() const;
+
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QFont labelFont() const;
     TPictureCache m_window;
     TSlidingScaleModel m_model;
 };

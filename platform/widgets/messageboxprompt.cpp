@@ -1,8 +1,10 @@
 #include "platform/widgets/messageboxprompt.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
 
@@ -74,6 +76,33 @@ QString shownText(QString text)
 
 } // namespace
 
+int MessageBox_TitleWidth(const QString &title)
+{
+    // Title bars show the title in the bold system font, beside the window's
+    // icon and its buttons (three, each about a line high and square).
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    return metrics.horizontalAdvance(title) + TitleBarButtonRoom * metrics.height();
+}
+
+void MessageBox_FitTitle(QDialog &box)
+{
+    // A box is as wide as its text and buttons need; a window manager shortens
+    // a longer title in the middle. An empty row as wide as the title keeps it whole.
+    const int width = MessageBox_TitleWidth(box.windowTitle());
+    // A dialog that lays itself out late (the choice dialog) does it when asked its size.
+    (void)box.minimumSizeHint();
+    QLayout *layout = box.layout();
+    if (auto *grid = qobject_cast<QGridLayout *>(layout))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      std::max(1, grid->columnCount()));
+    else if (layout != nullptr)
+        layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    else
+        box.setMinimumWidth(width);
+}
+
 QString TMessageBoxPrompt::Caption(const TPromptRequest &request) const
 {
     if (!request.Caption.isEmpty())
@@ -89,6 +118,7 @@ TPromptAnswer TMessageBoxPrompt::Ask(const TPromptRequest &request)
     const QMessageBox::StandardButton preferred = buttonOf(request.DefaultAnswer);
     if (box.button(preferred))
         box.setDefaultButton(preferred);
+    MessageBox_FitTitle(box);
     // Closing the box without a button counts as Cancel where there is one,
     // else as Abort, else as No, else OK.
     if (box.button(QMessageBox::Cancel))
@@ -129,8 +159,15 @@ int TMessageBoxPrompt::Choose(const TPromptChoiceRequest &request)
 {
     TPromptRequest titled;
     titled.Caption = request.Caption;
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(QApplication::activeWindow(), Caption(titled), shownText(request.Text), request.Choices,
-                                                 request.DefaultIndex, false, &ok);
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(Caption(titled));
+    dialog.setLabelText(shownText(request.Text));
+    dialog.setComboBoxItems(request.Choices);
+    dialog.setComboBoxEditable(false);
+    if (request.DefaultIndex >= 0 && request.DefaultIndex < request.Choices.size())
+        dialog.setTextValue(request.Choices[request.DefaultIndex]);
+    MessageBox_FitTitle(dialog);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    const QString chosen = dialog.textValue();
     return ok ? int(request.Choices.indexOf(chosen)) : -1;
 }

@@ -23,11 +23,10 @@ const char *const KeyTipProperty = "keyTip";
 // button's picture.
 constexpr int TabsHeight = 134;
 
-// A large button: its picture above its caption, which breaks into two lines
-// at the space nearest its middle ("Read from" / "Drive"), as ribbons show
-// them. The button is never narrower than its caption: the caption shows
-// whole, and a tab wider than the window leaves the window wider.
-class TLargeButton : public QToolButton
+// A ribbon button that shows its caption in the lines ShownCaption gives
+// and is never narrower than them: the caption shows whole, and a tab wider
+// than the window leaves the window wider.
+class TCaptionButton : public QToolButton
 {
 public:
     using QToolButton::QToolButton;
@@ -36,23 +35,57 @@ public:
     {
         QStyleOptionToolButton option;
         initStyleOption(&option);
-        option.text = TRibbon::LargeButtonLines(text());
+        option.text = ShownCaption();
         const QFontMetrics metrics = fontMetrics();
         QSize textSize = metrics.size(Qt::TextShowMnemonic, option.text);
         textSize.rwidth() += 2 * metrics.horizontalAdvance(QLatin1Char(' '));
-        const QSize contents(std::max(iconSize().width(), textSize.width()), iconSize().height() + 4 + textSize.height());
-        return style()->sizeFromContents(QStyle::CT_ToolButton, &option, contents, this).expandedTo(QSize(64, 0));
+        const QSize icon = iconSize();
+        const QSize contents = toolButtonStyle() == Qt::ToolButtonTextUnderIcon
+                                   ? QSize(std::max(icon.width(), textSize.width()), icon.height() + 4 + textSize.height())
+                                   : QSize(icon.width() + 4 + textSize.width(), std::max(icon.height(), textSize.height()));
+        return style()->sizeFromContents(QStyle::CT_ToolButton, &option, contents, this).expandedTo(QSize(MinimumWidth(), 0));
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    virtual QString ShownCaption() const = 0;
+    virtual int MinimumWidth() const { return 0; }
+
     void paintEvent(QPaintEvent *) override
     {
         QStylePainter painter(this);
         QStyleOptionToolButton option;
         initStyleOption(&option);
-        option.text = TRibbon::LargeButtonLines(text());
+        option.text = ShownCaption();
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+
+// A large button: its picture above its caption, which breaks into two lines
+// at the space nearest its middle ("Read from" / "Drive"), as ribbons show them.
+class TLargeButton : public TCaptionButton
+{
+public:
+    using TCaptionButton::TCaptionButton;
+
+protected:
+    QString ShownCaption() const override { return TRibbon::LargeButtonLines(text()); }
+    int MinimumWidth() const override { return 64; }
+};
+
+// A small button: its picture beside its caption; a long caption ("QD70
+// system clear / factory reset (Online)") breaks into two lines the same way,
+// so a group of small buttons stays narrow enough for the window.
+class TSmallButton : public TCaptionButton
+{
+public:
+    using TCaptionButton::TCaptionButton;
+
+protected:
+    QString ShownCaption() const override
+    {
+        return TRibbon::PlainCaption(text()).size() > TRibbon::SmallCaptionLineLength ? TRibbon::LargeButtonLines(text())
+                                                                                       : text();
     }
 };
 } // namespace
@@ -77,7 +110,7 @@ TRibbonGroup::TRibbonGroup(const QString &caption, QWidget *parent)
 
 QToolButton *TRibbonGroup::makeButton(const QString &caption, const QString &keyTip, bool large)
 {
-    QToolButton *button = large ? new TLargeButton(this) : new QToolButton(this);
+    QToolButton *button = large ? static_cast<QToolButton *>(new TLargeButton(this)) : new TSmallButton(this);
     button->setText(caption);
     button->setObjectName(TRibbon::PlainCaption(caption));
     button->setProperty(KeyTipProperty, keyTip);

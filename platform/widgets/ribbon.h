@@ -90,6 +90,9 @@ public:
     // A large button's caption as it shows: two lines, broken at the space
     // nearest its middle (one line when it has no space).
     static QString LargeButtonLines(const QString &caption);
+    // A small button whose caption is longer than this many characters
+    // shows it in two lines, as a large button does.
+    static constexpr int SmallCaptionLineLength = 24;
 
     // Minimised, the ribbon shows its tabs only; double-clicking a tab,
     // Ctrl+F1 or the context menu switch it, and clicking a tab of a

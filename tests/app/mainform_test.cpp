@@ -14,7 +14,9 @@
 #include "support/scriptedprompt.h"
 #include "support/waituntil.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QShowEvent>
 #include <QFile>
 #include <QSignalSpy>
@@ -506,6 +508,39 @@ TEST(DialogPlace, ADialogOpensAgainWhereItWasClosed)
     plain.move(10, 10);
     Application_KeepDialogPlace(&plain, &hide);
     EXPECT_FALSE(plain.property("qd70FramePlace").isValid());
+}
+
+// Dialogs with and without an owner, and message boxes, first open centred
+// over the window they were opened from, wherever that window stands.
+TEST(DialogPlace, EveryDialogFirstOpensCentredOverTheWindowItWasOpenedFrom)
+{
+    // As the program's application object does for every event.
+    struct Hook : QObject
+    {
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            Application_KeepDialogPlace(watched, event);
+            return false;
+        }
+    } hook;
+    qApp->installEventFilter(&hook);
+    QWidget owner;
+    owner.setGeometry(20, 30, 400, 300);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_EQ(QApplication::activeWindow(), &owner);
+    QDialog withOwner(&owner);
+    withOwner.resize(200, 100);
+    QDialog withoutOwner;
+    withoutOwner.resize(300, 150);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Title"), QStringLiteral("Text"), QMessageBox::Ok);
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&withOwner, &withoutOwner, &box}) {
+        dialog->show();
+        const QPoint offset = dialog->frameGeometry().center() - owner.frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 6) << qPrintable(dialog->windowTitle()) << " " << offset.x() << "," << offset.y();
+        dialog->hide();
+    }
+    qApp->removeEventFilter(&hook);
 }
 
 } // namespace

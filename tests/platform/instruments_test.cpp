@@ -8,10 +8,12 @@
 #include <qcustomplot.h>
 
 #include <QImage>
+#include <QPolygonF>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -298,29 +300,95 @@ TEST(AngularGauge, NeedlesPointAtValueAndMaxHold)
     EXPECT_FALSE(near(image.pixelColor(along(30)), QColor(200, 20, 20)));
 }
 
-// The scale's numbers, the two ends included, stay clear of the value's window
-// whatever the range and the size of the gauge.
-TEST(AngularGauge, TheValueWindowCoversNoScaleNumber)
+// Ranges and sizes of the angular gauge that its numbers must be laid out for.
+struct GaugeCase
 {
-    struct Case
-    {
-        double minimum, maximum;
-        int side;
-    };
-    for (const Case &c : {Case{0, 100, 240}, Case{0, 300, 260}, Case{0, 2000, 220}, Case{-50, 50, 240},
-                          Case{-1000, 1000, 180}, Case{0, 0.5, 240}, Case{0, 10, 150}}) {
+    double minimum, maximum;
+    int side;
+};
+const GaugeCase GaugeCases[] = {{0, 100, 240}, {0, 300, 260}, {0, 2000, 220}, {-50, 50, 240},
+                                {-1000, 1000, 180}, {0, 0.5, 240}, {0, 10, 150}, {10, 60, 240}};
+
+// A gauge of each case, at rest.
+void forEachGauge(const std::function<void(TiAngularGauge &)> &check)
+{
+    for (const GaugeCase &c : GaugeCases) {
         SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << " at " << c.side << " px");
         TiAngularGauge gauge;
         gauge.resize(c.side, c.side);
         gauge.SetMinimum(c.minimum);
         gauge.SetMaximum(c.maximum);
+        gauge.SetValue(0);
+        check(gauge);
+    }
+}
+
+// The scale's numbers, the two ends included, stay clear of the value's window
+// whatever the range and the size of the gauge.
+TEST(AngularGauge, TheValueWindowCoversNoScaleNumber)
+{
+    forEachGauge([](TiAngularGauge &gauge) {
         const QRectF window = gauge.ValueWindow();
         for (double tick : gauge.Model().MajorTicks())
             EXPECT_FALSE(gauge.TickLabelRect(tick).intersects(window)) << tick;
         // Inside the face.
         const QPointF corner = window.bottomRight() - gauge.Centre();
         EXPECT_LT(std::hypot(corner.x(), corner.y()), gauge.Radius() * 0.92);
-    }
+    });
+}
+
+// The needle at rest (value 0, or the scale's end nearest to it) covers no
+// number of the scale, and the numbers do not cover each other.
+TEST(AngularGauge, TheNeedleAtRestCoversNoScaleNumber)
+{
+    forEachGauge([](TiAngularGauge &gauge) {
+        // The needle as it is drawn: from its tail through the hub to its tip,
+        // as wide as its base.
+        const QPointF centre = gauge.Centre();
+        const QPointF tip = gauge.NeedleTip(0);
+        const QPointF along = (tip - centre) / std::hypot(tip.x() - centre.x(), tip.y() - centre.y());
+        const QPointF across(-along.y(), along.x());
+        const double half = gauge.Radius() * 0.045;
+        QPolygonF needle({centre + across * half, tip + across * half, tip - across * half, centre - across * half});
+        const std::vector<double> ticks = gauge.Model().MajorTicks();
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            const QRectF label = gauge.TickLabelRect(ticks[i]);
+            EXPECT_FALSE(needle.intersects(QPolygonF(label))) << ticks[i];
+            for (std::size_t j = i + 1; j < ticks.size(); ++j)
+                EXPECT_FALSE(label.intersects(gauge.TickLabelRect(ticks[j]))) << ticks[i] << " and " << ticks[j];
+        }
+    });
+}
+
+// The sliding scale shows its numbers whole: a number at the window's edge
+// is left out rather than cut, and the pointer's line covers none, wherever
+// the scale stands.
+TEST(SlidingScale, ShowsOnlyWholeNumbers)
+{
+    for (const double span : {200.0, 100.0, 20.0, 2000.0})
+        for (const double position : {0.0, 3.0, 50.0, -37.5}) {
+            SCOPED_TRACE(testing::Message() << "span " << span << " at " << position);
+            TiSlidingScale scale;
+            scale.resize(240, 90);
+            scale.SetSpan(span);
+            scale.SetPosition(position);
+            const QRectF window = scale.ScaleWindow();
+            int shown = 0;
+            for (double tick : scale.Model().MajorTicks()) {
+                const QRectF label = scale.TickLabelRect(tick);
+                if (label.isEmpty())
+                    continue;
+                ++shown;
+                EXPECT_TRUE(window.contains(label)) << tick;
+                // Nor under the pointer's line.
+                const QLineF pointer = scale.PointerLine();
+                const QRectF line = QRectF(pointer.p1(), pointer.p2()).normalized().adjusted(-1.5, 0, 1.5, 0);
+                EXPECT_FALSE(label.intersects(line)) << tick;
+                const QString text = Instrument_FormatNumber(tick, 0);
+                EXPECT_GE(label.width(), QFontMetricsF(scale.font()).horizontalAdvance(text) * 0.5) << tick;
+            }
+            EXPECT_GE(shown, 3);
+        }
 }
 
 TEST(LinearGauge, SectionsArePaintedInTheirColours)

@@ -147,6 +147,54 @@ TEST(MessageBoxPrompt, TitledWithTheProgramsNameUnlessTheMessageHasItsOwn)
     EXPECT_EQ(title, "Error Detected");
 }
 
+// A title bar shows the box's title whole: the box is at least as wide as the
+// title in the title bar's bold font beside the window's icon and buttons,
+// short message or long, and so is the choice dialog.
+TEST(MessageBoxPrompt, TheBoxIsWideEnoughForItsTitle)
+{
+    TMessageBoxPrompt boxes(QStringLiteral("KOVA QD70 Link Software"));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const auto need = [&](const QString &title) {
+        return metrics.horizontalAdvance(title) + 4 * metrics.height();
+    };
+    struct Case
+    {
+        QString Caption, Text;
+    };
+    for (const Case &c : {Case{{}, "OK"}, Case{{}, "Unable to communicate with the QD70."},
+                          Case{"Set System Real Time Clock and Date of the QD70", "Done."}}) {
+        TPromptRequest request;
+        request.Caption = c.Caption;
+        request.Text = c.Text;
+        int width = 0;
+        QString title;
+        answerNextBox([&](QMessageBox *box) {
+            width = box->width();
+            title = box->windowTitle();
+            box->accept();
+        });
+        boxes.Ask(request);
+        EXPECT_GE(width, need(title)) << qPrintable(title) << " / " << qPrintable(c.Text);
+    }
+    int width = 0;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        width = dialog->width();
+        title = dialog->windowTitle();
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    TPromptChoiceRequest choice;
+    choice.Text = "Node";
+    choice.Choices = {"1", "2"};
+    EXPECT_EQ(boxes.Choose(choice), -1);
+    EXPECT_EQ(title, "KOVA QD70 Link Software");
+    EXPECT_GE(width, need(title));
+}
+
 // The messages break lines with "\r" as well as "\n"; a label would show a
 // lone "\r" as a space and run the sentences together.
 TEST(MessageBoxPrompt, EveryKindOfLineBreakBreaksTheLine)
