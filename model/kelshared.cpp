@@ -1,6 +1,7 @@
 #include "model/kelshared.h"
 
 #include "platform/atomicfile.h"
+#include "platform/linereader.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -1161,9 +1162,10 @@ struct TKelTextFile::Impl
 {
     QString fileName;
     std::unique_ptr<QFile> reader;
+    std::unique_ptr<TLineReader> lines;
     std::unique_ptr<TAtomicFile> writer;
     bool error = false;
-    bool lineEnded = true;
+    bool tooLong = false;
 };
 
 TKelTextFile::TKelTextFile() : d(std::make_unique<Impl>()) {}
@@ -1173,7 +1175,7 @@ TKelTextFile::~TKelTextFile()
     Discard();
 }
 
-bool TKelTextFile::OpenRead(const QString &fileName)
+bool TKelTextFile::OpenRead(const QString &fileName, qsizetype maxLineLength)
 {
     Close();
     auto file = std::make_unique<QFile>(fileName);
@@ -1181,8 +1183,9 @@ bool TKelTextFile::OpenRead(const QString &fileName)
         return false;
     d->fileName = fileName;
     d->reader = std::move(file);
+    d->lines = std::make_unique<TLineReader>(*d->reader, maxLineLength);
     d->error = false;
-    d->lineEnded = true;
+    d->tooLong = false;
     return true;
 }
 
@@ -1222,41 +1225,39 @@ QString TKelTextFile::FileName() const
 
 bool TKelTextFile::Eof()
 {
-    return !d->reader || d->reader->atEnd();
+    return !d->lines || d->lines->AtEnd();
 }
 
 bool TKelTextFile::ReadLine(QString &line)
 {
-    if (!d->reader || d->reader->atEnd())
+    d->tooLong = false;
+    if (!d->lines)
         return false;
     QByteArray bytes;
-    char c = 0;
-    d->lineEnded = false;
-    while (d->reader->getChar(&c)) {
-        if (c == '\n') {
-            d->lineEnded = true;
-            break;
-        }
-        if (c == '\r') {
-            char next = 0;
-            if (d->reader->peek(&next, 1) == 1 && next == '\n')
-                d->reader->getChar(&next);
-            d->lineEnded = true;
-            break;
-        }
-        bytes.append(c);
-    }
-    if (d->reader->error() != QFileDevice::NoError) {
+    switch (d->lines->Next(bytes)) {
+    case TLineReader::TResult::Line:
+        line = KelShared_FromWindows1252(bytes);
+        return true;
+    case TLineReader::TResult::TooLong:
+        d->tooLong = true;
+        return false;
+    case TLineReader::TResult::Failed:
         d->error = true;
         return false;
+    case TLineReader::TResult::End:
+        break;
     }
-    line = KelShared_FromWindows1252(bytes);
-    return true;
+    return false;
+}
+
+bool TKelTextFile::LineTooLong() const
+{
+    return d->tooLong;
 }
 
 bool TKelTextFile::LastLineEnded() const
 {
-    return d->lineEnded;
+    return !d->lines || d->lines->LastLineEnded();
 }
 
 bool TKelTextFile::Write(const QString &text)
@@ -1283,6 +1284,7 @@ bool TKelTextFile::HasError() const
 bool TKelTextFile::Close()
 {
     bool ok = true;
+    d->lines.reset();
     if (d->reader) {
         d->reader->close();
         d->reader.reset();
@@ -1306,15 +1308,16 @@ void TKelTextFile::Discard()
         d->writer->Cancel();
         d->writer.reset();
     }
+    d->lines.reset();
     if (d->reader) {
         d->reader->close();
         d->reader.reset();
     }
 }
 
-bool KelShared_OpenTextRead(const QString &fileName, TKelTextFile &file)
+bool KelShared_OpenTextRead(const QString &fileName, TKelTextFile &file, qsizetype maxLineLength)
 {
-    return file.OpenRead(fileName);
+    return file.OpenRead(fileName, maxLineLength);
 }
 
 bool KelShared_OpenTextWrite(const QString &fileName, TKelTextFile &file)

@@ -132,16 +132,21 @@ public:
     TKelTextFile(const TKelTextFile &) = delete;
     TKelTextFile &operator=(const TKelTextFile &) = delete;
 
-    bool OpenRead(const QString &fileName);
+    // maxLineLength: the longest line the file's format holds, in bytes; a
+    // longer line is not read (see LineTooLong). 0 for no bound.
+    bool OpenRead(const QString &fileName, qsizetype maxLineLength = 0);
     bool OpenWrite(const QString &fileName);
     bool IsOpen() const;
     bool IsReading() const;
     bool IsWriting() const;
     QString FileName() const;
 
-    // Reading: false at the end of the file or on a read error.
+    // Reading: false at the end of the file, on a read error, or at a line
+    // longer than the bound given to OpenRead (LineTooLong tells; the line is
+    // then skipped and the next read goes on after it).
     bool Eof();
     bool ReadLine(QString &line);
+    bool LineTooLong() const;
     // Whether the last line read ended with a line end (a file cut short
     // ends in the middle of its last line); true before the first line.
     bool LastLineEnded() const;
@@ -162,7 +167,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
-bool KelShared_OpenTextRead(const QString &fileName, TKelTextFile &file);
+bool KelShared_OpenTextRead(const QString &fileName, TKelTextFile &file, qsizetype maxLineLength = 0);
 bool KelShared_OpenTextWrite(const QString &fileName, TKelTextFile &file);
 bool KelShared_ReadTextLine(TKelTextFile &file, QString &line, const QString &prefix, int flags);
 bool KelShared_CloseTextFile(TKelTextFile &file);
