@@ -721,14 +721,17 @@ long double KelShared_TextToFloat(const QString &text, bool plain, long double d
     return value;
 }
 
-Currency KelShared_TextToCurrency(const QString &text, bool plain, Currency defaultValue)
+bool KelShared_TryTextToCurrency(const QString &text, bool plain, Currency &value)
 {
     const Separators sep = separators(plain);
     DecimalText d;
+    return parseDecimal(removeChar(text, sep.thousand), sep.decimal, d) && decimalToCurrency(d, value);
+}
+
+Currency KelShared_TextToCurrency(const QString &text, bool plain, Currency defaultValue)
+{
     Currency value = 0;
-    if (!parseDecimal(removeChar(text, sep.thousand), sep.decimal, d) || !decimalToCurrency(d, value))
-        return defaultValue;
-    return value;
+    return KelShared_TryTextToCurrency(text, plain, value) ? value : defaultValue;
 }
 
 std::uint32_t KelShared_TextToCardinal(const QString &text, std::uint32_t defaultValue, bool plain)

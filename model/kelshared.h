@@ -88,6 +88,9 @@ std::int64_t KelShared_TextToIntClamped(const QString &text, std::int64_t defaul
                                         bool plain, std::int64_t maximum);
 long double KelShared_TextToFloat(const QString &text, bool plain, long double defaultValue);
 Currency KelShared_TextToCurrency(const QString &text, bool plain, Currency defaultValue);
+// The same, false (value untouched) when the text is no number or the number
+// lies beyond every drive value.
+bool KelShared_TryTextToCurrency(const QString &text, bool plain, Currency &value);
 std::uint32_t KelShared_TextToCardinal(const QString &text, std::uint32_t defaultValue, bool plain);
 std::int64_t KelShared_HexTextToInt64(const QString &text, bool notation, std::int64_t defaultValue);
 QString KelShared_NormalizeDecimalText(const QString &text);

@@ -106,8 +106,13 @@ TParameterLineKind classifyValueLine(const QString &text, QString &key, Currency
         if (c == u';') {
             if (number.isEmpty())
                 return plkMalformedParameter;
+            // A value of the allowed characters that is still no number
+            // ("1.2.3", "-") or lies beyond every drive value is malformed.
+            Currency parsed = 0;
+            if (!KelShared_TryTextToCurrency(number, true, parsed))
+                return plkMalformedParameter;
             key = text.left(separator);
-            value = VarDrive_ParseCurrency(number, true, 0);
+            value = parsed;
             return plkParameterValue;
         }
         if (!isValueChar(c))

@@ -367,8 +367,12 @@ TEST_F(ProjectFileTest, ParameterLinesByKeyAndSeparator)
         {QStringLiteral("Abc,-12.5;"), plkParameterValue, -12.5},
         {QStringLiteral("  ABC=7;  trailing text"), plkParameterValue, 7},
         {QStringLiteral("ABC=12.") + zeros22 + u';', plkParameterValue, 12}, // ";" in column 30
-        {QStringLiteral("ABC=1.2.3;"), plkParameterValue, 0},
-        {QStringLiteral("ABC=-;"), plkParameterValue, 0},
+        {QStringLiteral("ABC=1.2.3;"), plkMalformedParameter, 999}, // no number
+        {QStringLiteral("ABC=-;"), plkMalformedParameter, 999},
+        {QStringLiteral("ABC=--5;"), plkMalformedParameter, 999},
+        {QStringLiteral("ABC=.;"), plkMalformedParameter, 999},
+        {QStringLiteral("ABC=9999999999999999;"), plkMalformedParameter, 999}, // beyond every drive value
+        {QStringLiteral("ABC=-.5;"), plkParameterValue, -0.5},
         {QStringLiteral("UNKNOWN=5;"), plkParameterValue, 999},
         {QStringLiteral("AB="), plkIgnored, 999},
         {QStringLiteral("=5;5"), plkIgnored, 999},
