@@ -3,6 +3,7 @@
 #include "model/appstate.h"
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
+#include "platform/linereader.h"
 #include "platform/prompt.h"
 
 #include <QDateTime>
@@ -20,6 +21,13 @@ constexpr int kDefaultFields = 5;
 constexpr int kListItemFields = 5;
 constexpr int kMinimumDefaultLine = 14;   // shorter default lines are ignored
 constexpr int kMinimumParameterLine = 12; // shorter parameter lines are ignored
+
+// Bounds of definition files. A parameter or monitor line (18 short fields)
+// or a list item takes a few hundred characters at most; a line of 64 KB is
+// far beyond any. A definition of every parameter and signal, each list with
+// its 81 items, stays below 4 MB, so a file of 16 MB is far beyond any.
+constexpr qsizetype kLongestLine = 64 * 1024;
+constexpr qint64 kLargestFile = 16 * 1024 * 1024;
 
 // An error ends the load; it carries the texts that follow the file name,
 // one message each.
@@ -278,9 +286,13 @@ private:
     {
         if (SharedTextFile.Eof())
             return false;
-        if (!SharedTextFile.ReadLine(line))
-            throw LoadError{QStringLiteral(" Unexpected end of flash file! flash file not loaded!")};
+        const bool read = SharedTextFile.ReadLine(line);
         ++m_lineNumber;
+        // A line longer than any the file holds is not recognised.
+        if (!read && SharedTextFile.LineTooLong())
+            failAtLine(" Unknown Parameter line : ", ", flash file not loaded!");
+        if (!read)
+            throw LoadError{QStringLiteral(" Unexpected end of flash file! flash file not loaded!")};
         return true;
     }
 
@@ -567,7 +579,12 @@ QString FileDrive_FlashFileName(std::uint16_t number)
 bool FileDrive_LoadFlashFile(const QString &fileName, const TDriveItemList &list, std::uint16_t mode)
 {
     FileShared_ResetReadState();
-    if (!KelShared_OpenTextRead(fileName, SharedTextFile)) {
+    if (const std::optional<QString> refused =
+            TextFile_OversizeMessage(fileName, kLargestFile, QStringLiteral("a drive-definition file"))) {
+        Prompt_Error(*refused);
+        return false;
+    }
+    if (!KelShared_OpenTextRead(fileName, SharedTextFile, kLongestLine)) {
         Prompt_Message(QStringLiteral("Unable to open file for read access."));
         return false;
     }

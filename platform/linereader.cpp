@@ -11,15 +11,6 @@ namespace {
 
 constexpr qint64 kBlockSize = 256 * 1024;
 
-QString sizeText(qint64 bytes)
-{
-    if (bytes >= 1024 * 1024)
-        return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
-    if (bytes >= 1024)
-        return QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1024.0, 0, 'f', 1);
-    return QStringLiteral("%1 bytes").arg(bytes);
-}
-
 } // namespace
 
 TLineReader::TLineReader(QIODevice &device, qsizetype maxLength, TEnds ends)
@@ -110,6 +101,27 @@ TLineReader::TResult TLineReader::Next(QByteArray &line)
     return TResult::Line;
 }
 
+bool TLineReader::ForEach(const std::function<void(const QByteArray &line)> &onLine,
+                          const std::function<void()> &onTooLong)
+{
+    QByteArray line;
+    for (;;) {
+        switch (Next(line)) {
+        case TResult::Line:
+            onLine(line);
+            break;
+        case TResult::TooLong:
+            if (onTooLong)
+                onTooLong();
+            break;
+        case TResult::End:
+            return true;
+        case TResult::Failed:
+            return false;
+        }
+    }
+}
+
 bool TextFile_IsOversize(const QString &fileName, qint64 limit)
 {
     const QFileInfo info(fileName);
@@ -123,5 +135,14 @@ std::optional<QString> TextFile_OversizeMessage(const QString &fileName, qint64 
         return std::nullopt;
     return QStringLiteral("The file \"%1\" is %2, far larger than %3 can be (at most %4). It was not read and is "
                           "left as it is.")
-        .arg(QDir::toNativeSeparators(fileName), sizeText(info.size()), what, sizeText(limit));
+        .arg(QDir::toNativeSeparators(fileName), TextFile_SizeText(info.size()), what, TextFile_SizeText(limit));
+}
+
+QString TextFile_SizeText(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024)
+        return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+    if (bytes >= 1024)
+        return QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1024.0, 0, 'f', 1);
+    return QStringLiteral("%1 bytes").arg(bytes);
 }

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -40,6 +41,11 @@ public:
     TLineReader(QIODevice &device, qsizetype maxLength, TEnds ends = TEnds::Any);
 
     TResult Next(QByteArray &line);
+    // Reads to the end: onLine for each line, onTooLong (when given) for each
+    // line beyond the bound. False when the device could not be read (the
+    // lines before the failure were handed out).
+    bool ForEach(const std::function<void(const QByteArray &line)> &onLine,
+                 const std::function<void()> &onTooLong = {});
     // Whether nothing is left to read.
     bool AtEnd();
     // Whether the last line handed out (or skipped) ended with a line end; a
@@ -66,3 +72,5 @@ private:
 std::optional<QString> TextFile_OversizeMessage(const QString &fileName, qint64 limit, const QString &what);
 // Whether the file exists and is larger than limit bytes.
 bool TextFile_IsOversize(const QString &fileName, qint64 limit);
+// "3.0 MB", "12.5 KB", "100 bytes".
+QString TextFile_SizeText(qint64 bytes);

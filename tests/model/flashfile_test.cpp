@@ -351,3 +351,35 @@ TEST_F(FlashFileTest, EveryErrorEndsTheLoadWithItsMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FlashFileTest, LineLongerThanAnyOfTheFileIsNotRecognised)
+{
+    const QString file = writeFile(QStringLiteral("long.A53F"),
+                                   {QStringLiteral("[FLASH NO.]"), QStringLiteral("2000"), QStringLiteral("[FLASH NAME]"),
+                                    QStringLiteral("Test definition"), QStringLiteral("[CASE TITLE]"),
+                                    QString(70 * 1024, u'x'), QStringLiteral("Case two")});
+    EXPECT_FALSE(FileDrive_LoadFlashFile(file, ParameterList, 1));
+    EXPECT_EQ(prompt.Texts(), QStringList{file + QStringLiteral(" Unknown Parameter line : 6, flash file not loaded!")});
+}
+
+TEST_F(FlashFileTest, FileFarLargerThanAnyDefinitionIsRefusedBeforeReading)
+{
+    const QString file = writeFile(QStringLiteral("huge.A53F"), kHead + QStringList{
+        QStringLiteral("A1-01,T,U,600,60,60,60,60,0,400,1,V,V,V,V,0,R,1;")});
+    {
+        QFile append(file);
+        ASSERT_TRUE(append.open(QIODevice::Append));
+        append.write(QByteArray("\r\n").repeated(9 * 1024 * 1024)); // 18 MB of blank lines
+    }
+    const std::uint16_t registerBefore = frequency->PRMADDR;
+    EXPECT_FALSE(FileDrive_LoadFlashFile(file, ParameterList, 1));
+    ASSERT_EQ(prompt.Records.size(), 1);
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Error);
+    EXPECT_TRUE(prompt.Records[0].Text.contains(QStringLiteral("is 18.0 MB, far larger than a drive-definition file can be")))
+        << qPrintable(prompt.Records[0].Text);
+    EXPECT_EQ(frequency->PRMADDR, registerBefore);
+}
+
+} // namespace
