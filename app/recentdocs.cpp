@@ -2,12 +2,17 @@
 
 #include "model/appstate.h"
 #include "platform/atomicfile.h"
+#include "platform/linereader.h"
+#include "platform/prompt.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -35,44 +40,31 @@ const QString kFileName = QStringLiteral("QD70LINK_RecentDocuments.ini");
 bool TIniFile::Load(const QString &fileName)
 {
     m_sections.clear();
+    m_sectionIndex.clear();
     QFile file(fileName);
     if (!file.exists())
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    if (TextFile_IsOversize(fileName, LargestFile) || !file.open(QIODevice::ReadOnly))
         return false;
-    const QString text = QString::fromUtf8(file.readAll());
+    TLineReader reader(file, LongestLine);
     Section *current = nullptr;
-    for (QString line : text.split(u'\n')) {
-        line = line.trimmed();
+    const bool read = reader.ForEach([&](const QByteArray &bytes) {
+        const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
-            continue;
+            return;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            current = nullptr;
-            for (Section &s : m_sections)
-                if (sameKey(s.Name, name))
-                    current = &s;
-            if (current == nullptr) {
-                m_sections.append({name, {}});
-                current = &m_sections.last();
-            }
-            continue;
+            current = &findOrAdd(line.mid(1, line.size() - 2).trimmed());
+            return;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (current == nullptr || eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        bool replaced = false;
-        for (auto &pair : current->Values)
-            if (sameKey(pair.first, key)) {
-                pair.second = value;
-                replaced = true;
-            }
-        if (!replaced)
-            current->Values.append({key, value});
+        if (current != nullptr && eq > 0)
+            set(*current, line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    });
+    if (!read) {
+        m_sections.clear();
+        m_sectionIndex.clear();
     }
-    return true;
+    return read;
 }
 
 bool TIniFile::Save(const QString &fileName) const
@@ -89,18 +81,40 @@ bool TIniFile::Save(const QString &fileName) const
 
 const TIniFile::Section *TIniFile::find(const QString &section) const
 {
-    for (const Section &s : m_sections)
-        if (sameKey(s.Name, section))
-            return &s;
-    return nullptr;
+    const auto found = m_sectionIndex.constFind(asciiLower(section));
+    return found == m_sectionIndex.constEnd() ? nullptr : &m_sections[*found];
+}
+
+TIniFile::Section &TIniFile::findOrAdd(const QString &section)
+{
+    const QString folded = asciiLower(section);
+    const auto found = m_sectionIndex.constFind(folded);
+    if (found != m_sectionIndex.constEnd())
+        return m_sections[*found];
+    m_sectionIndex.insert(folded, m_sections.size());
+    m_sections.append({section, {}, {}});
+    return m_sections.last();
+}
+
+void TIniFile::set(Section &section, const QString &key, const QString &value)
+{
+    const QString folded = asciiLower(key);
+    const auto found = section.KeyIndex.constFind(folded);
+    if (found != section.KeyIndex.constEnd()) {
+        section.Values[*found].second = value;
+        return;
+    }
+    section.KeyIndex.insert(folded, section.Values.size());
+    section.Values.append({key, value});
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    if (const Section *s = find(section))
-        for (const auto &pair : s->Values)
-            if (sameKey(pair.first, key))
-                return pair.second;
+    if (const Section *s = find(section)) {
+        const auto found = s->KeyIndex.constFind(asciiLower(key));
+        if (found != s->KeyIndex.constEnd())
+            return s->Values[*found].second;
+    }
     return def;
 }
 
@@ -123,25 +137,15 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     // Values are single lines: a line break would start a new key on reading.
     QString clean = value;
     clean.replace(u'\r', u' ').replace(u'\n', u' ');
-    Section *target = nullptr;
-    for (Section &s : m_sections)
-        if (sameKey(s.Name, section))
-            target = &s;
-    if (target == nullptr) {
-        m_sections.append({section, {}});
-        target = &m_sections.last();
-    }
-    for (auto &pair : target->Values)
-        if (sameKey(pair.first, key)) {
-            pair.second = clean;
-            return;
-        }
-    target->Values.append({key, clean});
+    set(findOrAdd(section), key, clean);
 }
 
 void TIniFile::EraseSection(const QString &section)
 {
     m_sections.removeIf([&](const Section &s) { return sameKey(s.Name, section); });
+    m_sectionIndex.clear();
+    for (qsizetype i = 0; i < m_sections.size(); ++i)
+        m_sectionIndex.insert(asciiLower(m_sections[i].Name), i);
 }
 
 QStringList TIniFile::Keys(const QString &section) const
@@ -207,22 +211,37 @@ void TRecentDocumentsController::Add(const QString &fileName)
 void TRecentDocumentsController::LoadGroup(TRecentGroup &group, const TIniFile &ini, const QString &section)
 {
     group.Items.clear();
-    int count = ini.ReadInteger(section, QStringLiteral("Count"), 0);
-    // Keys past the highest one present all read as empty paths, which fold
-    // into one entry: a huge count need not be walked.
-    int highest = -1;
+    const int count = ini.ReadInteger(section, QStringLiteral("Count"), 0);
+    // The entries are added from index count - 1 down to 0. An index the file
+    // holds no key for adds an empty, unpinned entry, and a run of such
+    // indexes adds it once as well as many times: so only the indexes the file
+    // names are walked, with one empty entry for each run between them, and a
+    // huge count costs nothing.
+    std::vector<int> named;
+    const QString pinned = QStringLiteral("Pinned");
     for (const QString &key : ini.Keys(section)) {
+        const QString number = key.endsWith(pinned, Qt::CaseInsensitive) ? key.chopped(pinned.size()) : key;
         bool ok = false;
-        const int n = key.toInt(&ok);
-        if (ok && n >= 0)
-            highest = std::max(highest, n);
+        const int n = number.toInt(&ok);
+        if (ok && n >= 0 && n < count)
+            named.push_back(n);
     }
-    count = std::min(count, highest + 2);
-    for (int i = count - 1; i >= 0; --i) {
+    std::sort(named.begin(), named.end(), std::greater<>());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    const auto add = [&](int i) {
         const QString key = QString::number(i);
         TRecentItem &item = AddItem(group, ini.ReadString(section, key, QString()));
-        item.Pinned = ini.ReadBool(section, key + QStringLiteral("Pinned"), false);
+        item.Pinned = ini.ReadBool(section, key + pinned, false);
+    };
+    int next = count - 1; // the highest index not yet added
+    for (const int i : named) {
+        if (next > i)
+            add(next); // the run i + 1 .. next, without keys
+        add(i);
+        next = i - 1;
     }
+    if (next >= 0)
+        add(next);
 }
 
 void TRecentDocumentsController::SaveGroup(const TRecentGroup &group, TIniFile &ini, const QString &section)
@@ -251,6 +270,14 @@ void TRecentDocumentsController::SaveSections(TIniFile &ini) const
 
 void TRecentDocumentsController::LoadFromIniFile(const QString &fileName)
 {
+    if (const std::optional<QString> refused =
+            TextFile_OversizeMessage(fileName, TIniFile::LargestFile, QStringLiteral("a recent-documents file"))) {
+        Prompt_Warning(*refused + QStringLiteral(" The lists of recent projects and folders start empty, and "
+                                                 "are not saved into it."));
+        RecentDocuments.Items.clear();
+        RecentPaths.Items.clear();
+        return;
+    }
     TIniFile ini;
     ini.Load(fileName);
     LoadSections(ini);
@@ -258,9 +285,11 @@ void TRecentDocumentsController::LoadFromIniFile(const QString &fileName)
 
 bool TRecentDocumentsController::SaveToIniFile(const QString &fileName) const
 {
-    // Other sections of the file stay as they were.
+    // Other sections of the file stay as they were; a file that could not be
+    // read (or was refused) is not written over.
     TIniFile ini;
-    ini.Load(fileName);
+    if (!ini.Load(fileName))
+        return false;
     SaveSections(ini);
     return ini.Save(fileName);
 }

@@ -2,6 +2,7 @@
 // kept in "QD70LINK_RecentDocuments.ini" of the program folder.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -26,11 +27,20 @@ struct TRecentGroup
 
 // A Windows-style INI file read whole and written back whole: sections keep
 // their order and keys compare ignoring ASCII case. Lines that are neither a
-// section nor a key are dropped.
+// section nor a key, and lines longer than any the file holds, are dropped.
+// CR LF, LF or a lone CR end a line (a value is written without line breaks).
 class TIniFile
 {
 public:
-    // False when the file exists but cannot be read; a missing file is empty.
+    // Bounds of the recent-documents file: two lists of ten entries, each a
+    // key and a path (at most 4096 bytes on this system) and a pin flag, take
+    // less than 100 KB; a line of 16 KB holds any key and path, and a file of
+    // 1 MB ten times the largest valid one.
+    static constexpr qsizetype LongestLine = 16 * 1024;
+    static constexpr qint64 LargestFile = 1024 * 1024;
+
+    // False when the file exists but cannot be read, or is far larger than
+    // the file can validly be; a missing file is empty.
     bool Load(const QString &fileName);
     // Writes under a temporary name and replaces the file only when complete.
     bool Save(const QString &fileName) const;
@@ -48,9 +58,13 @@ private:
     {
         QString Name;
         QList<QPair<QString, QString>> Values;
+        QHash<QString, qsizetype> KeyIndex; // by ASCII-lowered key
     };
     const Section *find(const QString &section) const;
+    Section &findOrAdd(const QString &section);
+    static void set(Section &section, const QString &key, const QString &value);
     QList<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex; // by ASCII-lowered name
 };
 
 class TRecentDocumentsController
@@ -64,7 +78,9 @@ public:
     TRecentGroup CurrentFolder;   // FCurrentFolder (nothing fills it)
     TRecentGroup RecentPaths;     // FRecentPaths
 
-    // Both sections. Load: a missing or unreadable file gives empty lists.
+    // Both sections. Load: a missing or unreadable file gives empty lists (a
+    // file far too large to be one is refused with a message). Save: false,
+    // and the file left as it is, when the file there cannot be read.
     void LoadFromIniFile(const QString &fileName);
     bool SaveToIniFile(const QString &fileName) const;
     void LoadSections(const TIniFile &ini);

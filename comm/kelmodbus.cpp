@@ -12,9 +12,6 @@
 
 namespace {
 
-// One serial read takes at most this many bytes.
-constexpr qint64 SerialReadLimit = 1027;
-
 bool textToInteger(const QString &text, qint64 minimum, qint64 maximum, qint64 &value)
 {
     bool ok = false;
@@ -400,9 +397,11 @@ bool TKelModbus::ReceiveResponse(int requestLength, int expectedLength, TKelBuff
         // Messages run on the clock the waits between requests keep, so the
         // windows answer during a long reply without a pass on every piece.
         m_nrcSerial->WaitForBytes(expectedLength, m_kmsSettings.Timeout.Response, KelShared_RunMessagesWhenDue);
-        reply = m_nrcSerial->Read(SerialReadLimit);
-        if (reply.isEmpty())
+        TKelModbus_SerialReply collected(FrameContext(nullptr), requestLength, expectedLength);
+        collected.Add(m_nrcSerial->Read(TKelModbus_SerialReply::SerialReadLimit));
+        if (collected.IsEmpty())
             return false;
+        reply = collected.Reply();
     } else if (KelModbus_IsTcpMedium(m_kmsSettings.Medium)) {
         if (!m_itcTcp || !m_itcTcp->IsConnected())
             return false;
@@ -428,8 +427,6 @@ bool TKelModbus::ReceiveResponse(int requestLength, int expectedLength, TKelBuff
     } else {
         return false;
     }
-    if (m_kmsSettings.GetSerialEcho())
-        reply = reply.size() > requestLength ? reply.mid(requestLength) : TKelBuffer();
     DoReceive(reply);
     return true;
 }

@@ -211,6 +211,33 @@ private:
     TKelBuffer m_received;
     bool m_whole = false;
 };
+// Assembles one reply from the bytes a serial line delivers. It is whole once
+// the expected length (with the echo of the request, when the line echoes)
+// has arrived; the reply is what arrived, at most SerialReadLimit bytes (one
+// read of the port), without the echo: the first requestLength bytes.
+class TKelModbus_SerialReply
+{
+public:
+    static constexpr int SerialReadLimit = 1027;
+
+    TKelModbus_SerialReply(const TKelModbus_FrameContext &context, int requestLength, int expectedLength)
+        : m_echo(context.SerialEcho && KelModbus_IsSerialMedium(context.Medium)), m_requestLength(requestLength),
+          m_expected(expectedLength)
+    {
+    }
+    // Adds what was read (beyond the read limit nothing is kept); true once
+    // the reply is whole.
+    bool Add(const TKelBuffer &bytes);
+    bool IsWhole() const { return m_received.size() >= m_expected; }
+    bool IsEmpty() const { return m_received.isEmpty(); }
+    TKelBuffer Reply() const;
+
+private:
+    bool m_echo;
+    int m_requestLength;
+    int m_expected;
+    TKelBuffer m_received;
+};
 // The register words of a read reply's data: its byte count must be twice the
 // number of words and the data exactly that long; the words are set only then.
 bool KelModbus_DecodeRegisterData(const TKelBuffer &data, std::span<std::uint16_t> values);

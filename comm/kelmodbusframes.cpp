@@ -2,6 +2,8 @@
 // reply lengths and the reply checks. No state of its own; no transport.
 #include "comm/kelmodbus.h"
 
+#include <algorithm>
+
 const char *const KelModbus_CheckResponseErrorText[KelModbus_CheckResponseErrorCount] = {
     "",
     "Invalid checksum in response.",
@@ -274,6 +276,19 @@ bool TKelModbus_TcpReply::Add(const TKelBuffer &segment)
     m_received += segment;
     m_whole = KelModbus_IsTcpReplyComplete(m_context, m_received, m_expected);
     return m_whole;
+}
+
+bool TKelModbus_SerialReply::Add(const TKelBuffer &bytes)
+{
+    m_received += bytes.left(std::max<qsizetype>(0, SerialReadLimit - m_received.size()));
+    return IsWhole();
+}
+
+TKelBuffer TKelModbus_SerialReply::Reply() const
+{
+    if (!m_echo)
+        return m_received;
+    return m_received.size() > m_requestLength ? m_received.mid(m_requestLength) : TKelBuffer();
 }
 
 bool KelModbus_DecodeRegisterData(const TKelBuffer &data, std::span<std::uint16_t> values)

@@ -3,6 +3,7 @@
 #include "model/appstate.h"
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
+#include "platform/linereader.h"
 #include "platform/prompt.h"
 
 #include <QDateTime>
@@ -20,6 +21,13 @@ constexpr int kDefaultFields = 5;
 constexpr int kListItemFields = 5;
 constexpr int kMinimumDefaultLine = 14;   // shorter default lines are ignored
 constexpr int kMinimumParameterLine = 12; // shorter parameter lines are ignored
+
+// Bounds of definition files. A parameter or monitor line (18 short fields)
+// or a list item takes a few hundred characters at most; a line of 64 KB is
+// far beyond any. A definition of every parameter and signal, each list with
+// its 81 items, stays below 4 MB, so a file of 16 MB is far beyond any.
+constexpr qsizetype kLongestLine = 64 * 1024;
+constexpr qint64 kLargestFile = 16 * 1024 * 1024;
 
 // An error ends the load; it carries the texts that follow the file name,
 // one message each.
@@ -162,14 +170,18 @@ constexpr std::array kMaximumTokens{
 };
 constexpr std::array kDivisorTokens{Token{u"INVRSTEP", 999100}};
 
-// A number with "." as decimal point, or one of the placeholder tokens of the field.
+// A number with "." as decimal point, or one of the placeholder tokens of the
+// field; nothing for a text that is neither or a number beyond every drive value.
 template<std::size_t N>
-Currency fieldValue(const QString &text, const std::array<Token, N> &tokens)
+std::optional<Currency> fieldValue(const QString &text, const std::array<Token, N> &tokens)
 {
     for (const Token &token : tokens)
         if (text == QStringView(token.Text))
             return wholeValue(token.Value);
-    return VarDrive_ParseCurrency(text, true, 0);
+    Currency value = 0;
+    if (!KelShared_TryTextToCurrency(text, true, value))
+        return std::nullopt;
+    return value;
 }
 
 bool beginsWith(const QString &field, QChar letter)
@@ -190,30 +202,36 @@ struct Definition
     PRM_REC Record;
 };
 
-// A whole number of a field that holds minimum..maximum. A text that is no
-// number reads as 0; a number that does not fit the field is no value at all.
+// A whole number of a field that holds minimum..maximum; nothing for any
+// other text (a fraction, a number out of the range, a text that is no number).
 std::optional<std::int64_t> fieldWholeNumber(const QString &text, std::int64_t minimum, std::int64_t maximum)
 {
     std::int64_t value = 0;
-    if (!KelShared_TryTextToInt64(text, value)) {
-        // Too many digits for any integer: a number all the same, and too large.
-        qsizetype i = text.startsWith(u'-') || text.startsWith(u'+') ? 1 : 0;
-        const bool digitsOnly = i < text.size() && std::all_of(text.begin() + i, text.end(), isDigit);
-        return digitsOnly ? std::nullopt : std::optional<std::int64_t>(0);
-    }
-    if (value < minimum || value > maximum)
+    if (!KelShared_TryTextToInt64(text, value) || value < minimum || value > maximum)
         return std::nullopt;
     return value;
 }
 
-// Throws LoadError for a register, kind or help type that does not fit its field.
+// Throws LoadError for a numeric field that does not hold a number of its
+// field: a register, kind or help type that is no whole number in its range,
+// or a default, minimum, maximum or divisor that is neither a placeholder
+// token nor a drive value.
 Definition buildDefinition(const Identifier &id, const QStringList &fields, bool monitor, int lineNumber)
 {
-    const auto whole = [lineNumber](const QString &text, std::int64_t maximum) {
+    const auto rangeError = [lineNumber] {
+        return LoadError{QStringLiteral(" Range check Error in line : ") + QString::number(lineNumber)
+                         + QStringLiteral(", flash file not loaded!")};
+    };
+    const auto whole = [&](const QString &text, std::int64_t maximum) {
         const std::optional<std::int64_t> value = fieldWholeNumber(text, 0, maximum);
         if (!value)
-            throw LoadError{QStringLiteral(" Range check Error in line : ") + QString::number(lineNumber)
-                            + QStringLiteral(", flash file not loaded!")};
+            throw rangeError();
+        return *value;
+    };
+    const auto number = [&](const QString &text, const auto &tokens) {
+        const std::optional<Currency> value = fieldValue(text, tokens);
+        if (!value)
+            throw rangeError();
         return *value;
     };
     Definition definition;
@@ -225,13 +243,13 @@ Definition buildDefinition(const Identifier &id, const QStringList &fields, bool
     r.Title = fields[1];
     r.PRMADDR = static_cast<std::uint16_t>(whole(fields[3], std::numeric_limits<std::uint16_t>::max()));
     for (int mode = 0; mode < 4; ++mode)
-        r.Value_Index[static_cast<std::size_t>(mode)] = fieldValue(fields[4 + mode], kDefaultTokens);
+        r.Value_Index[static_cast<std::size_t>(mode)] = number(fields[4 + mode], kDefaultTokens);
     TPrmRange range;
-    range.Minimum = fieldValue(fields[8], kMinimumTokens);
-    range.Maximum = fieldValue(fields[9], kMaximumTokens);
+    range.Minimum = number(fields[8], kMinimumTokens);
+    range.Maximum = number(fields[9], kMaximumTokens);
     range.Ext = fields[2];
     r.Range_Step.Ranges = {range};
-    r.Range_Step.Divisor = fieldValue(fields[10], kDivisorTokens);
+    r.Range_Step.Divisor = number(fields[10], kDivisorTokens);
     for (int mode = 0; mode < 4; ++mode)
         r.Visible_M1[static_cast<std::size_t>(mode)] = beginsWith(fields[11 + mode], u'V');
     r.EDIT_TYPE = static_cast<std::uint8_t>(whole(fields[15], std::numeric_limits<std::uint8_t>::max()));
@@ -268,9 +286,13 @@ private:
     {
         if (SharedTextFile.Eof())
             return false;
-        if (!SharedTextFile.ReadLine(line))
-            throw LoadError{QStringLiteral(" Unexpected end of flash file! flash file not loaded!")};
+        const bool read = SharedTextFile.ReadLine(line);
         ++m_lineNumber;
+        // A line longer than any the file holds is not recognised.
+        if (!read && SharedTextFile.LineTooLong())
+            failAtLine(" Unknown Parameter line : ", ", flash file not loaded!");
+        if (!read)
+            throw LoadError{QStringLiteral(" Unexpected end of flash file! flash file not loaded!")};
         return true;
     }
 
@@ -557,7 +579,12 @@ QString FileDrive_FlashFileName(std::uint16_t number)
 bool FileDrive_LoadFlashFile(const QString &fileName, const TDriveItemList &list, std::uint16_t mode)
 {
     FileShared_ResetReadState();
-    if (!KelShared_OpenTextRead(fileName, SharedTextFile)) {
+    if (const std::optional<QString> refused =
+            TextFile_OversizeMessage(fileName, kLargestFile, QStringLiteral("a drive-definition file"))) {
+        Prompt_Error(*refused);
+        return false;
+    }
+    if (!KelShared_OpenTextRead(fileName, SharedTextFile, kLongestLine)) {
         Prompt_Message(QStringLiteral("Unable to open file for read access."));
         return false;
     }

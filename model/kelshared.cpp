@@ -1,6 +1,7 @@
 #include "model/kelshared.h"
 
 #include "platform/atomicfile.h"
+#include "platform/linereader.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -720,14 +721,17 @@ long double KelShared_TextToFloat(const QString &text, bool plain, long double d
     return value;
 }
 
-Currency KelShared_TextToCurrency(const QString &text, bool plain, Currency defaultValue)
+bool KelShared_TryTextToCurrency(const QString &text, bool plain, Currency &value)
 {
     const Separators sep = separators(plain);
     DecimalText d;
+    return parseDecimal(removeChar(text, sep.thousand), sep.decimal, d) && decimalToCurrency(d, value);
+}
+
+Currency KelShared_TextToCurrency(const QString &text, bool plain, Currency defaultValue)
+{
     Currency value = 0;
-    if (!parseDecimal(removeChar(text, sep.thousand), sep.decimal, d) || !decimalToCurrency(d, value))
-        return defaultValue;
-    return value;
+    return KelShared_TryTextToCurrency(text, plain, value) ? value : defaultValue;
 }
 
 std::uint32_t KelShared_TextToCardinal(const QString &text, std::uint32_t defaultValue, bool plain)
@@ -1161,10 +1165,11 @@ struct TKelTextFile::Impl
 {
     QString fileName;
     std::unique_ptr<QFile> reader;
+    std::unique_ptr<TLineReader> lines;
     std::unique_ptr<TAtomicFile> writer;
     QString writeError;
     bool error = false;
-    bool lineEnded = true;
+    bool tooLong = false;
 };
 
 TKelTextFile::TKelTextFile() : d(std::make_unique<Impl>()) {}
@@ -1174,7 +1179,7 @@ TKelTextFile::~TKelTextFile()
     Discard();
 }
 
-bool TKelTextFile::OpenRead(const QString &fileName)
+bool TKelTextFile::OpenRead(const QString &fileName, qsizetype maxLineLength)
 {
     Close();
     auto file = std::make_unique<QFile>(fileName);
@@ -1182,8 +1187,9 @@ bool TKelTextFile::OpenRead(const QString &fileName)
         return false;
     d->fileName = fileName;
     d->reader = std::move(file);
+    d->lines = std::make_unique<TLineReader>(*d->reader, maxLineLength);
     d->error = false;
-    d->lineEnded = true;
+    d->tooLong = false;
     return true;
 }
 
@@ -1226,41 +1232,39 @@ QString TKelTextFile::FileName() const
 
 bool TKelTextFile::Eof()
 {
-    return !d->reader || d->reader->atEnd();
+    return !d->lines || d->lines->AtEnd();
 }
 
 bool TKelTextFile::ReadLine(QString &line)
 {
-    if (!d->reader || d->reader->atEnd())
+    d->tooLong = false;
+    if (!d->lines)
         return false;
     QByteArray bytes;
-    char c = 0;
-    d->lineEnded = false;
-    while (d->reader->getChar(&c)) {
-        if (c == '\n') {
-            d->lineEnded = true;
-            break;
-        }
-        if (c == '\r') {
-            char next = 0;
-            if (d->reader->peek(&next, 1) == 1 && next == '\n')
-                d->reader->getChar(&next);
-            d->lineEnded = true;
-            break;
-        }
-        bytes.append(c);
-    }
-    if (d->reader->error() != QFileDevice::NoError) {
+    switch (d->lines->Next(bytes)) {
+    case TLineReader::TResult::Line:
+        line = KelShared_FromWindows1252(bytes);
+        return true;
+    case TLineReader::TResult::TooLong:
+        d->tooLong = true;
+        return false;
+    case TLineReader::TResult::Failed:
         d->error = true;
         return false;
+    case TLineReader::TResult::End:
+        break;
     }
-    line = KelShared_FromWindows1252(bytes);
-    return true;
+    return false;
+}
+
+bool TKelTextFile::LineTooLong() const
+{
+    return d->tooLong;
 }
 
 bool TKelTextFile::LastLineEnded() const
 {
-    return d->lineEnded;
+    return !d->lines || d->lines->LastLineEnded();
 }
 
 bool TKelTextFile::Write(const QString &text)
@@ -1293,6 +1297,7 @@ QString TKelTextFile::WriteErrorString() const
 bool TKelTextFile::Close()
 {
     bool ok = true;
+    d->lines.reset();
     if (d->reader) {
         d->reader->close();
         d->reader.reset();
@@ -1318,15 +1323,16 @@ void TKelTextFile::Discard()
         d->writer->Cancel();
         d->writer.reset();
     }
+    d->lines.reset();
     if (d->reader) {
         d->reader->close();
         d->reader.reset();
     }
 }
 
-bool KelShared_OpenTextRead(const QString &fileName, TKelTextFile &file)
+bool KelShared_OpenTextRead(const QString &fileName, TKelTextFile &file, qsizetype maxLineLength)
 {
-    return file.OpenRead(fileName);
+    return file.OpenRead(fileName, maxLineLength);
 }
 
 bool KelShared_OpenTextWrite(const QString &fileName, TKelTextFile &file)

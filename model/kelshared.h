@@ -88,6 +88,9 @@ std::int64_t KelShared_TextToIntClamped(const QString &text, std::int64_t defaul
                                         bool plain, std::int64_t maximum);
 long double KelShared_TextToFloat(const QString &text, bool plain, long double defaultValue);
 Currency KelShared_TextToCurrency(const QString &text, bool plain, Currency defaultValue);
+// The same, false (value untouched) when the text is no number or the number
+// lies beyond every drive value.
+bool KelShared_TryTextToCurrency(const QString &text, bool plain, Currency &value);
 std::uint32_t KelShared_TextToCardinal(const QString &text, std::uint32_t defaultValue, bool plain);
 std::int64_t KelShared_HexTextToInt64(const QString &text, bool notation, std::int64_t defaultValue);
 QString KelShared_NormalizeDecimalText(const QString &text);
@@ -132,16 +135,21 @@ public:
     TKelTextFile(const TKelTextFile &) = delete;
     TKelTextFile &operator=(const TKelTextFile &) = delete;
 
-    bool OpenRead(const QString &fileName);
+    // maxLineLength: the longest line the file's format holds, in bytes; a
+    // longer line is not read (see LineTooLong). 0 for no bound.
+    bool OpenRead(const QString &fileName, qsizetype maxLineLength = 0);
     bool OpenWrite(const QString &fileName);
     bool IsOpen() const;
     bool IsReading() const;
     bool IsWriting() const;
     QString FileName() const;
 
-    // Reading: false at the end of the file or on a read error.
+    // Reading: false at the end of the file, on a read error, or at a line
+    // longer than the bound given to OpenRead (LineTooLong tells; the line is
+    // then skipped and the next read goes on after it).
     bool Eof();
     bool ReadLine(QString &line);
+    bool LineTooLong() const;
     // Whether the last line read ended with a line end (a file cut short
     // ends in the middle of its last line); true before the first line.
     bool LastLineEnded() const;
@@ -165,7 +173,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
-bool KelShared_OpenTextRead(const QString &fileName, TKelTextFile &file);
+bool KelShared_OpenTextRead(const QString &fileName, TKelTextFile &file, qsizetype maxLineLength = 0);
 bool KelShared_OpenTextWrite(const QString &fileName, TKelTextFile &file);
 bool KelShared_ReadTextLine(TKelTextFile &file, QString &line, const QString &prefix, int flags);
 bool KelShared_CloseTextFile(TKelTextFile &file);

@@ -5,6 +5,7 @@
 #include "model/modellookup.h"
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
+#include "platform/linereader.h"
 #include "platform/prompt.h"
 
 #include <QDate>
@@ -22,6 +23,15 @@ constexpr int kUnitWidth = 7;
 constexpr int kListTitleWidth = 30;
 constexpr int kMeaningfulColumns = 30; // the separator and ";" must stand within these
 constexpr int kInfoLineLength = 80;
+
+// Bounds of project and backup files. The longest line the writer makes is a
+// list parameter's (key, value, unit, title and item text: well under 200
+// characters) or a line of project information as typed, of which the reader
+// keeps 80 characters; a line of 64 KB is far beyond either. A project of
+// every parameter of the largest model with its information takes well under
+// 1 MB, so a file of 16 MB is far beyond any.
+constexpr qsizetype kLongestLine = 64 * 1024;
+constexpr qint64 kLargestFile = 16 * 1024 * 1024;
 
 bool isEditBoxKind(int kind)
 {
@@ -106,8 +116,13 @@ TParameterLineKind classifyValueLine(const QString &text, QString &key, Currency
         if (c == u';') {
             if (number.isEmpty())
                 return plkMalformedParameter;
+            // A value of the allowed characters that is still no number
+            // ("1.2.3", "-") or lies beyond every drive value is malformed.
+            Currency parsed = 0;
+            if (!KelShared_TryTextToCurrency(number, true, parsed))
+                return plkMalformedParameter;
             key = text.left(separator);
-            value = VarDrive_ParseCurrency(number, true, 0);
+            value = parsed;
             return plkParameterValue;
         }
         if (!isValueChar(c))
@@ -490,7 +505,12 @@ bool FileDrive_ReadParameterFile(const QString &fileName, const TDriveItemList &
     UserName.clear();
     FileShared_ResetReadState();
 
-    if (!KelShared_OpenTextRead(fileName, SharedTextFile)) {
+    if (const std::optional<QString> refused =
+            TextFile_OversizeMessage(fileName, kLargestFile, QStringLiteral("a project or backup file"))) {
+        Prompt_Error(*refused);
+        return false;
+    }
+    if (!KelShared_OpenTextRead(fileName, SharedTextFile, kLongestLine)) {
         Prompt_Message(QStringLiteral("Unable to open file for read access."));
         return false;
     }
@@ -501,12 +521,15 @@ bool FileDrive_ReadParameterFile(const QString &fileName, const TDriveItemList &
     int lineNumber = 0;
     while (!FileLoadAborted && !SharedTextFile.Eof()) {
         QString line;
-        if (!SharedTextFile.ReadLine(line))
+        const bool read = SharedTextFile.ReadLine(line);
+        if (!read && !SharedTextFile.LineTooLong())
             return false;
         ++lineNumber;
         QString key;
         Currency value = 0;
-        const TParameterLineKind kind = FileDrive_ClassifyParameterLine(line, key, value);
+        // A line longer than any the file holds is not read: a malformed line.
+        const TParameterLineKind kind =
+            read ? FileDrive_ClassifyParameterLine(line, key, value) : plkMalformedParameter;
         handleParameterFileLine(kind, list, mode, lineNumber, key, value, held);
     }
     if (FileLoadAborted)
@@ -541,11 +564,13 @@ QList<QPair<QString, Currency>> quietParameterValues(const QString &fileName)
 {
     QList<QPair<QString, Currency>> values;
     TKelTextFile file;
-    if (!file.OpenRead(fileName))
+    if (!file.OpenRead(fileName, kLongestLine))
         return values;
     FileShared_ResetReadState();
     QString line;
-    while (file.ReadLine(line)) {
+    while (file.ReadLine(line) || file.LineTooLong()) {
+        if (file.LineTooLong())
+            continue;
         QString key;
         Currency value = 0;
         switch (FileDrive_ClassifyParameterLine(line, key, value)) {

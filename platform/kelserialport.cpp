@@ -1,6 +1,8 @@
 #include "platform/kelserialport.h"
 
 #include "platform/atomicfile.h"
+#include "platform/linereader.h"
+#include "platform/prompt.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -38,29 +40,53 @@ QString TKelSerialPortTable::DefaultFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/serialports.txt");
 }
 
+namespace {
+
+// Bounds of the serial-port map: a line is a port number (1 to 255), "=" and
+// a device path (at most 4096 bytes on this system), so 8 KB holds any; 255
+// such lines take about 1 MB, and a file of 4 MB is far beyond any the
+// program writes.
+constexpr qsizetype kLongestPortLine = 8 * 1024;
+constexpr qint64 kLargestPortMap = 4 * 1024 * 1024;
+
+} // namespace
+
 bool TKelSerialPortTable::Load(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (const std::optional<QString> refused =
+            TextFile_OversizeMessage(fileName, kLargestPortMap, QStringLiteral("a serial-port map"))) {
+        Prompt_Warning(*refused + QStringLiteral(" The port numbers follow the system's numbering of its serial "
+                                                 "devices, and new assignments are not saved into it."));
         return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    TLineReader reader(file, kLongestPortLine, TLineReader::TEnds::Lf);
     QMap<int, QString> overrides;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    // A line that does not parse, or is longer than any valid one, is skipped.
+    const bool read = reader.ForEach([&](const QByteArray &bytes) {
+        const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
+            return;
         const int equals = int(line.indexOf(QLatin1Char('=')));
         bool ok = false;
         const int number = line.left(equals).trimmed().toInt(&ok);
         const QString path = line.mid(equals + 1).trimmed();
         if (equals > 0 && ok && number > 0 && number <= 255 && !path.isEmpty())
             overrides.insert(number, path);
-    }
+    });
+    if (!read)
+        return false;
     m_overrides = overrides;
     return true;
 }
 
 bool TKelSerialPortTable::Save(const QString &fileName) const
 {
+    // A file too large to be a port map was not read: it is not replaced either.
+    if (TextFile_IsOversize(fileName, kLargestPortMap))
+        return false;
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QByteArray text = "# Serial port number=device path\n";
     for (auto it = m_overrides.constBegin(); it != m_overrides.constEnd(); ++it)

@@ -59,9 +59,10 @@ public:
     const QMap<int, QString> &Overrides() const { return m_overrides; }
 
     // The overrides as a small per-user text file, one "number=path" a line.
-    // Load replaces the overrides (lines that do not parse are skipped) and
-    // is false when the file cannot be read; Save writes the file whole or
-    // leaves the old one.
+    // Load replaces the overrides (lines that do not parse, or are longer than
+    // any valid line, are skipped) and is false when the file cannot be read;
+    // a file far larger than any port map is refused with a message and
+    // never written over. Save writes the file whole or leaves the old one.
     static QString DefaultFilePath();
     bool Load(const QString &fileName);
     bool Save(const QString &fileName) const;

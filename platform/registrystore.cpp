@@ -1,6 +1,7 @@
 #include "platform/registrystore.h"
 
 #include "platform/atomicfile.h"
+#include "platform/linereader.h"
 #include "platform/prompt.h"
 
 #include <QDir>
@@ -27,6 +28,15 @@ const QLatin1String rootName(TRegistryRoot root)
 
 // The internal separator of folded key ids: a key name never holds "\".
 constexpr QChar idSeparator = QLatin1Char('\\');
+
+// Bounds of the settings file. The program stores a few hundred short values
+// (numbers, flags, addresses, paths, search texts), a line holding the name
+// and the escaped value of one (at most six characters for each character of
+// the value); a line of 64 KB would hold a value of more than ten thousand
+// characters, and a file of 16 MB some hundred times every setting the
+// program has.
+constexpr qsizetype kLongestLine = 64 * 1024;
+constexpr qint64 kLargestFile = 16 * 1024 * 1024;
 
 QString fold(const QString &text)
 {
@@ -181,63 +191,73 @@ void TRegistryStore::load()
     m_stamp = stampOf(m_fileName);
     if (!m_stamp.Exists)
         return;
+    // A file that cannot be read, or one too large to be a settings file,
+    // taken as empty, would lose every setting in it at the next write: run
+    // on the defaults instead and leave the file alone.
+    if (TextFile_IsOversize(m_fileName, kLargestFile)) {
+        m_unreadable = true;
+        reportUnreadable(QStringLiteral("it is %1, far larger than a settings file can be")
+                             .arg(TextFile_SizeText(m_stamp.Size)));
+        return;
+    }
     QFile file(m_fileName);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        // Taken as empty, the next write would replace every setting in it:
-        // run on the defaults instead and leave the file alone.
+    if (!file.open(QIODevice::ReadOnly)) {
         m_unreadable = true;
         reportUnreadable(file.errorString());
         return;
     }
-    const QString text = QString::fromUtf8(bytes);
+    TLineReader reader(file, kLongestLine, TLineReader::TEnds::Lf);
     Key *current = nullptr;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
-            continue;
-        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            const QStringList escapedParts = trimmed.mid(1, trimmed.size() - 2).split(QLatin1Char('/'));
-            QStringList parts;
-            bool ok = !escapedParts.isEmpty();
-            for (const QString &e : escapedParts) {
-                QString part;
-                ok = ok && unescape(e, part) && !part.isEmpty() && !part.contains(QLatin1Char('\\'));
-                parts << part;
+    const bool read = reader.ForEach(
+        [&](const QByteArray &bytes) {
+            const QString line = QString::fromUtf8(bytes);
+            const QString trimmed = line.trimmed();
+            if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
+                return;
+            if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+                const QStringList escapedParts = trimmed.mid(1, trimmed.size() - 2).split(QLatin1Char('/'));
+                QStringList parts;
+                bool ok = !escapedParts.isEmpty();
+                for (const QString &e : escapedParts) {
+                    QString part;
+                    ok = ok && unescape(e, part) && !part.isEmpty() && !part.contains(QLatin1Char('\\'));
+                    parts << part;
+                }
+                if (!ok) {
+                    m_damaged = true;
+                    current = nullptr;
+                    return;
+                }
+                QStringList folded;
+                for (const QString &p : parts)
+                    folded << fold(p);
+                const QString id = folded.join(idSeparator);
+                current = &m_keys[id];
+                if (current->Path.isEmpty())
+                    current->Path = escapedParts.join(QLatin1Char('/'));
+                return;
             }
-            if (!ok) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            QString name;
+            QString value;
+            const QString rawValue = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+            if (!current || eq < 0 || !unescape(line.left(eq).trimmed(), name) || rawValue.size() < 2
+                || !rawValue.startsWith(QLatin1Char('"')) || !rawValue.endsWith(QLatin1Char('"'))
+                || !unescape(rawValue.mid(1, rawValue.size() - 2), value)) {
                 m_damaged = true;
-                current = nullptr;
-                continue;
+                return;
             }
-            QStringList folded;
-            for (const QString &p : parts)
-                folded << fold(p);
-            const QString id = folded.join(idSeparator);
-            current = &m_keys[id];
-            if (current->Path.isEmpty())
-                current->Path = escapedParts.join(QLatin1Char('/'));
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        QString name;
-        QString value;
-        const QString rawValue = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
-        if (!current || eq < 0 || !unescape(line.left(eq).trimmed(), name) || rawValue.size() < 2
-            || !rawValue.startsWith(QLatin1Char('"')) || !rawValue.endsWith(QLatin1Char('"'))
-            || !unescape(rawValue.mid(1, rawValue.size() - 2), value)) {
-            m_damaged = true;
-            continue;
-        }
-        Value &slot = current->Values[fold(name)];
-        if (slot.Name.isEmpty())
-            slot.Name = name;
-        slot.Text = value;
+            Value &slot = current->Values[fold(name)];
+            if (slot.Name.isEmpty())
+                slot.Name = name;
+            slot.Text = value;
+        },
+        [this] { m_damaged = true; });
+    if (!read) {
+        m_keys.clear();
+        m_unreadable = true;
+        reportUnreadable(file.errorString());
+        return;
     }
     if (m_damaged)
         qWarning("Settings file %s holds lines that cannot be read; they are kept in %s.bad",

@@ -140,6 +140,13 @@ TEST(RecentDocuments, ReadingDamagedFiles)
          "[RecentDocuments]\nCount=2\n1=/b\n1Pinned=7\n0Pinned=yes\n",
          {"", "/b"},
          {false, true}},
+        {"a line longer than any key and path is dropped",
+         "[RecentDocuments]\nCount=3\n0=/a\n1=/" + QByteArray(17 * 1024, 'x') + "\n2=/c\n",
+         {"/a", "", "/c"},
+         {}},
+        {"huge count with a key far out", "[RecentDocuments]\nCount=2000000000\n1999999999=/far\n1999999999Pinned=1\n0=/a\n",
+         {"/a", "", "/far"},
+         {false, false, true}},
         {"huge count, garbage lines and binary",
          QByteArrayLiteral("\xff\xfe garbage\n[RecentDocuments\n[recentdocuments]\nCOUNT=2147483647\n0=/a\n=x\nnoequals\n"),
          {"/a", ""},
@@ -157,6 +164,29 @@ TEST(RecentDocuments, ReadingDamagedFiles)
             EXPECT_EQ(controller.RecentDocuments.Items[i].Pinned, c.pins[i]) << c.name << " pin " << i;
         EXPECT_TRUE(controller.RecentPaths.Items.isEmpty()) << c.name;
     }
+}
+
+TEST(RecentDocuments, FileFarLargerThanAnyListIsRefusedAndLeftAsItIs)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("QD70LINK_RecentDocuments.ini"));
+    writeAll(name, "[RecentDocuments]\r\nCount=1\r\n0=/a/one.QD70Proj\r\n" + QByteArray("\r\n").repeated(600 * 1024));
+    const QString before = readAll(name);
+    qd70test::ScriptedPrompt prompt;
+    TRecentDocumentsController controller;
+    controller.Add(QStringLiteral("/old/before.QD70Proj"));
+    controller.LoadFromIniFile(name);
+    EXPECT_TRUE(controller.RecentDocuments.Items.isEmpty());
+    EXPECT_TRUE(controller.RecentPaths.Items.isEmpty());
+    ASSERT_EQ(prompt.Records.size(), 1);
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+    EXPECT_TRUE(prompt.Records[0].Text.contains(name)) << qPrintable(prompt.Records[0].Text);
+    EXPECT_TRUE(prompt.Records[0].Text.contains(QStringLiteral("far larger than a recent-documents file can be")))
+        << qPrintable(prompt.Records[0].Text);
+    controller.Add(QStringLiteral("/n/new.QD70Proj"));
+    EXPECT_FALSE(controller.SaveToIniFile(name));
+    EXPECT_TRUE(readAll(name) == before);
+    EXPECT_EQ(prompt.Records.size(), 1);
 }
 
 TEST(RecentDocuments, CorruptFileLosesNothingElseOnSave)

@@ -126,6 +126,13 @@ inline QString PrepareInput(const std::uint8_t *data, std::size_t size, const ch
     return fileName;
 }
 
+// The bytes of a file, or a text no file holds when it cannot be read.
+inline QByteArray Contents(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 // One input through a reader: the input becomes the file, the mode is the
 // length of the input modulo 2, and check(fileName, mode) reads it and says
 // whether the results hold together. Afterwards the file must be closed; the

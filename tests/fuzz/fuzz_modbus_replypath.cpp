@@ -4,12 +4,10 @@
 // as sent, and the reply data go through the byte-count check that fills the
 // words. The first bytes of an input choose the medium, the request and how
 // the rest is cut into segments.
-#include "comm/kelmodbus.h"
-#include "fuzzrequire.h"
+#include "replyfuzz.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 using fuzz::require;
 
@@ -27,10 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     const int segmentLength = 1 + bytes[5] % 32;
     const int dataLength = 2 * count + 1;
 
-    TKelBuffer request;
-    KelShared_AppendWord(request, 0x0100, false);
-    KelShared_AppendWord(request, std::uint16_t(count), false);
-    const TKelBuffer sent = KelModbus_EncodeAdu(context, address, 0x03, request);
+    const TKelBuffer sent = KelModbus_EncodeAdu(context, address, 0x03, fuzz::RegisterReadRequest(count));
     const int expected = KelModbus_GetExpectedResponseLength(context, int(sent.size()), dataLength);
 
     // The rest of the input arrives in segments until the reply is whole.
@@ -54,21 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     if (arrived.size() >= expected)
         require(collected.IsWhole());
 
-    TKelBuffer data = "stale";
-    const TKelModbus_CheckResponseError result = KelModbus_CheckResponse(context, sent, dataLength, reply, data);
-    require(int(result) < KelModbus_CheckResponseErrorCount);
-    if (result != kmeNone) {
-        require(data.isEmpty());
-        return 0;
-    }
-    require(data.size() == dataLength);
-
-    std::vector<std::uint16_t> values(std::size_t(count), 0xA5A5);
-    const bool decoded = KelModbus_DecodeRegisterData(data, values);
-    require(decoded == (std::uint8_t(data.at(0)) == 2 * count));
-    for (int i = 0; i < count; ++i) {
-        const std::uint16_t word = std::uint16_t(std::uint8_t(data.at(1 + 2 * i)) << 8 | std::uint8_t(data.at(2 + 2 * i)));
-        require(values[std::size_t(i)] == (decoded ? word : 0xA5A5));
-    }
+    fuzz::CheckRegisterReply(context, sent, count, reply);
     return 0;
 }

@@ -12,11 +12,6 @@ namespace {
 const QString CheckKey = QStringLiteral("SOFTWARE\\KOVA\\QD70\\Fuzz");
 const QString CheckName = QStringLiteral("Written");
 
-QByteArray contents(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 // Reads the store as a caller would, writes the check value and returns the
 // file it wrote; empty when the write failed.
@@ -30,7 +25,7 @@ QByteArray readAndRewrite(const QString &fileName, const QString &value)
         return {};
     if (store.ReadString(TRegistryRoot::CurrentUser, CheckKey, CheckName) != value)
         __builtin_trap();
-    return contents(fileName);
+    return filefuzz::Contents(fileName);
 }
 
 } // namespace

@@ -166,13 +166,50 @@ TEST_F(FlashFileTest, SpecialFileLoadsWithoutChanges)
     QDir(written).removeRecursively();
 }
 
-TEST_F(FlashFileTest, FieldTextThatIsNoNumberReadsAsZero)
+TEST_F(FlashFileTest, NumberFieldsThatHoldNoNumberOfTheirFieldFailTheLoad)
 {
-    const QString file = writeFile(QStringLiteral("nan.A53F"),
-                                   kHead + QStringList{QStringLiteral("A1-01,T,U,1e308,60,60,60,60,0,400,1,V,V,V,V,0,R,NaN;")});
+    // Each text in each numeric field of a parameter line (register, a
+    // default, minimum, maximum, divisor, kind, help type): the line's
+    // range-check message, the load fails and the row keeps its definition.
+    const QStringList notWhole{QStringLiteral("1e308"), QStringLiteral("-1e308"), QStringLiteral("NaN"),
+                               QStringLiteral("INF"), QStringLiteral("922337203685477.5807"),
+                               QStringLiteral("0.00001"), QStringLiteral("1.5"), QStringLiteral("12abc"),
+                               QStringLiteral("")};
+    const QStringList noDriveValue{QStringLiteral("9223372036854775807"), QStringLiteral("99999999999999999999999"),
+                                   QStringLiteral("1e308"), QStringLiteral("-1e308"), QStringLiteral("NaN"),
+                                   QStringLiteral("INF"), QStringLiteral("abc"), QStringLiteral("")};
+    struct Field
+    {
+        const char *name;
+        int index; // 0-based field of the line
+        const QStringList &texts;
+    };
+    const Field fields[] = {{"register", 3, notWhole},      {"default", 5, noDriveValue}, {"minimum", 8, noDriveValue},
+                            {"maximum", 9, noDriveValue},   {"divisor", 10, noDriveValue}, {"kind", 15, notWhole},
+                            {"help type", 17, notWhole}};
+    const QString valid = QStringLiteral("A1-01,T,U,600,60,60,60,60,0,400,1,V,V,V,V,0,R,1");
+    for (const Field &field : fields) {
+        for (const QString &text : field.texts) {
+            if (field.index == 17 && text.isEmpty())
+                continue; // an empty last field is a line of too few fields
+            SCOPED_TRACE(std::string(field.name) + " \"" + text.toStdString() + "\"");
+            QStringList parts = valid.split(u',');
+            parts[field.index] = text;
+            const QString file =
+                writeFile(QStringLiteral("number.A53F"), kHead + QStringList{parts.join(u',') + u';'});
+            prompt.Records.clear();
+            const std::uint16_t registerBefore = frequency->PRMADDR;
+            EXPECT_FALSE(FileDrive_LoadFlashFile(file, ParameterList, 1));
+            EXPECT_EQ(prompt.Texts(),
+                      QStringList{file + QStringLiteral(" Range check Error in line : 6, flash file not loaded!")});
+            EXPECT_EQ(frequency->PRMADDR, registerBefore);
+        }
+    }
+    // The same line with numbers of its fields loads.
+    const QString file = writeFile(QStringLiteral("number.A53F"), kHead + QStringList{valid + u';'});
+    prompt.Records.clear();
     EXPECT_TRUE(FileDrive_LoadFlashFile(file, ParameterList, 1)) << qPrintable(prompt.Texts().join(" | "));
-    EXPECT_EQ(frequency->PRMADDR, 0);
-    EXPECT_EQ(frequency->HELP_TYPE, 0);
+    EXPECT_EQ(frequency->PRMADDR, 600);
 }
 
 TEST_F(FlashFileTest, EveryErrorEndsTheLoadWithItsMessage)
@@ -311,6 +348,34 @@ TEST_F(FlashFileTest, EveryErrorEndsTheLoadWithItsMessage)
     prompt.Clear();
     EXPECT_FALSE(FileDrive_LoadFlashFile(path(QStringLiteral("none.A53F")), ParameterList, 1));
     EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("Unable to open file for read access.")});
+}
+
+TEST_F(FlashFileTest, LineLongerThanAnyOfTheFileIsNotRecognised)
+{
+    const QString file = writeFile(QStringLiteral("long.A53F"),
+                                   {QStringLiteral("[FLASH NO.]"), QStringLiteral("2000"), QStringLiteral("[FLASH NAME]"),
+                                    QStringLiteral("Test definition"), QStringLiteral("[CASE TITLE]"),
+                                    QString(70 * 1024, u'x'), QStringLiteral("Case two")});
+    EXPECT_FALSE(FileDrive_LoadFlashFile(file, ParameterList, 1));
+    EXPECT_EQ(prompt.Texts(), QStringList{file + QStringLiteral(" Unknown Parameter line : 6, flash file not loaded!")});
+}
+
+TEST_F(FlashFileTest, FileFarLargerThanAnyDefinitionIsRefusedBeforeReading)
+{
+    const QString file = writeFile(QStringLiteral("huge.A53F"), kHead + QStringList{
+        QStringLiteral("A1-01,T,U,600,60,60,60,60,0,400,1,V,V,V,V,0,R,1;")});
+    {
+        QFile append(file);
+        ASSERT_TRUE(append.open(QIODevice::Append));
+        append.write(QByteArray("\r\n").repeated(9 * 1024 * 1024)); // 18 MB of blank lines
+    }
+    const std::uint16_t registerBefore = frequency->PRMADDR;
+    EXPECT_FALSE(FileDrive_LoadFlashFile(file, ParameterList, 1));
+    ASSERT_EQ(prompt.Records.size(), 1);
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Error);
+    EXPECT_TRUE(prompt.Records[0].Text.contains(QStringLiteral("is 18.0 MB, far larger than a drive-definition file can be")))
+        << qPrintable(prompt.Records[0].Text);
+    EXPECT_EQ(frequency->PRMADDR, registerBefore);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 
 #include <QFileInfo>
 
-
 using namespace filetest;
 
 namespace {
@@ -367,8 +366,12 @@ TEST_F(ProjectFileTest, ParameterLinesByKeyAndSeparator)
         {QStringLiteral("Abc,-12.5;"), plkParameterValue, -12.5},
         {QStringLiteral("  ABC=7;  trailing text"), plkParameterValue, 7},
         {QStringLiteral("ABC=12.") + zeros22 + u';', plkParameterValue, 12}, // ";" in column 30
-        {QStringLiteral("ABC=1.2.3;"), plkParameterValue, 0},
-        {QStringLiteral("ABC=-;"), plkParameterValue, 0},
+        {QStringLiteral("ABC=1.2.3;"), plkMalformedParameter, 999}, // no number
+        {QStringLiteral("ABC=-;"), plkMalformedParameter, 999},
+        {QStringLiteral("ABC=--5;"), plkMalformedParameter, 999},
+        {QStringLiteral("ABC=.;"), plkMalformedParameter, 999},
+        {QStringLiteral("ABC=9999999999999999;"), plkMalformedParameter, 999}, // beyond every drive value
+        {QStringLiteral("ABC=-.5;"), plkParameterValue, -0.5},
         {QStringLiteral("UNKNOWN=5;"), plkParameterValue, 999},
         {QStringLiteral("AB="), plkIgnored, 999},
         {QStringLiteral("=5;5"), plkIgnored, 999},
@@ -456,6 +459,52 @@ TEST_F(ProjectFileTest, WriteIntoLockedFolderKeepsTheOldFile)
     EXPECT_FALSE(writeProject(QStringLiteral("locked/p.QD70Proj")));
     QFile::setPermissions(path(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(readBytes(old), QByteArray("old project\r\n"));
+}
+
+TEST_F(ProjectFileTest, LineLongerThanAnyOfTheFileIsAMalformedLine)
+{
+    // Only the text up to ";" counts in a parameter line, so the long line
+    // would set the offset if it were read.
+    const QString longLine = offset->SaveId + QStringLiteral("=5;") + QString(70 * 1024, u'x');
+    QStringList lines = header();
+    lines << frequency->SaveId + QStringLiteral("=12.5;") << longLine << QStringLiteral("[PROJECT NAME]")
+          << QStringLiteral("After the long line");
+    const QString file = writeFile(QStringLiteral("long.QD70Proj"), lines);
+    for (const TPromptAnswer answer : {TPromptAnswer::Ok, TPromptAnswer::Cancel}) {
+        prompt.Records.clear();
+        prompt.Queue({answer});
+        offset->Value_Index[COL_DRIVE] = val(-3);
+        EXPECT_EQ(FileDrive_ReadParameterFile(file, ParameterList, 1), answer == TPromptAnswer::Ok);
+        EXPECT_EQ(prompt.Texts().value(0), QStringLiteral("Error in line: 17.")) << qPrintable(prompt.Texts().join(u'|'));
+        EXPECT_EQ(frequency->Value_Index[COL_DRIVE], val(12.5));
+        EXPECT_EQ(offset->Value_Index[COL_DRIVE], val(-3));
+        EXPECT_EQ(ProjectName, answer == TPromptAnswer::Ok ? QStringLiteral("After the long line") : QString());
+    }
+}
+
+TEST_F(ProjectFileTest, FileFarLargerThanAnyProjectIsRefusedBeforeReading)
+{
+    QStringList lines = header();
+    lines << frequency->SaveId + QStringLiteral("=12.5;");
+    const QString file = writeFile(QStringLiteral("huge.QDB"), lines);
+    {
+        QFile append(file);
+        ASSERT_TRUE(append.open(QIODevice::Append));
+        append.write(QByteArray("\r\n").repeated(9 * 1024 * 1024)); // 18 MB of blank lines
+    }
+    const QByteArray before = readBytes(file);
+    frequency->Value_Index[COL_DRIVE] = val(7);
+    for (const std::uint16_t mode : {0, 1}) {
+        prompt.Records.clear();
+        EXPECT_FALSE(FileDrive_ReadParameterFile(file, ParameterList, mode));
+        ASSERT_EQ(prompt.Records.size(), 1);
+        EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Error);
+        EXPECT_TRUE(prompt.Records[0].Text.contains(QStringLiteral("is 18.0 MB, far larger than a project or backup file can be")))
+            << qPrintable(prompt.Records[0].Text);
+        EXPECT_FALSE(VersionSeen);
+        EXPECT_EQ(frequency->Value_Index[COL_DRIVE], val(7));
+    }
+    EXPECT_TRUE(readBytes(file) == before);
 }
 
 } // namespace

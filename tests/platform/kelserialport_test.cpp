@@ -1,12 +1,14 @@
 // Serial transport on a socat terminal pair, the port table, and the TCP client.
 #include "platform/kelserialport.h"
 #include "platform/keltcpclient.h"
+#include "support/scriptedprompt.h"
 #include "support/socatlink.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -66,6 +68,45 @@ TEST(KelSerialPortTable, OverridesKeptInAPerUserFile)
     EXPECT_EQ(loaded.Overrides(), (QMap<int, QString>{{3, "/dev/ttyUSB0"}, {12, "/dev/pts/7"}}));
     EXPECT_FALSE(loaded.Load(fileName + ".missing"));
     EXPECT_EQ(loaded.Overrides().size(), 2);
+}
+
+TEST(KelSerialPortTable, LongLinesAndHugeFilesOfThePortMap)
+{
+    const QString fileName = qd70test::testHome() + "/ports/huge/serialports.txt";
+    TKelSerialPortTable table;
+    table.SetOverride(3, "/dev/ttyUSB0");
+    ASSERT_TRUE(table.Save(fileName));
+    {
+        // A line longer than any port number and path: skipped, the next one read.
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("4=/dev/" + QByteArray(9000, 'x') + "\n5=/dev/ttyS1\n");
+    }
+    TKelSerialPortTable loaded;
+    qd70test::ScriptedPrompt prompt;
+    ASSERT_TRUE(loaded.Load(fileName));
+    EXPECT_EQ(loaded.Overrides(), (QMap<int, QString>{{3, "/dev/ttyUSB0"}, {5, "/dev/ttyS1"}}));
+    EXPECT_TRUE(prompt.Records.isEmpty());
+
+    // A file far larger than any port map: refused with a message, nothing
+    // loaded, and never written over.
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QByteArray("\r\n").repeated(3 * 1024 * 1024));
+    }
+    const qint64 size = QFileInfo(fileName).size();
+    TKelSerialPortTable refused;
+    refused.SetOverride(9, "/dev/before");
+    EXPECT_FALSE(refused.Load(fileName));
+    EXPECT_EQ(refused.Overrides(), (QMap<int, QString>{{9, "/dev/before"}}));
+    ASSERT_EQ(prompt.Records.size(), 1);
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+    EXPECT_TRUE(prompt.Records[0].Text.contains(fileName)) << qPrintable(prompt.Records[0].Text);
+    EXPECT_TRUE(prompt.Records[0].Text.contains("far larger than a serial-port map can be"))
+        << qPrintable(prompt.Records[0].Text);
+    EXPECT_FALSE(refused.Save(fileName));
+    EXPECT_EQ(QFileInfo(fileName).size(), size);
 }
 
 TEST(KelSerialPort, LineSettingsSendWaitReadAndPurge)

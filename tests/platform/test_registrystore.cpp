@@ -19,6 +19,12 @@ QByteArray contents(const QString &name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+bool write(const QString &name, const QByteArray &bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+{
+    QFile f(name);
+    return f.open(mode) && f.write(bytes) == bytes.size();
+}
+
 TEST(RegistryStore, FailedWriteKeepsThePreviousFile)
 {
     QTemporaryDir dir;
@@ -86,11 +92,7 @@ TEST(RegistryStore, DamagedLinesAreKeptAsideBeforeTheRewrite)
     QTemporaryDir dir;
     const QString name = dir.filePath("registry.ini");
     const QByteArray damaged = "[HKEY_CURRENT_USER/A]\nGOOD=\"1\"\nthis line is not a value\nBAD=\"unterminated\n";
-    {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(damaged);
-    }
+    ASSERT_TRUE(write(name, damaged));
     TRegistryStore store(name);
     EXPECT_EQ(store.ReadString(HKCU, "A", "GOOD").value_or("?"), "1");
     EXPECT_FALSE(store.ValueExists(HKCU, "A", "BAD"));
@@ -181,6 +183,47 @@ TEST(RegistryStore, AValueTheFileHoldsIsNotWrittenAgain)
     EXPECT_EQ(commits, 4);
     TRegistryStore::SetCommitHookForTests({});
     EXPECT_EQ(other.ReadString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PROGRAM", "VERSION").value_or("?"), "1.9.0.3");
+}
+
+TEST(RegistryStore, LineLongerThanAnySettingIsADamagedLine)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("registry.ini");
+    const QByteArray file = "[HKEY_CURRENT_USER/A]\nBEFORE=\"1\"\nHUGE=\"" + QByteArray(70 * 1024, 'x')
+                            + "\"\nAFTER=\"2\"\nLONG=\"" + QByteArray(60 * 1024, 'y') + "\"\n";
+    ASSERT_TRUE(write(name, file));
+    TRegistryStore store(name);
+    EXPECT_EQ(store.ReadString(HKCU, "A", "BEFORE").value_or("?"), "1");
+    EXPECT_FALSE(store.ValueExists(HKCU, "A", "HUGE"));
+    EXPECT_EQ(store.ReadString(HKCU, "A", "AFTER").value_or("?"), "2");
+    EXPECT_EQ(store.ReadString(HKCU, "A", "LONG").value_or("?").size(), 60 * 1024);
+    // As every damaged line: kept aside before the rewrite.
+    ASSERT_TRUE(store.WriteString(HKCU, "A", "NEW", "3"));
+    EXPECT_EQ(contents(name + ".bad"), file);
+}
+
+TEST(RegistryStore, FileFarLargerThanAnySettingsFileIsRefusedAndNeverWrittenOver)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("registry.ini");
+    {
+        TRegistryStore store(name);
+        ASSERT_TRUE(store.WriteString(HKCU, "A", "VALUE", "1"));
+    }
+    ASSERT_TRUE(write(name, QByteArray("\r\n").repeated(9 * 1024 * 1024), QIODevice::Append)); // 18 MB of blank lines
+    const QByteArray before = contents(name);
+    qd70test::ScriptedPrompt prompt;
+    TRegistryStore store(name);
+    EXPECT_FALSE(store.ValueExists(HKCU, "A", "VALUE"));
+    EXPECT_FALSE(store.WriteString(HKCU, "A", "OTHER", "2"));
+    EXPECT_FALSE(store.ReadString(HKCU, "A", "OTHER").has_value());
+    EXPECT_TRUE(contents(name) == before);
+    ASSERT_EQ(prompt.Records.size(), 1);
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+    EXPECT_TRUE(prompt.Records[0].Text.contains(name)) << qPrintable(prompt.Records[0].Text);
+    EXPECT_TRUE(prompt.Records[0].Text.contains("18.0 MB, far larger than a settings file can be"))
+        << qPrintable(prompt.Records[0].Text);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"registry.ini"});
 }
 
 } // namespace

@@ -1,0 +1,97 @@
+#include "platform/linereader.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Read
+{
+    TLineReader::TResult Result;
+    QByteArray Line;
+    bool operator==(const Read &) const = default;
+};
+
+void PrintTo(const Read &read, std::ostream *os)
+{
+    *os << static_cast<int>(read.Result) << ":\"" << read.Line.toStdString() << '"';
+}
+
+std::vector<Read> readAll(QByteArray bytes, qsizetype maxLength, TLineReader::TEnds ends)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TLineReader reader(buffer, maxLength, ends);
+    std::vector<Read> reads;
+    for (;;) {
+        Read read{TLineReader::TResult::End, {}};
+        read.Result = reader.Next(read.Line);
+        if (read.Result == TLineReader::TResult::End)
+            break;
+        reads.push_back(read);
+    }
+    return reads;
+}
+
+constexpr auto L = TLineReader::TResult::Line;
+constexpr auto T = TLineReader::TResult::TooLong;
+
+TEST(LineReader, LineEndsOfEitherKind)
+{
+    using E = TLineReader::TEnds;
+    EXPECT_EQ(readAll("a\r\nb\nc\rd", 0, E::Any), (std::vector<Read>{{L, "a"}, {L, "b"}, {L, "c"}, {L, "d"}}));
+    EXPECT_EQ(readAll("a\r\nb\nc\rd\r", 0, E::Lf), (std::vector<Read>{{L, "a"}, {L, "b"}, {L, "c\rd"}}));
+    EXPECT_EQ(readAll("\r\n\r\n", 0, E::Any), (std::vector<Read>{{L, ""}, {L, ""}}));
+    EXPECT_TRUE(readAll("", 0, E::Any).empty());
+}
+
+TEST(LineReader, LinesBeyondTheBoundAreSkippedWholeAndReadingGoesOn)
+{
+    using E = TLineReader::TEnds;
+    // Bound 3: "abc" is taken, "abcd" is not; a CR before LF does not count in Lf mode.
+    EXPECT_EQ(readAll("abc\r\nabcd\r\nxy", 3, E::Any), (std::vector<Read>{{L, "abc"}, {T, ""}, {L, "xy"}}));
+    EXPECT_EQ(readAll("abc\r\nabcd\nxy\nabcde", 3, E::Lf), (std::vector<Read>{{L, "abc"}, {T, ""}, {L, "xy"}, {T, ""}}));
+    // A line longer than a whole read block, with its CR LF split across blocks.
+    QByteArray huge(256 * 1024 - 1, 'x');
+    huge += "\r\nnext";
+    EXPECT_EQ(readAll(huge, 100, E::Any), (std::vector<Read>{{T, ""}, {L, "next"}}));
+    EXPECT_EQ(readAll(huge, 0, E::Any).size(), 2u);
+}
+
+TEST(LineReader, TellsWhetherTheLastLineEnded)
+{
+    QByteArray bytes("one\r\ntwo");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TLineReader reader(buffer, 0);
+    QByteArray line;
+    EXPECT_TRUE(reader.LastLineEnded());
+    ASSERT_EQ(reader.Next(line), L);
+    EXPECT_TRUE(reader.LastLineEnded());
+    EXPECT_FALSE(reader.AtEnd());
+    ASSERT_EQ(reader.Next(line), L);
+    EXPECT_FALSE(reader.LastLineEnded());
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(LineReader, OversizeFilesAreNamedWithTheirSize)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("big.txt"));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3 * 1024 * 1024, '\n'));
+    file.close();
+    EXPECT_FALSE(TextFile_OversizeMessage(name, 3 * 1024 * 1024, QStringLiteral("a test file")));
+    EXPECT_FALSE(TextFile_OversizeMessage(dir.filePath(QStringLiteral("missing.txt")), 1, QStringLiteral("a test file")));
+    const std::optional<QString> message = TextFile_OversizeMessage(name, 1024 * 1024, QStringLiteral("a test file"));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->contains(QStringLiteral("is 3.0 MB, far larger than a test file can be (at most 1.0 MB)")))
+        << message->toStdString();
+    EXPECT_TRUE(message->contains(QStringLiteral("not read")));
+}
+
+} // namespace
