@@ -7,6 +7,8 @@
 // idle window afterwards (a 5 ms timer's largest lateness, and the most CPU
 // time the program spent between two of its ticks), and its CPU when idle.
 //
+// A second case counts what one paint of the whole window leaves in memory.
+//
 // QD70_BENCH_IDLE_SECONDS sets the idle time watched after the run (default
 // 65); QD70_BENCH_MAX_SECONDS ends a run that has not filled the chart by then
 // (default 900): the figures are then those of the points reached.
@@ -156,6 +158,30 @@ void BM_TrendWindowFullChartMemoryAndStalls(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TrendWindowFullChartMemoryAndStalls)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// What one paint of the whole window leaves behind: the heap in use after
+// 3000 repaints of the window with six signals chosen.
+void BM_TrendWindowRepaintMemory(benchmark::State &state)
+{
+    constexpr int Repaints = 1000;
+    for (auto _ : state) {
+        trendbench::Rig rig;
+        if (const char *failed = rig.StartRecording(TREND_SLOTS)) {
+            state.SkipWithError(failed);
+            return;
+        }
+        TTrender &w = *rig.Window;
+        for (int i = 0; i < 100; ++i)
+            w.repaint();
+        const double heap0 = trendbench::HeapMB();
+        for (int i = 0; i < Repaints; ++i) {
+            w.repaint();
+            QApplication::processEvents();
+        }
+        state.counters["heap_bytes_per_repaint"] = (trendbench::HeapMB() - heap0) * 1024 * 1024 / Repaints;
+    }
+}
+BENCHMARK(BM_TrendWindowRepaintMemory)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

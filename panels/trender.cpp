@@ -2335,9 +2335,14 @@ void TTrender::SignalChange(int slot)
     SC[k]->setEnabled(selected);
     SCC[k]->setEnabled(selected);
     SCC[k]->setChecked(selected);
-    // Selected: yellow ($00FFFF); not: $FBE8D9.
-    Signal[k]->setStyleSheet(selected ? QStringLiteral("QComboBox { background: #FFFF00; }")
-                                      : QStringLiteral("QComboBox { background: #D9E8FB; }"));
+    // Selected: yellow ($00FFFF); not: $FBE8D9. Through the palette, not a
+    // style sheet: a style sheet gives every paint of the box a palette of its
+    // own, and the style caches a new picture of the box for each of them.
+    QPalette palette = Signal[k]->palette();
+    const QColor colour = selected ? Yellow : QColor(0xD9, 0xE8, 0xFB);
+    palette.setColor(QPalette::Button, colour);
+    palette.setColor(QPalette::Base, colour);
+    Signal[k]->setPalette(palette);
 }
 
 void TTrender::SetSignalVisible(int slot)
