@@ -3,11 +3,13 @@
 // fixed time: cycles per second, the program's CPU time per cycle and in % of
 // a core (getrusage: every thread of the program), paints per second of the
 // window and of all its widgets, layout requests per second. The same
-// cycle's requests back to back without the window give the reference rate.
+// cycle's requests back to back without the window give the reference rate
+// and what the exchange alone costs.
 // A second case has the simulator answer each request after 5 ms, as a
 // drive on a network does.
 //
-// QD70_BENCH_SECONDS sets the time of each run (default 5).
+// QD70_BENCH_SECONDS sets the time of each run (default 5);
+// QD70_BENCH_SHOW_LAYOUTS=1 names every widget that gets a layout request.
 #include "trendwindowrig.h"
 
 #include <benchmark/benchmark.h>
@@ -60,7 +62,9 @@ void runWindow(benchmark::State &state, const QStringList &simArguments)
         state.counters["layout_requests_per_s"] = static_cast<double>(events.LayoutRequests) / seconds;
         state.counters["recorded_rows"] = rows;
         state.counters["rss_MB"] = trendbench::RssMB();
-        state.counters["reference_cycles_per_s"] = rig.ReferenceCyclesPerSecond(1000);
+        const trendbench::Rig::Reference reference = rig.ReferenceCycles(2000);
+        state.counters["reference_cycles_per_s"] = reference.CyclesPerSecond;
+        state.counters["reference_cpu_ms_per_cycle"] = reference.CpuMsPerCycle;
     }
 }
 

@@ -263,18 +263,27 @@ public:
     }
 
     // The same requests as one cycle of the loop, back to back for the time
-    // (our own master without the window): cycles per second.
-    double ReferenceCyclesPerSecond(int ms)
+    // (our own master without the window).
+    struct Reference
+    {
+        double CyclesPerSecond = 0;
+        double CpuMsPerCycle = 0;
+    };
+    Reference ReferenceCycles(int ms)
     {
         const std::uint16_t mask = TrendChannels[1].Mask;
         QElapsedTimer clock;
         clock.start();
+        const double cpu = CpuSeconds();
         long long n = 0;
         while (clock.elapsed() < ms) {
             Transmit_ReadSignalGroups(1, mask, nullptr);
             ++n;
         }
-        return static_cast<double>(n) * 1000.0 / static_cast<double>(clock.elapsed());
+        Reference r;
+        r.CyclesPerSecond = static_cast<double>(n) * 1000.0 / static_cast<double>(clock.elapsed());
+        r.CpuMsPerCycle = (CpuSeconds() - cpu) * 1000.0 / static_cast<double>(n);
+        return r;
     }
 
     std::unique_ptr<TTrender> Window;

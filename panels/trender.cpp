@@ -176,10 +176,12 @@ int readoutWidth(const QLabel *label, const QString &text)
     return metrics.horizontalAdvance(text) + 2 * (label->frameWidth() + label->margin()) + indent + 2;
 }
 
-// A read-out of a fixed size: at least the width, as high as one line.
+// A read-out of a fixed size: at least the width, as high as one line. It
+// paints its own background, so a new text repaints the read-out alone.
 void fixReadoutSize(QLabel *label, int minimumWidth)
 {
     label->setFixedSize(std::max(minimumWidth, readoutWidth(label, label->text())), label->sizeHint().height());
+    label->setAutoFillBackground(true);
 }
 
 } // namespace
