@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qcustomplot.h>
+
 #include <memory>
 
 namespace {
@@ -322,13 +324,17 @@ TEST_F(TrenderLiveTest, RecOnKeepsRecordingThroughTheActivationOfItsQuestion)
     EXPECT_FALSE(TrendRecording);
 }
 
-// Paint events of one widget and layout requests of all widgets.
+// Paint events of the window and of its chart, and layout requests of all widgets.
 class PaintAndLayoutCounter : public QObject
 {
 public:
-    explicit PaintAndLayoutCounter(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    PaintAndLayoutCounter(QWidget *window, QWidget *chart) : m_window(window), m_chart(chart)
+    {
+        qApp->installEventFilter(this);
+    }
     ~PaintAndLayoutCounter() override { qApp->removeEventFilter(this); }
     int Paints = 0;
+    int ChartPaints = 0;
     int LayoutRequests = 0;
 
 protected:
@@ -336,6 +342,8 @@ protected:
     {
         if (event->type() == QEvent::Paint && watched == m_window)
             ++Paints;
+        else if (event->type() == QEvent::Paint && watched == m_chart)
+            ++ChartPaints;
         else if (event->type() == QEvent::LayoutRequest)
             ++LayoutRequests;
         return false;
@@ -343,6 +351,7 @@ protected:
 
 private:
     QWidget *m_window;
+    QWidget *m_chart;
 };
 
 TEST_F(TrenderLiveTest, ARecordingAtTheLoopsFullRateHasOneRowPerCycle)
@@ -364,7 +373,7 @@ TEST_F(TrenderLiveTest, ARecordingAtTheLoopsFullRateHasOneRowPerCycle)
     const long long cycles = TrendLoopStatistics.Cycles;
     ASSERT_GT(cycles, 20);
 
-    // One row per full cycle, each after one read of the drive: none twice,
+    // One row per full cycle, each after a read of the drive: none twice,
     // none missing. ("Trender Off" may end the run inside a cycle that has
     // read and added its time point but writes no row.)
     QFile file(Oscil_TempRecordingFile());
@@ -378,8 +387,8 @@ TEST_F(TrenderLiveTest, ARecordingAtTheLoopsFullRateHasOneRowPerCycle)
     EXPECT_EQ(rows.size(), cycles);
     ASSERT_GE(framesBefore, 0);
     qd70test::WaitUntil([&] { return Frames().size() - framesBefore >= cycles; }, 2000);
-    const qsizetype reads = Frames().size() - framesBefore;
-    EXPECT_TRUE(reads == cycles || reads == cycles + 1) << reads << " reads in " << cycles << " cycles";
+    // (A request the drive answered too late is sent again: more reads than rows, never fewer.)
+    EXPECT_GE(Frames().size() - framesBefore, cycles);
     // Times run forward; each row's value is the one the chart shows at that cycle.
     const auto timeOf = [](const QByteArray &row) { return row.mid(75, 12); };
     for (qsizetype i = 1; i < rows.size(); ++i)
@@ -407,14 +416,14 @@ TEST_F(TrenderLiveTest, ALiveRunPaintsAtScreenRateAndNeverLaysTheWindowOut)
     QApplication::processEvents();
 
     // Counted once every label has shown its first values.
-    PaintAndLayoutCounter counter(window.get());
+    PaintAndLayoutCounter counter(window.get(), window->OSC1->Plot());
     QElapsedTimer clock;
     long long firstCycle = 0;
     Oscil_LoopStepHook() = [&] {
         if (!clock.isValid() && TrendLoopStatistics.Cycles >= 20) {
             clock.start();
             firstCycle = TrendLoopStatistics.Cycles;
-            counter.Paints = counter.LayoutRequests = 0;
+            counter.Paints = counter.ChartPaints = counter.LayoutRequests = 0;
         }
     };
     run(2000);
@@ -427,6 +436,7 @@ TEST_F(TrenderLiveTest, ALiveRunPaintsAtScreenRateAndNeverLaysTheWindowOut)
     // lamps and clock (250 ms) and the end of the run.
     EXPECT_LE(counter.Paints, ms / TTrender::ScreenRefreshMs + 2 * (ms / 250) + 10)
         << cycles << " cycles in " << ms << " ms";
+    EXPECT_LE(counter.ChartPaints, ms / TTrender::ScreenRefreshMs + 10) << cycles << " cycles in " << ms << " ms";
     // New values change no size: the status line's one change of text at most.
     EXPECT_LE(counter.LayoutRequests, 4) << cycles << " cycles";
 
