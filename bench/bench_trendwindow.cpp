@@ -2,7 +2,7 @@
 // Modbus TCP on 127.0.0.1, six signals, recording on at sample rate 1, for a
 // fixed time: cycles per second, the program's CPU time per cycle and in % of
 // a core (getrusage: every thread of the program), paints per second of the
-// window and of all its widgets, layout requests per second. The same
+// window, of its chart and of all its widgets, layout requests per second. The same
 // cycle's requests back to back without the window give the reference rate
 // and what the exchange alone costs.
 // A second case has the simulator answer each request after 5 ms, as a
@@ -31,7 +31,7 @@ void runWindow(benchmark::State &state, const QStringList &simArguments)
 
         // Measured from the first cycle to "Trender Off".
         const int ms = trendbench::EnvSeconds("QD70_BENCH_SECONDS", 5) * 1000;
-        trendbench::EventCounter events(&w);
+        trendbench::EventCounter events(&w, w.OSC1->Plot());
         QElapsedTimer clock;
         double cpu0 = 0;
         long long cycles0 = 0;
@@ -42,7 +42,7 @@ void runWindow(benchmark::State &state, const QStringList &simArguments)
                 clock.start();
                 cpu0 = trendbench::CpuSeconds();
                 cycles0 = TrendLoopStatistics.Cycles;
-                events.WindowPaints = events.WidgetPaints = events.LayoutRequests = 0;
+                events.WindowPaints = events.ChartPaints = events.WidgetPaints = events.LayoutRequests = 0;
             }
             if (started && clock.elapsed() >= ms)
                 w.STOP1->click();
@@ -58,6 +58,7 @@ void runWindow(benchmark::State &state, const QStringList &simArguments)
         state.counters["cpu_ms_per_cycle"] = cycles > 0 ? cpu / cycles * 1000.0 : 0;
         state.counters["cpu_pct_of_core"] = cpu / seconds * 100.0;
         state.counters["window_paints_per_s"] = static_cast<double>(events.WindowPaints) / seconds;
+        state.counters["chart_paints_per_s"] = static_cast<double>(events.ChartPaints) / seconds;
         state.counters["widget_paints_per_s"] = static_cast<double>(events.WidgetPaints) / seconds;
         state.counters["layout_requests_per_s"] = static_cast<double>(events.LayoutRequests) / seconds;
         state.counters["recorded_rows"] = rows;

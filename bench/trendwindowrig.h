@@ -31,6 +31,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <qcustomplot.h>
+
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -69,10 +71,11 @@ public:
 class EventCounter final : public QObject
 {
 public:
-    explicit EventCounter(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    EventCounter(QWidget *window, QWidget *chart) : m_window(window), m_chart(chart) { qApp->installEventFilter(this); }
     ~EventCounter() override { qApp->removeEventFilter(this); }
 
     long long WindowPaints = 0; // the window (the top-level widget) painted
+    long long ChartPaints = 0;  // the chart's plot painted
     long long WidgetPaints = 0; // paint events of every widget
     long long LayoutRequests = 0;
 
@@ -83,6 +86,8 @@ protected:
             ++WidgetPaints;
             if (watched == m_window)
                 ++WindowPaints;
+            else if (watched == m_chart)
+                ++ChartPaints;
         } else if (event->type() == QEvent::LayoutRequest) {
             ++LayoutRequests;
             if (qEnvironmentVariableIsSet("QD70_BENCH_SHOW_LAYOUTS"))
@@ -94,6 +99,7 @@ protected:
 
 private:
     QWidget *m_window;
+    QWidget *m_chart;
 };
 
 inline double CpuSeconds()
