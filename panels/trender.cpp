@@ -1121,8 +1121,9 @@ void TTrender::refreshCursorReadouts()
     for (int n = 1; n <= TREND_SLOTS; ++n) {
         const auto i = static_cast<std::size_t>(n - 1);
         if (SCC[i]->isChecked())
-            showReadout(SC[i], QStringLiteral("%1: %2 %3").arg(n).arg(slotValueText(n, GetCursorValue(n, index)),
-                                                                   GetSignalUnit(n)));
+            showReadout(SC[i], QStringLiteral("%1: %2 %3")
+                                   .arg(n)
+                                   .arg(slotValueText(n, GetCursorValue(n, index)), GetSignalUnit(n)));
         else
             showReadout(SC[i], QStringLiteral("%1: -").arg(n));
     }
@@ -1476,7 +1477,9 @@ void TTrender::MAXLExit(int slot)
 void TTrender::Timer1Timer()
 {
     const TDateTime now = Oscil_Now();
-    showReadout(Timedisplay, Trend_FormatTime(AMPM->isChecked() ? QStringLiteral("hh:mm:ss ap") : QStringLiteral("hh:mm:ss"), now));
+    showReadout(Timedisplay, Trend_FormatTime(AMPM->isChecked() ? QStringLiteral("hh:mm:ss ap")
+                                                                : QStringLiteral("hh:mm:ss"),
+                                              now));
     showReadout(Datedisplay, Trend_FormatTime(QStringLiteral("MM/dd/yyyy"), now));
     OSC1->SetHint(ModeHint());
     if (TrendAutoPlayback)
@@ -2483,7 +2486,8 @@ void TTrender::screenRefreshTimeout()
     }
     // A cycle is being filled: its end draws the chart (a half-filled time
     // point is never drawn). A slow loop's read-outs do not wait for it.
-    if (!m_pendingReadouts.isEmpty() && (!m_readoutClock.isValid() || m_readoutClock.elapsed() >= SlowLoopReadoutMs))
+    const bool readoutsDue = !m_readoutClock.isValid() || m_readoutClock.elapsed() >= SlowLoopReadoutMs;
+    if (!m_pendingReadouts.isEmpty() && readoutsDue)
         flushReadouts();
     if (m_chartDirty || !m_pendingReadouts.isEmpty())
         m_screenTimer->start(ScreenRefreshMs);
