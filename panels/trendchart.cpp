@@ -249,8 +249,10 @@ TTrendChart::TTrendChart(QWidget *parent, TTrendChartData *data) : QWidget(paren
     const TDateTime now = Oscil_Now();
     m_plot->xAxis->setRange(Trend_TimeToKey(now), Trend_TimeToKey(now + 0.000034722));
 
-    // The legend sits in a column of its own on the right when it is shown.
+    // The legend sits in a column of its own on the right when it is shown;
+    // hidden, it is in no layout, so a redraw does not size its entries.
     m_plot->legend->setVisible(false);
+    m_plot->axisRect()->insetLayout()->take(m_plot->legend);
     m_plot->legend->setMinimumSize(LegendWidth, 0);
     m_plot->legend->setMaximumSize(LegendWidth, QWIDGETSIZE_MAX);
 

@@ -55,6 +55,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 // ---- Hooks and colours -------------------------------------------------------------------
 
@@ -163,6 +164,24 @@ QFrame *makeMarker(const QString &name, QWidget *parent)
     f->setAutoFillBackground(true);
     f->setCursor(Qt::PointingHandCursor);
     return f;
+}
+
+// The width a label needs for a text on one line.
+int readoutWidth(const QLabel *label, const QString &text)
+{
+    const QFontMetrics metrics = label->fontMetrics();
+    int indent = label->indent();
+    if (indent < 0)
+        indent = label->frameWidth() > 0 ? metrics.horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    return metrics.horizontalAdvance(text) + 2 * (label->frameWidth() + label->margin()) + indent + 2;
+}
+
+// A read-out of a fixed size: at least the width, as high as one line. It
+// paints its own background, so a new text repaints the read-out alone.
+void fixReadoutSize(QLabel *label, int minimumWidth)
+{
+    label->setFixedSize(std::max(minimumWidth, readoutWidth(label, label->text())), label->sizeHint().height());
+    label->setAutoFillBackground(true);
 }
 
 } // namespace
@@ -274,9 +293,9 @@ void TTrender::buildTrenderPage()
     }
     POSREADOUT = new QLabel(QStringLiteral("0"), TrenderPage);
     POSREADOUT->setObjectName(QStringLiteral("POSREADOUT"));
-    POSREADOUT->setMinimumWidth(60);
     POSREADOUT->setFrameShape(QFrame::Panel);
     POSREADOUT->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fixReadoutSize(POSREADOUT, std::max(60, readoutWidth(POSREADOUT, QStringLiteral("000000"))));
     commands->addWidget(POSREADOUT);
     Timedisplay = new QLabel(QStringLiteral("-"), TrenderPage);
     Timedisplay->setObjectName(QStringLiteral("Timedisplay"));
@@ -286,8 +305,8 @@ void TTrender::buildTrenderPage()
     Timelabel->setObjectName(QStringLiteral("Timelabel"));
     for (QLabel *l : {Timedisplay, Datedisplay, Timelabel}) {
         l->setFrameShape(QFrame::Panel);
-        l->setMinimumWidth(80);
         l->setAlignment(Qt::AlignCenter);
+        fixReadoutSize(l, std::max(80, readoutWidth(l, QStringLiteral("00:00:00 pm"))));
         commands->addWidget(l);
     }
     commands->addWidget(HelpB);
@@ -413,10 +432,10 @@ void TTrender::buildTrenderPage()
         SCC[i]->setObjectName(QStringLiteral("S%1CC").arg(n));
         SC[i] = new QLabel(QStringLiteral("%1: ").arg(n), SignalsPage);
         SC[i]->setObjectName(QStringLiteral("S%1C").arg(n));
-        SC[i]->setMinimumWidth(140);
+        fixReadoutSize(SC[i], 140);
         SIGSCALE[i] = new QLabel(QStringLiteral("-"), SignalsPage);
         SIGSCALE[i]->setObjectName(QStringLiteral("SIG%1SCALE").arg(n));
-        SIGSCALE[i]->setMinimumWidth(120);
+        fixReadoutSize(SIGSCALE[i], 120);
         W[i] = new QComboBox(SignalsPage);
         W[i]->setObjectName(QStringLiteral("W%1").arg(n));
         W[i]->addItems({QStringLiteral("1X"), QStringLiteral("2X"), QStringLiteral("3X"), QStringLiteral("4X")});
@@ -765,6 +784,9 @@ void TTrender::connectHandlers()
     connect(Timer2, &QTimer::timeout, this, guarded([this] { Timer2Timer(); }));
     connect(Elapsedtime, &QTimer::timeout, this, guarded([this] { ElapsedtimeTimer(); }));
     connect(DemoTimer, &QTimer::timeout, this, [this] { DemoTimerTimer(); });
+    m_screenTimer = new QTimer(this);
+    m_screenTimer->setSingleShot(true);
+    connect(m_screenTimer, &QTimer::timeout, this, [this] { screenRefreshTimeout(); });
 }
 
 bool TTrender::eventFilter(QObject *watched, QEvent *event)
@@ -1099,10 +1121,11 @@ void TTrender::refreshCursorReadouts()
     for (int n = 1; n <= TREND_SLOTS; ++n) {
         const auto i = static_cast<std::size_t>(n - 1);
         if (SCC[i]->isChecked())
-            SC[i]->setText(QStringLiteral("%1: %2 %3").arg(n).arg(slotValueText(n, GetCursorValue(n, index)),
-                                                                   GetSignalUnit(n)));
+            showReadout(SC[i], QStringLiteral("%1: %2 %3")
+                                   .arg(n)
+                                   .arg(slotValueText(n, GetCursorValue(n, index)), GetSignalUnit(n)));
         else
-            SC[i]->setText(QStringLiteral("%1: -").arg(n));
+            showReadout(SC[i], QStringLiteral("%1: -").arg(n));
     }
 }
 
@@ -1454,8 +1477,10 @@ void TTrender::MAXLExit(int slot)
 void TTrender::Timer1Timer()
 {
     const TDateTime now = Oscil_Now();
-    Timedisplay->setText(Trend_FormatTime(AMPM->isChecked() ? QStringLiteral("hh:mm:ss ap") : QStringLiteral("hh:mm:ss"), now));
-    Datedisplay->setText(Trend_FormatTime(QStringLiteral("MM/dd/yyyy"), now));
+    showReadout(Timedisplay, Trend_FormatTime(AMPM->isChecked() ? QStringLiteral("hh:mm:ss ap")
+                                                                : QStringLiteral("hh:mm:ss"),
+                                              now));
+    showReadout(Datedisplay, Trend_FormatTime(QStringLiteral("MM/dd/yyyy"), now));
     OSC1->SetHint(ModeHint());
     if (TrendAutoPlayback)
         AutoPlaybackStep();
@@ -1656,7 +1681,7 @@ bool TTrender::LoadPlaybackFile(const QString &fileName, bool showProgress)
     Copy1->setEnabled(false);
     EnableChartModeButtons(false);
     for (QLabel *label : SIGSCALE)
-        label->setText(QStringLiteral("-"));
+        showReadout(label, QStringLiteral("-"));
 
     if (TrendRecording) {
         CloseRecordingFile();
@@ -1734,7 +1759,7 @@ void TTrender::ShowLoadedTrend()
         PLAYBACKBAR->setValue(1);
     }
     PLAYBACKBAR->setEnabled(true);
-    POSREADOUT->setText(QString::number(TrendFileRowCount));
+    showReadout(POSREADOUT, QString::number(TrendFileRowCount));
     LoadTrendRowsIntoChart(m_strPlaybackFile);
     PlaybackB->setEnabled(true);
     ScalingPanel->setEnabled(true);
@@ -1760,7 +1785,7 @@ void TTrender::PLAYBACKBARChange()
         return;
     }
     const int position = PLAYBACKBAR->value();
-    POSREADOUT->setText(QString::number(position));
+    showReadout(POSREADOUT, QString::number(position));
     const TDateTime start = Trender_PlaybackBarStart(TrendHomeXMin, TrendLastRowTime, TrendFileRowCount, position);
     OSC1->SetXRange(start, start + TrendTimeSpan);
 }
@@ -1917,7 +1942,7 @@ void TTrender::FormShow()
         TrendDemoActive = false;
         TrendFileMode = false;
         ReadSettings();
-        POSREADOUT->setText(QString::number(TrendFileRecordCount));
+        showReadout(POSREADOUT, QString::number(TrendFileRecordCount));
         setWindowTitle(CaptionBase);
         Osc1_ClearData();
         FindLastRecording();
@@ -1934,10 +1959,10 @@ void TTrender::FormShow()
         }
         raise();
         for (int n = 1; n <= TREND_SLOTS; ++n) {
-            SIGSCALE[static_cast<std::size_t>(n - 1)]->setText(QStringLiteral("-"));
-            SC[static_cast<std::size_t>(n - 1)]->setText(QStringLiteral("%1:").arg(n));
+            showReadout(SIGSCALE[static_cast<std::size_t>(n - 1)], QStringLiteral("-"));
+            showReadout(SC[static_cast<std::size_t>(n - 1)], QStringLiteral("%1:").arg(n));
         }
-        Timedisplay->setText(QStringLiteral("-"));
+        showReadout(Timedisplay, QStringLiteral("-"));
     }
 
     if (IsMultiDrop()) {
@@ -2014,8 +2039,8 @@ void TTrender::FormActivate()
     } else {
         TrendSignalListVersion = SoftwareVersionIndex;
         for (int i = 0; i < TREND_SLOTS; ++i) {
-            SIGSCALE[static_cast<std::size_t>(i)]->setText(QStringLiteral("-"));
-            SC[static_cast<std::size_t>(i)]->setText(QStringLiteral("-"));
+            showReadout(SIGSCALE[static_cast<std::size_t>(i)], QStringLiteral("-"));
+            showReadout(SC[static_cast<std::size_t>(i)], QStringLiteral("-"));
             SCC[static_cast<std::size_t>(i)]->setChecked(false);
         }
         {
@@ -2189,7 +2214,7 @@ QString Trender_StatusText(bool demoRunning, bool active, bool online, bool noRe
 void TTrender::ElapsedtimeTimer()
 {
     if (TrenderActive)
-        Timelabel->setText(Trend_FormatTime(QStringLiteral("hh:mm:ss"), Oscil_Now() - TrendElapsedStart));
+        showReadout(Timelabel, Trend_FormatTime(QStringLiteral("hh:mm:ss"), Oscil_Now() - TrendElapsedStart));
     else
         TrendElapsedStart = Oscil_Now();
 }
@@ -2316,9 +2341,14 @@ void TTrender::SignalChange(int slot)
     SC[k]->setEnabled(selected);
     SCC[k]->setEnabled(selected);
     SCC[k]->setChecked(selected);
-    // Selected: yellow ($00FFFF); not: $FBE8D9.
-    Signal[k]->setStyleSheet(selected ? QStringLiteral("QComboBox { background: #FFFF00; }")
-                                      : QStringLiteral("QComboBox { background: #D9E8FB; }"));
+    // Selected: yellow ($00FFFF); not: $FBE8D9. Through the palette, not a
+    // style sheet: a style sheet gives every paint of the box a palette of its
+    // own, and the style caches a new picture of the box for each of them.
+    QPalette palette = Signal[k]->palette();
+    const QColor colour = selected ? Yellow : QColor(0xD9, 0xE8, 0xFB);
+    palette.setColor(QPalette::Button, colour);
+    palette.setColor(QPalette::Base, colour);
+    Signal[k]->setPalette(palette);
 }
 
 void TTrender::SetSignalVisible(int slot)
@@ -2422,7 +2452,79 @@ bool TTrender::IsMultiDrop() const
 
 void TTrender::ChartRepaint()
 {
-    OSC1->Repaint();
+    if (!TrendLoopRunning) {
+        OSC1->Repaint();
+        return;
+    }
+    // The loop ends a cycle (its chart bracket closed): drawn when a refresh is due.
+    m_chartDirty = true;
+    if (!m_chartClock.isValid() || m_chartClock.elapsed() >= ScreenRefreshMs)
+        refreshScreen();
+    else if (!m_screenTimer->isActive())
+        m_screenTimer->start(static_cast<int>(ScreenRefreshMs - m_chartClock.elapsed()));
+}
+
+void TTrender::refreshScreen()
+{
+    m_chartClock.start();
+    if (m_chartDirty) {
+        m_chartDirty = false;
+        OSC1->Repaint();
+    }
+    flushReadouts();
+}
+
+void TTrender::screenRefreshTimeout()
+{
+    if (!TrendLoopRunning) {
+        refreshScreen();
+        return;
+    }
+    const qint64 sinceChart = m_chartClock.isValid() ? m_chartClock.elapsed() : ScreenRefreshMs;
+    if (TrendChart.UpdateDepth() == 0 && sinceChart >= ScreenRefreshMs) {
+        refreshScreen();
+        return;
+    }
+    // A cycle is being filled: its end draws the chart (a half-filled time
+    // point is never drawn). A slow loop's read-outs do not wait for it.
+    const bool readoutsDue = !m_readoutClock.isValid() || m_readoutClock.elapsed() >= SlowLoopReadoutMs;
+    if (!m_pendingReadouts.isEmpty() && readoutsDue)
+        flushReadouts();
+    if (m_chartDirty || !m_pendingReadouts.isEmpty())
+        m_screenTimer->start(ScreenRefreshMs);
+}
+
+void TTrender::showReadout(QLabel *label, const QString &text)
+{
+    if (!m_pendingReadouts.isEmpty())
+        m_pendingReadouts.remove(label);
+    if (label->text() == text)
+        return;
+    const int width = readoutWidth(label, text);
+    if (width > label->minimumWidth()) {
+        // Grown once with room for two more digits: the next values fit.
+        label->setFixedWidth(width + label->fontMetrics().horizontalAdvance(QStringLiteral("00")));
+    }
+    label->setText(text);
+}
+
+void TTrender::showLoopReadout(QLabel *label, const QString &text)
+{
+    if (!TrendLoopRunning) {
+        showReadout(label, text);
+        return;
+    }
+    m_pendingReadouts.insert(label, text);
+    if (!m_screenTimer->isActive())
+        m_screenTimer->start(ScreenRefreshMs);
+}
+
+void TTrender::flushReadouts()
+{
+    m_readoutClock.start();
+    const QHash<QLabel *, QString> pending = std::exchange(m_pendingReadouts, {});
+    for (auto it = pending.begin(); it != pending.end(); ++it)
+        showReadout(it.key(), it.value());
 }
 
 void TTrender::RunChartStarted(TDateTime now)
@@ -2461,7 +2563,7 @@ void TTrender::CheckFileValueScaling(int, Currency value)
 void TTrender::SetValueLabel(int slot, const QString &text)
 {
     if (slot >= 1 && slot <= TREND_SLOTS)
-        SC[static_cast<std::size_t>(slot - 1)]->setText(text);
+        showLoopReadout(SC[static_cast<std::size_t>(slot - 1)], text);
 }
 
 void TTrender::SetValueLabelStale(int slot, bool stale)
@@ -2478,12 +2580,12 @@ void TTrender::SetValueLabelStale(int slot, bool stale)
 void TTrender::SetScaleLabel(int slot, const QString &text)
 {
     if (slot >= 1 && slot <= TREND_SLOTS)
-        SIGSCALE[static_cast<std::size_t>(slot - 1)]->setText(text);
+        showLoopReadout(SIGSCALE[static_cast<std::size_t>(slot - 1)], text);
 }
 
 void TTrender::SetRowCounter(int rows)
 {
-    POSREADOUT->setText(QString::number(rows));
+    showLoopReadout(POSREADOUT, QString::number(rows));
 }
 
 void TTrender::ShowFirstPage()
@@ -2618,6 +2720,9 @@ void TTrender::SpecialScalingChanged()
 void TTrender::LoopEnded()
 {
     OSC1->ResetUpdate();
+    // What the loop's last steps changed is shown now.
+    m_screenTimer->stop();
+    refreshScreen();
     if (m_closePending)
         QMetaObject::invokeMethod(this, [this] { CloseBClick(); }, Qt::QueuedConnection);
 }
@@ -2768,7 +2873,8 @@ QString TTrender::ValueLabel(int slot) const
 {
     if (slot < 1 || slot > TREND_SLOTS)
         return {};
-    return SC[static_cast<std::size_t>(slot - 1)]->text();
+    QLabel *label = SC[static_cast<std::size_t>(slot - 1)];
+    return m_pendingReadouts.value(label, label->text());
 }
 
 void TTrender::SetMailStatus(const QString &text)

@@ -16,6 +16,8 @@
 #include "model/reg.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QHash>
 
 #include <array>
 #include <functional>
@@ -412,6 +414,12 @@ public:
     // Depth of the window's own handlers running (a modal box inside one of them).
     int HandlerDepth() const { return m_handlerDepth; }
 
+    // While the loop runs, the chart and the read-outs it changes follow it
+    // at screen rate: at most one refresh in this time, however fast it cycles.
+    static constexpr int ScreenRefreshMs = 40;
+    // A loop slower than that still shows its read-outs this often between two cycles' ends.
+    static constexpr int SlowLoopReadoutMs = 100;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -443,7 +451,23 @@ private:
     bool cursorValue(int slot, int index, double &value) const;
     QString slotValueText(int slot, double value) const;
 
+    // A read-out (value, scale, row counter, clock) keeps a fixed size that
+    // only grows when a text does not fit, so a new text never lays the
+    // window out again. The text is shown now; showLoopReadout keeps it for
+    // the next screen refresh while the loop runs.
+    void showReadout(QLabel *label, const QString &text);
+    void showLoopReadout(QLabel *label, const QString &text);
+    void flushReadouts();
+    // The chart (when the loop changed it) and the read-outs on the screen.
+    void refreshScreen();
+    void screenRefreshTimeout();
+
     int m_handlerDepth = 0;
+    QTimer *m_screenTimer = nullptr;
+    QElapsedTimer m_chartClock;   // since the chart was last drawn for the loop
+    QElapsedTimer m_readoutClock; // since the read-outs were last shown
+    bool m_chartDirty = false;
+    QHash<QLabel *, QString> m_pendingReadouts;
     bool m_closing = false;
     bool m_closePending = false;
     QString m_strPlaybackFile;

@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QDateTimeEdit>
 #include <QRadioButton>
 #include "platform/widgets/gauges.h"
@@ -577,6 +580,63 @@ TEST_F(TrenderTest, ReactivationAfterAVersionChangeResetsTheSelections)
     window->FormActivate();
     EXPECT_EQ(window->Signal[0]->currentIndex(), 0);
     EXPECT_FALSE(window->SCC[0]->isChecked());
+}
+
+TEST_F(TrenderTest, ASelectedSlotsSelectorIsYellowAnUnselectedOneBlue)
+{
+    open();
+    window->Signal[0]->setCurrentIndex(3);
+    window->Signal[1]->setCurrentIndex(0);
+    // The colour of the box's face, between its frame and its text (at its right end, before the arrow).
+    const auto face = [](QWidget *box) {
+        const QImage image = box->grab().toImage();
+        return image.pixelColor(image.width() - 30, image.height() / 2);
+    };
+    for (bool enabled : {true, false}) {
+        window->Signal[0]->setEnabled(enabled); // a run disables them
+        window->Signal[1]->setEnabled(enabled);
+        const QColor selected = face(window->Signal[0]);
+        EXPECT_TRUE(selected.red() > 200 && selected.green() > 200 && selected.blue() < 100) << qPrintable(selected.name());
+        const QColor unselected = face(window->Signal[1]);
+        EXPECT_TRUE(unselected.blue() > 220 && unselected.red() < unselected.blue() - 10) << qPrintable(unselected.name());
+    }
+}
+
+// The palette each paint of a combo box hands the style: the style keeps a
+// picture of the box per palette, so a new palette at every paint leaves a
+// new picture in memory at every paint.
+class ComboPaletteRecorder : public QProxyStyle
+{
+public:
+    ComboPaletteRecorder() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        if (control == CC_ComboBox)
+            Keys.push_back(option->palette.cacheKey());
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    mutable std::vector<qint64> Keys;
+};
+
+TEST_F(TrenderTest, AnUnchangedSelectorPaintsWithTheSamePaletteEachTime)
+{
+    open();
+    ComboPaletteRecorder style;
+    QComboBox *box = window->Signal[0];
+    box->setStyle(&style);
+    for (int item : {3, 0}) {
+        box->setCurrentIndex(item); // yellow, then not
+        for (bool enabled : {true, false}) {
+            box->setEnabled(enabled);
+            style.Keys.clear();
+            box->grab();
+            box->grab();
+            ASSERT_EQ(style.Keys.size(), 2u) << "item " << item << (enabled ? "" : ", disabled");
+            EXPECT_EQ(style.Keys[0], style.Keys[1]) << "item " << item << (enabled ? "" : ", disabled");
+        }
+    }
+    box->setStyle(nullptr);
 }
 
 // Pictures of the window for a person to look at (run by hand with

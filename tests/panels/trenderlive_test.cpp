@@ -6,20 +6,24 @@
 #include "panels/trenderfixture.h"
 #include "panelfixture.h"
 #include "panels/trenderdisplay.h"
+#include "panels/trendacq.h"
 #include "panels/trendfile.h"
 #include "panels/trendreader.h"
 
 #include "comm/serialsetup.h"
 #include "model/appstate.h"
 #include "model/oscaccess.h"
+#include "model/valueaccess.h"
 #include "platform/widgets/gauges.h"
 #include "support/drivesim_launcher.h"
 #include "support/scriptedprompt.h"
 #include "support/simmodel.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +36,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <qcustomplot.h>
 
 #include <memory>
 
@@ -316,6 +322,132 @@ TEST_F(TrenderLiveTest, RecOnKeepsRecordingThroughTheActivationOfItsQuestion)
     EXPECT_FALSE(window->Signal[0]->isEnabled());
     window->Recording_Off1->click();
     EXPECT_FALSE(TrendRecording);
+}
+
+// Paint events of the window and of its chart, and layout requests of all widgets.
+class PaintAndLayoutCounter : public QObject
+{
+public:
+    PaintAndLayoutCounter(QWidget *window, QWidget *chart) : m_window(window), m_chart(chart)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintAndLayoutCounter() override { qApp->removeEventFilter(this); }
+    int Paints = 0;
+    int ChartPaints = 0;
+    int LayoutRequests = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched == m_window)
+            ++Paints;
+        else if (event->type() == QEvent::Paint && watched == m_chart)
+            ++ChartPaints;
+        else if (event->type() == QEvent::LayoutRequest)
+            ++LayoutRequests;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QWidget *m_chart;
+};
+
+TEST_F(TrenderLiveTest, ARecordingAtTheLoopsFullRateHasOneRowPerCycle)
+{
+    StartDrive();
+    runDrive(50.0, 2.0);
+    open();
+    select(1, "OtpFrq");
+    window->Recording1->click();
+    ASSERT_TRUE(TrendRecording);
+    // The requests the drive sees from the loop's first step on.
+    qsizetype framesBefore = -1;
+    Oscil_LoopStepHook() = [&] {
+        if (framesBefore < 0)
+            framesBefore = Frames().size();
+    };
+    run(1500);
+    Oscil_LoopStepHook() = nullptr;
+    const long long cycles = TrendLoopStatistics.Cycles;
+    ASSERT_GT(cycles, 20);
+
+    // One row per full cycle, each after a read of the drive: none twice,
+    // none missing. ("Trender Off" may end the run inside a cycle that has
+    // read and added its time point but writes no row.)
+    QFile file(Oscil_TempRecordingFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> rows;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (line.contains("TM="))
+            rows << line.trimmed();
+    }
+    EXPECT_EQ(rows.size(), cycles);
+    ASSERT_GE(framesBefore, 0);
+    qd70test::WaitUntil([&] { return Frames().size() - framesBefore >= cycles; }, 2000);
+    // (A request the drive answered too late is sent again: more reads than rows, never fewer.)
+    EXPECT_GE(Frames().size() - framesBefore, cycles);
+    // Times run forward; each row's value is the one the chart shows at that cycle.
+    const auto timeOf = [](const QByteArray &row) { return row.mid(75, 12); };
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        ASSERT_LE(timeOf(rows[i - 1]), timeOf(rows[i])) << "row " << i;
+    ASSERT_TRUE(TrendChart.Count() == cycles || TrendChart.Count() == cycles + 1) << TrendChart.Count();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        double chart = 0;
+        ASSERT_TRUE(TrendChart.Value(0, static_cast<int>(i), chart));
+        ASSERT_EQ(rows[i].mid(3, 8).trimmed(), QByteArray::number(chart, 'f', 2)) << "row " << i;
+    }
+    // The export ring took every step: six records a cycle.
+    EXPECT_GE(TrendCsvRing.Count(), std::min<long long>(6 * cycles, TREND_CSV_CAPACITY));
+    EXPECT_LT(TrendCsvRing.Count(), std::min<long long>(6 * (cycles + 1), TREND_CSV_CAPACITY + 1));
+}
+
+TEST_F(TrenderLiveTest, ALiveRunPaintsAtScreenRateAndNeverLaysTheWindowOut)
+{
+    StartDrive();
+    runDrive(50.0, 2.0);
+    open();
+    const char *const names[] = {"OtpFrq", "OtpCur", "OtpVlt", "DcBusVlt", "AnaAin1", "FrqRef"};
+    for (int n = 1; n <= TREND_SLOTS; ++n)
+        select(n, names[n - 1]);
+    window->Recording1->click();
+    QApplication::processEvents();
+
+    // Counted once every label has shown its first values.
+    PaintAndLayoutCounter counter(window.get(), window->OSC1->Plot());
+    QElapsedTimer clock;
+    long long firstCycle = 0;
+    Oscil_LoopStepHook() = [&] {
+        if (!clock.isValid() && TrendLoopStatistics.Cycles >= 20) {
+            clock.start();
+            firstCycle = TrendLoopStatistics.Cycles;
+            counter.Paints = counter.ChartPaints = counter.LayoutRequests = 0;
+        }
+    };
+    run(2000);
+    Oscil_LoopStepHook() = nullptr;
+    ASSERT_TRUE(clock.isValid());
+    const qint64 ms = clock.elapsed();
+    const long long cycles = TrendLoopStatistics.Cycles - firstCycle;
+
+    // At most one refresh per screen interval, besides the display timer's
+    // lamps and clock (250 ms) and the end of the run.
+    EXPECT_LE(counter.Paints, ms / TTrender::ScreenRefreshMs + 2 * (ms / 250) + 10)
+        << cycles << " cycles in " << ms << " ms";
+    EXPECT_LE(counter.ChartPaints, ms / TTrender::ScreenRefreshMs + 10) << cycles << " cycles in " << ms << " ms";
+    // New values change no size: the status line's one change of text at most.
+    EXPECT_LE(counter.LayoutRequests, 4) << cycles << " cycles";
+
+    // The read-outs show the last step's values once the run has ended.
+    const int signal = signalOf(QStringLiteral("OtpFrq"));
+    QString number, text, unit;
+    VarDrive_CurrencyToText(0, Osc_GetDecimals(SignalList, signal), false, number, TrendCurrentValues[1]);
+    Osc_GetValueText(SignalList, signal, number, text, TrendCurrentValues[1]);
+    Osc_GetUnitText(SignalList, signal, false, unit);
+    EXPECT_EQ(window->SC[0]->text(), QStringLiteral("1: %1 %2").arg(text, unit));
+    EXPECT_EQ(window->POSREADOUT->text(), QString::number(TrendFileRecordCount));
 }
 
 TEST_F(TrenderLiveTest, WhileTheDriveIsGoneTheWindowSaysSoAndGoesOnWithItsFirstAnswer)
