@@ -1,8 +1,8 @@
 #include "panels/eventlog.h"
 
 #include "model/appstate.h"
-#include "panels/linereader.h"
 #include "platform/atomicfile.h"
+#include "platform/linereader.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,10 +245,9 @@ bool TEventLog::Load(const QString &readPath, const QString &writePath, const QD
         };
         if (!file.open(QIODevice::ReadOnly))
             return readError();
-        const QString tooLarge = LineReader_TooLargeText(readPath, file.size(), EventLogMaxBytes,
-                                                         QStringLiteral("an event log"));
-        if (!tooLarge.isEmpty())
-            return fail(tooLarge);
+        if (const std::optional<QString> tooLarge =
+                TextFile_OversizeMessage(readPath, EventLogMaxBytes, QStringLiteral("an event log")))
+            return fail(*tooLarge);
         // Read a piece at a time, each checked while it is in the cache.
         constexpr qint64 Piece = 1024 * 1024;
         const qint64 size = file.size();

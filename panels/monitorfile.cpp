@@ -6,12 +6,14 @@
 #include "model/modellookup.h"
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
-#include "panels/linereader.h"
 #include "panels/monitormeters.h"
+#include "panels/readpump.h"
+#include "platform/linereader.h"
 #include "platform/prompt.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -241,17 +243,17 @@ bool Monitor_LoadSetupFile(const QString &fileName, int /*pass*/)
     MeterTypesSeen = false;
     LoadedSignal.fill(-1);
 
-    TLineReader reader(MONITOR_FILE_MAX_LINE);
-    if (!reader.Open(fileName)) {
+    QFile file;
+    if (!PanelFile_Open(file, fileName)) {
         VarDrive_CheckFileError(true);
         return false;
     }
-    if (const QString tooLarge = LineReader_TooLargeText(fileName, reader.Size(), MONITOR_FILE_MAX_BYTES,
-                                                         QStringLiteral("a monitor set-up file"));
-        !tooLarge.isEmpty()) {
-        Prompt_Error(tooLarge);
+    if (const std::optional<QString> tooLarge =
+            TextFile_OversizeMessage(fileName, MONITOR_FILE_MAX_BYTES, QStringLiteral("a monitor set-up file"))) {
+        Prompt_Error(*tooLarge);
         return false;
     }
+    TLineReader reader(file, MONITOR_FILE_MAX_LINE);
     TReadPump pump;
     int lineNumber = 0;
     QByteArray raw;
@@ -259,9 +261,9 @@ bool Monitor_LoadSetupFile(const QString &fileName, int /*pass*/)
         if (FileLoadAborted)
             return false;
         const TLineReader::TResult got = reader.Next(raw);
-        if (got == TLineReader::lrEnd)
+        if (got == TLineReader::TResult::End)
             break;
-        if (got == TLineReader::lrError) {
+        if (got == TLineReader::TResult::Failed) {
             VarDrive_CheckFileError(true);
             return false;
         }
@@ -269,7 +271,7 @@ bool Monitor_LoadSetupFile(const QString &fileName, int /*pass*/)
         ++lineNumber;
         // A line longer than any line of the format is a line error without a look at it.
         const TMonitorLineKind kind =
-            got == TLineReader::lrTooLong ? TMonitorLineKind::LineError : Monitor_ClassifySetupLine(LineReader_Text(raw));
+            got == TLineReader::TResult::TooLong ? TMonitorLineKind::LineError : Monitor_ClassifySetupLine(LineReader_Text(raw));
         switch (kind) {
         case TMonitorLineKind::LineError:
             ErrorLineText = QString::number(lineNumber);
@@ -311,7 +313,7 @@ bool Monitor_LoadSetupFile(const QString &fileName, int /*pass*/)
             break;
         }
     }
-    reader.Close();
+    file.close();
     // An error on the last line was reported as ending the transfer: the
     // file is not applied, whatever came before it.
     if (FileLoadAborted)

@@ -5,8 +5,9 @@
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
 #include "panels/trendacq.h"
+#include "panels/readpump.h"
 #include "panels/trendhost.h"
-#include "panels/linereader.h"
+#include "platform/linereader.h"
 #include "platform/prompt.h"
 
 #include <QCoreApplication>
@@ -518,19 +519,19 @@ bool Oscil_CheckTrendFile(const QString &name, int mode, int &rows)
     Oscil_ResetTrendReader();
     bool unitsValid = false, scaleActiveValid = false;
 
-    TLineReader reader(TREND_FILE_MAX_LINE);
-    if (!reader.Open(name)) {
+    QFile file;
+    if (!PanelFile_Open(file, name)) {
         Oscil_CheckTrendIOResult(true);
         return false;
     }
-    if (const QString tooLarge = LineReader_TooLargeText(name, reader.Size(), TREND_FILE_MAX_BYTES,
-                                                         QStringLiteral("a trend recorder file"));
-        !tooLarge.isEmpty()) {
-        reader.Close();
+    if (const std::optional<QString> tooLarge =
+            TextFile_OversizeMessage(name, TREND_FILE_MAX_BYTES, QStringLiteral("a trend recorder file"))) {
+        file.close();
         Oscil_HideLoadProgress();
-        Prompt_Error(tooLarge);
+        Prompt_Error(*tooLarge);
         return false;
     }
+    TLineReader reader(file, TREND_FILE_MAX_LINE);
     TReadPump pump;
     QByteArray raw;
     int lineNumber = 0;
@@ -548,14 +549,14 @@ bool Oscil_CheckTrendFile(const QString &name, int mode, int &rows)
     };
     while (!FileLoadAborted) {
         const TLineReader::TResult got = reader.Next(raw);
-        if (got == TLineReader::lrEnd)
+        if (got == TLineReader::TResult::End)
             break;
-        if (got == TLineReader::lrError) {
+        if (got == TLineReader::TResult::Failed) {
             readError = true;
             break;
         }
         ++lineNumber;
-        const int code = got == TLineReader::lrTooLong ? tooLongLineCode() : parseLine(raw, nullptr);
+        const int code = got == TLineReader::TResult::TooLong ? tooLongLineCode() : parseLine(raw, nullptr);
         pump.Maybe();
         switch (code) {
         case tlcDataRow:
@@ -615,7 +616,7 @@ bool Oscil_CheckTrendFile(const QString &name, int mode, int &rows)
         if (failed)
             break;
     }
-    reader.Close();
+    file.close();
     if (failed || FileLoadAborted)
         return false;
     if (Oscil_CheckTrendIOResult(readError))
@@ -693,11 +694,12 @@ bool Oscil_LoadTrendRows(const QString &name, int first, int last)
     TDateTime fileDate = modified.isValid() ? std::floor(Oscil_DateTimeOf(modified)) : now;
     TDateTime previous = fileDate;
 
-    TLineReader reader(TREND_FILE_MAX_LINE);
-    if (!reader.Open(name)) {
+    QFile file;
+    if (!PanelFile_Open(file, name)) {
         Oscil_CheckTrendIOResult(true);
         return false;
     }
+    TLineReader reader(file, TREND_FILE_MAX_LINE);
     TTrendHost &host = Oscil_Host();
     const TTrendLoadProgress &progress = Oscil_LoadProgress();
     TReadPump pump;
@@ -711,11 +713,11 @@ bool Oscil_LoadTrendRows(const QString &name, int first, int last)
     TTrendRow row;
     while (!FileLoadAborted) {
         const TLineReader::TResult got = reader.Next(raw);
-        if (got == TLineReader::lrEnd)
+        if (got == TLineReader::TResult::End)
             break;
-        if (got != TLineReader::lrLine) {
+        if (got != TLineReader::TResult::Line) {
             // The file changed since its check.
-            reader.Close();
+            file.close();
             return false;
         }
         pump.Maybe();
@@ -739,7 +741,7 @@ bool Oscil_LoadTrendRows(const QString &name, int first, int last)
         if (TrendRowsHaveMs) {
             TDateTime ofDay = 0;
             if (!timeOfText(timeText, ofDay)) {
-                reader.Close();
+                file.close();
                 return false;
             }
             if (fileDate + ofDay < previous)
@@ -783,7 +785,7 @@ bool Oscil_LoadTrendRows(const QString &name, int first, int last)
             progress.Position(percent);
         }
     }
-    reader.Close();
+    file.close();
     // The labels as the last row left them.
     for (int k = 1; k <= TREND_SLOTS; ++k) {
         const auto s = static_cast<std::size_t>(k);
