@@ -19,7 +19,8 @@ struct FileDialogRun
 };
 
 // Runs `open` (which shows a file dialog modally and returns its result);
-// when the dialog is up, types `typed` unless it is empty and accepts.
+// when the dialog is up and active, types `typed` (unless it is empty) into
+// its file name box and accepts once the dialog's selection is that name.
 FileDialogRun AnswerFileDialog(const std::function<QString()> &open, const QString &typed = QString());
 
 } // namespace qd70test
