@@ -3,6 +3,7 @@
 #include "model/defaults.h"
 #include "model/deftable.h"
 #include "model/oscaccess.h"
+#include "model/prmrules.h"
 #include "model/valueaccess.h"
 #include "platform/fatal.h"
 
@@ -22,17 +23,6 @@ constexpr Currency value(double v)
 [[noreturn]] void fail(const QString &message)
 {
     Fatal_Stop(message);
-}
-
-bool isEditBoxKind(int kind)
-{
-    switch (kind) {
-    case 0: case 10: case 11: case 12: case 13: case 14: case 23: case 24: case 25:
-    case 30: case 31: case 32: case 33:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Group digits of a group letter: 'A' -> "00" ... 'Z' -> "25", otherwise "@@".
@@ -312,7 +302,7 @@ void DriveSize_AddParameter(std::uint8_t mode, const TParameterValues &v)
             return fail(QStringLiteral("Default Value Control Mode %1 not in Range List Parameter No: ").arg(c + 1) +
                         code);
     }
-    if (rec->EDIT_TYPE != 1 && !isEditBoxKind(rec->EDIT_TYPE))
+    if (rec->EDIT_TYPE != 1 && !Prm_IsEditBoxKind(rec->EDIT_TYPE))
         return fail(QStringLiteral("Parameter Type is not Valid List Parameter No: ") + code);
     if ((rec->EDIT_TYPE == 12 || rec->EDIT_TYPE == 13) && rec->StepSize == CURRENCY_ONE)
         return fail(QStringLiteral("Resolution not set for List Type Parameter No: ") + code);

@@ -3,6 +3,7 @@
 #include "model/appstate.h"
 #include "model/drivesize.h"
 #include "model/modellookup.h"
+#include "model/prmrules.h"
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
 #include "platform/linereader.h"
@@ -32,11 +33,6 @@ constexpr int kInfoLineLength = 80;
 // 1 MB, so a file of 16 MB is far beyond any.
 constexpr qsizetype kLongestLine = 64 * 1024;
 constexpr qint64 kLargestFile = 16 * 1024 * 1024;
-
-bool isEditBoxKind(int kind)
-{
-    return kind == 0 || (kind >= 10 && kind <= 14) || (kind >= 23 && kind <= 25) || (kind >= 30 && kind <= 33);
-}
 
 bool isKeySeparator(QChar c)
 {
@@ -180,7 +176,7 @@ bool FileDrive_IsSavedParameter(const TDriveItemList &list, int n)
     if (SoftwareVersionIndex < 0 || SoftwareVersionIndex >= static_cast<int>(item.FLASHNO_INDEX.size())
         || !item.FLASHNO_INDEX.test(static_cast<std::size_t>(SoftwareVersionIndex)))
         return false;
-    return item.EDIT_TYPE == 1 || isEditBoxKind(item.EDIT_TYPE);
+    return item.EDIT_TYPE == 1 || Prm_IsEditBoxKind(item.EDIT_TYPE);
 }
 
 QString FileDrive_FormatParameterLine(const TDriveItemList &list, int n)
