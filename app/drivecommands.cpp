@@ -40,14 +40,6 @@ void showSelectionDialog()
         CtrlMeth->exec();
 }
 
-void updatePumpUnits()
-{
-    if (MainForm_Hooks().UpdatePumpUnits)
-        MainForm_Hooks().UpdatePumpUnits();
-    else
-        VarDrive_UpdatePumpUnits();
-}
-
 void showParameterPage()
 {
     if (MainForm != nullptr)
@@ -180,7 +172,7 @@ void Menu2_ReadSettingsFromDrive()
         return;
     }
     Transmit_CopyValuesToControlMode();
-    updatePumpUnits();
+    MainForm_UpdatePumpUnits();
     if (Online && ParameterOverview != nullptr) {
         TParameterOverview *overview = ParameterOverview;
         overview->Clear_drive_setting_overview();
@@ -245,7 +237,7 @@ void Menu2_WriteSettingsToDrive()
                             "You are currently offline, please go online to write the parameters to the QD70."))
         || !Menu2_ChooseNode())
         return;
-    updatePumpUnits();
+    MainForm_UpdatePumpUnits();
     Menu2_WriteAllSettingsToDrive();
 }
 
@@ -300,7 +292,7 @@ void Menu2_CompareToDrive()
     if (!goOnline(false, QStringLiteral("You are currently offline, please go online to compare QD70 parameters."))
         || !Menu2_ChooseNode() || !Menu2_CompareSettingsWithDrive())
         return;
-    updatePumpUnits();
+    MainForm_UpdatePumpUnits();
     showParameterPage();
     if (ParameterOverview != nullptr) {
         ParameterOverview->Show_drive_setting_overview();

@@ -11,6 +11,7 @@
 #include "model/appstate.h"
 #include "model/drivemodel.h"
 #include "model/drivesize.h"
+#include "model/valueaccess.h"
 #include "model/modellookup.h"
 #include "model/reg.h"
 #include "platform/fatal.h"
@@ -158,6 +159,14 @@ TMainFormHooks &MainForm_Hooks()
 {
     static TMainFormHooks hooks;
     return hooks;
+}
+
+void MainForm_UpdatePumpUnits()
+{
+    if (MainForm_Hooks().UpdatePumpUnits)
+        MainForm_Hooks().UpdatePumpUnits();
+    else
+        VarDrive_UpdatePumpUnits();
 }
 
 QHash<QString, std::function<void()>> &MainForm_Commands()

@@ -98,6 +98,8 @@ struct TMainFormHooks
     std::function<void()> HideBackstage;
 };
 TMainFormHooks &MainForm_Hooks();
+// The dependent pump units recomputed, through the hook when one is set.
+void MainForm_UpdatePumpUnits();
 
 // Commands of the ribbon that other parts of the program fill in, by name
 // ("OLNClick", "ReadFromDriveClick", ...). A button whose command is not set

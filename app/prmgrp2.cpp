@@ -52,14 +52,6 @@ constexpr std::array<int, 6> DependencyRoles{deiCtValue,  deiFrameRating,       
 constexpr std::array<int, 4> MotorCurrentDependants{deiCtValue, deiFrameRating, deiNumberOfTurnsThroughCt,
                                                     deiServiceFactor};
 
-void updatePumpUnits()
-{
-    if (MainForm_Hooks().UpdatePumpUnits)
-        MainForm_Hooks().UpdatePumpUnits();
-    else
-        VarDrive_UpdatePumpUnits();
-}
-
 double toKelvin(double value, int unit)
 {
     switch (unit) {
@@ -134,8 +126,8 @@ void PrmGrp2_ChangeTemperatureUnit(int column, Currency newValue)
 
 void PrmGrp2_UpdatePumpUnitsTwice()
 {
-    updatePumpUnits();
-    updatePumpUnits();
+    MainForm_UpdatePumpUnits();
+    MainForm_UpdatePumpUnits();
 }
 
 TGroupPrm2Hooks &GroupPrm2_Hooks()
@@ -440,7 +432,7 @@ void TGroupPrm2::SavePrmButtonClick()
             != TPromptAnswer::Yes)
         return;
     SaveControls();
-    updatePumpUnits();
+    MainForm_UpdatePumpUnits();
     accept();
 }
 
@@ -456,7 +448,7 @@ void TGroupPrm2::WriteToDriveClick()
     const Currency before = Prm_GetValue(ParameterList, n, ControlMode, false);
     const bool changedBefore = ValuesChanged;
     SaveControls();
-    updatePumpUnits();
+    MainForm_UpdatePumpUnits();
     if (Online) {
         TRClick(WriteToDrive);
         // Refused (not active, or by the drive): the project keeps what it had.
@@ -478,7 +470,7 @@ void TGroupPrm2::ESCCANCELClick()
 void TGroupPrm2::reject()
 {
     // Cancel, Escape and the window's close button alike.
-    updatePumpUnits();
+    MainForm_UpdatePumpUnits();
     QDialog::reject();
 }
 

@@ -31,8 +31,8 @@ constexpr int kInfoLineLength = 80;
 // keeps 80 characters; a line of 64 KB is far beyond either. A project of
 // every parameter of the largest model with its information takes well under
 // 1 MB, so a file of 16 MB is far beyond any.
-constexpr qsizetype kLongestLine = 64 * 1024;
-constexpr qint64 kLargestFile = 16 * 1024 * 1024;
+constexpr qsizetype kLongestProjectLine = 64 * 1024;
+constexpr qint64 kLargestProjectFile = 16 * 1024 * 1024;
 
 bool isKeySeparator(QChar c)
 {
@@ -502,11 +502,11 @@ bool FileDrive_ReadParameterFile(const QString &fileName, const TDriveItemList &
     FileShared_ResetReadState();
 
     if (const std::optional<QString> refused =
-            TextFile_OversizeMessage(fileName, kLargestFile, QStringLiteral("a project or backup file"))) {
+            TextFile_OversizeMessage(fileName, kLargestProjectFile, QStringLiteral("a project or backup file"))) {
         Prompt_Error(*refused);
         return false;
     }
-    if (!KelShared_OpenTextRead(fileName, SharedTextFile, kLongestLine)) {
+    if (!KelShared_OpenTextRead(fileName, SharedTextFile, kLongestProjectLine)) {
         Prompt_Message(QStringLiteral("Unable to open file for read access."));
         return false;
     }
@@ -560,7 +560,7 @@ QList<QPair<QString, Currency>> quietParameterValues(const QString &fileName)
 {
     QList<QPair<QString, Currency>> values;
     TKelTextFile file;
-    if (!file.OpenRead(fileName, kLongestLine))
+    if (!file.OpenRead(fileName, kLongestProjectLine))
         return values;
     FileShared_ResetReadState();
     QString line;

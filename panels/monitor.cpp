@@ -59,14 +59,6 @@ void setSelectorColours(QComboBox *box, TiAnalogDisplay *readOut, bool selected)
     readOut->SetFontColor(selected ? QColor(Qt::black) : WinColor(wincolor::Gray));
 }
 
-// Keeps the loop-active flag for the life of the polling handler.
-struct LoopScope
-{
-    explicit LoopScope(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~LoopScope() { m_flag = false; }
-    bool &m_flag;
-};
-
 } // namespace
 
 QString Monitor_SetupFileName(const QString &chosen, bool &warn)
@@ -528,7 +520,7 @@ void TMoni::StartBClick()
         Prompt_Information(QStringLiteral("Please scan network first !"));
         return;
     }
-    LoopScope active(m_loopActive);
+    TLoopFlagScope active(m_loopActive);
     MonitorAbort = false;
     EnableSignalSelectors(false);
     MonitorLoopRunning = true;

@@ -23,7 +23,7 @@
 
 namespace {
 
-TiLed *makeLed(QWidget *parent, const QColor &color, const char *name)
+TiLed *makeSimLed(QWidget *parent, const QColor &color, const char *name)
 {
     return TiLed::Make(parent, color, QString::fromLatin1(name), 16);
 }
@@ -139,12 +139,12 @@ void TSimForm::BuildLayout()
     stack->addWidget(DisplayOff);
     stack->addWidget(FOutSeg);
     keypadLayout->addWidget(displayHolder, 0, 0, 1, 4);
-    FWDLED = makeLed(keypad, Qt::green, "FWDLED");
-    REVLED = makeLed(keypad, Qt::green, "REVLED");
-    RUNLED = makeLed(keypad, Qt::green, "RUNLED");
-    STOPLED = makeLed(keypad, Qt::red, "STOPLED");
-    SEQLED = makeLed(keypad, QColor(255, 170, 0), "SEQLED");
-    REFLED = makeLed(keypad, QColor(255, 170, 0), "REFLED");
+    FWDLED = makeSimLed(keypad, Qt::green, "FWDLED");
+    REVLED = makeSimLed(keypad, Qt::green, "REVLED");
+    RUNLED = makeSimLed(keypad, Qt::green, "RUNLED");
+    STOPLED = makeSimLed(keypad, Qt::red, "STOPLED");
+    SEQLED = makeSimLed(keypad, QColor(255, 170, 0), "SEQLED");
+    REFLED = makeSimLed(keypad, QColor(255, 170, 0), "REFLED");
     const std::pair<TiLed *, const char *> leds[] = {{RUNLED, "RUN"}, {STOPLED, "STOP"}, {FWDLED, "FWD"},
                                                      {REVLED, "REV"}, {SEQLED, "SEQ"},   {REFLED, "REF"}};
     for (int i = 0; i < 6; ++i) {
@@ -184,8 +184,8 @@ void TSimForm::BuildLayout()
     // ---- Terminals
     auto *terminals = new QGroupBox(QStringLiteral("Control Terminals"), this);
     auto *termLayout = new QGridLayout(terminals);
-    Wire2Active = makeLed(terminals, Qt::green, "Wire2Active");
-    Wire3Active = makeLed(terminals, Qt::green, "Wire3Active");
+    Wire2Active = makeSimLed(terminals, Qt::green, "Wire2Active");
+    Wire3Active = makeSimLed(terminals, Qt::green, "Wire3Active");
     S1 = new TiSwitch(QStringLiteral("S1 - Forward"), terminals);
     S2 = new TiSwitch(QStringLiteral("S2 - Reverse"), terminals);
     S7 = new TiSwitch(QStringLiteral("FWD / REV"), terminals);

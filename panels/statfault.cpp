@@ -38,7 +38,7 @@ const QString ReportBaseName = QStringLiteral("QD70PROJECT Status");
 // The widest reading a value field shows: its size stays that of this text.
 const QString ReadingWidestText = QStringLiteral("-65535.00");
 
-TiLed *makeLed(QWidget *parent, const QColor &color, const QString &name)
+TiLed *makeStatusLed(QWidget *parent, const QColor &color, const QString &name)
 {
     return TiLed::Make(parent, color, name, 22);
 }
@@ -60,14 +60,6 @@ QString onOff(bool on)
     return on ? QStringLiteral("On") : QStringLiteral("Off");
 }
 
-
-// Keeps a flag set while a loop runs on the stack.
-struct LoopScope
-{
-    explicit LoopScope(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~LoopScope() { m_flag = false; }
-    bool &m_flag;
-};
 
 } // namespace
 
@@ -157,7 +149,7 @@ void TStatFault::BuildLayout()
     auto *statusBox = new QGroupBox(QStringLiteral("Drive Status"), StatusPage);
     auto *statusGrid = new QGridLayout(statusBox);
     const auto statusLed = [&](const QString &caption, const char *name, const QColor &color, int row, int col) {
-        TiLed *led = makeLed(statusBox, color, QString::fromLatin1(name));
+        TiLed *led = makeStatusLed(statusBox, color, QString::fromLatin1(name));
         statusGrid->addWidget(led, row, col * 2);
         statusGrid->addWidget(new QLabel(caption, statusBox), row, col * 2 + 1);
         return led;
@@ -172,7 +164,7 @@ void TStatFault::BuildLayout()
 
     auto *faultBox = new QGroupBox(QStringLiteral("Fault"), StatusPage);
     auto *faultRow = new QHBoxLayout(faultBox);
-    ERRLED = makeLed(faultBox, Qt::red, QStringLiteral("ERRLED"));
+    ERRLED = makeStatusLed(faultBox, Qt::red, QStringLiteral("ERRLED"));
     faultRow->addWidget(ERRLED);
     faultRow->addWidget(new QLabel(QStringLiteral("Active Fault:"), faultBox));
     FLTCODE = new QLabel(faultBox);
@@ -205,11 +197,11 @@ void TStatFault::BuildLayout()
     auto *inputBox = new QGroupBox(QStringLiteral("Digital Inputs and Relay Output"), StatusPage);
     auto *inputGrid = new QGridLayout(inputBox);
     for (std::size_t k = 0; k < 5; ++k) {
-        S[k] = makeLed(inputBox, Qt::green, QStringLiteral("S%1").arg(k + 1));
+        S[k] = makeStatusLed(inputBox, Qt::green, QStringLiteral("S%1").arg(k + 1));
         inputGrid->addWidget(S[k], 0, int(k), Qt::AlignHCenter);
         inputGrid->addWidget(new QLabel(QStringLiteral("S%1").arg(k + 1), inputBox), 1, int(k), Qt::AlignHCenter);
     }
-    R1A = makeLed(inputBox, QColor(255, 160, 0), QStringLiteral("R1A"));
+    R1A = makeStatusLed(inputBox, QColor(255, 160, 0), QStringLiteral("R1A"));
     inputGrid->addWidget(R1A, 0, 6, Qt::AlignHCenter);
     inputGrid->addWidget(new QLabel(QStringLiteral("RA/RB"), inputBox), 1, 6, Qt::AlignHCenter);
     grid->addWidget(inputBox, 2, 0);
@@ -415,7 +407,7 @@ void TStatFault::StartStatClick()
         Prompt_Information(QStringLiteral("Please scan network first !"));
         return;
     }
-    LoopScope active(m_loopActive);
+    TLoopFlagScope active(m_loopActive);
     StartB1->setEnabled(false);
     StartB->setEnabled(false);
     StopB1->setEnabled(true);

@@ -9,15 +9,8 @@
 
 namespace {
 
-std::size_t idx(int slot)
-{
-    return static_cast<std::size_t>(slot);
-}
-
-bool validSlot(int slot)
-{
-    return slot >= 1 && slot <= TREND_SLOTS;
-}
+using trendslot::idx;
+using trendslot::validSlot;
 
 // Round as the run-time library does: to the nearest, ties to even.
 Currency roundEven(long double value)

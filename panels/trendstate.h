@@ -23,6 +23,18 @@
 
 // ---- Sizes ------------------------------------------------------------------------
 constexpr int TREND_SLOTS = 6;              // signal slots 1..6
+
+// Slot numbers as indices of the per-slot arrays, and their range check.
+namespace trendslot {
+inline std::size_t idx(int slot)
+{
+    return static_cast<std::size_t>(slot);
+}
+inline bool validSlot(int slot)
+{
+    return slot >= 1 && slot <= TREND_SLOTS;
+}
+} // namespace trendslot
 constexpr int TREND_CHART_CHANNELS = 12;    // actual values 0..5, percentages 6..11
 constexpr int TREND_BANK_VALUE = 0;         // first channel of the actual-value bank
 constexpr int TREND_BANK_PERCENT = 6;       // first channel of the percentage bank

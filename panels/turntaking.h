@@ -18,6 +18,16 @@
 
 // What the turn-taking needs of the keypad window. The keypad fills these
 // once it exists; an empty hook does nothing.
+// Keeps a polling window's loop-active flag set for the life of its loop.
+struct TLoopFlagScope
+{
+    explicit TLoopFlagScope(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~TLoopFlagScope() { m_flag = false; }
+    TLoopFlagScope(const TLoopFlagScope &) = delete;
+    TLoopFlagScope &operator=(const TLoopFlagScope &) = delete;
+    bool &m_flag;
+};
+
 struct TKeypadHooks
 {
     // Shows the keypad beside the running window without making it modal

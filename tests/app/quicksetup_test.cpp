@@ -30,7 +30,7 @@ int itemOf(int role)
     return DependencyIndexToItem[static_cast<std::size_t>(role)];
 }
 
-Currency working(int role)
+Currency workingOfRole(int role)
 {
     return Prm_GetValue(ParameterList, itemOf(role), ControlMode, false);
 }
@@ -103,9 +103,9 @@ TEST_F(Wizard, ChoicesWriteTheirRolesOnSave)
             save(w, prompt);
             EXPECT_FALSE(w.isVisible()) << "Yes to the last question leaves the wizard";
         });
-        EXPECT_EQ(working(deiVfSelection), c.Vf * CURRENCY_ONE);
-        EXPECT_EQ(working(deiFrequencySource), c.Reference * CURRENCY_ONE);
-        EXPECT_EQ(working(deiRunSource), 2 * CURRENCY_ONE);
+        EXPECT_EQ(workingOfRole(deiVfSelection), c.Vf * CURRENCY_ONE);
+        EXPECT_EQ(workingOfRole(deiFrequencySource), c.Reference * CURRENCY_ONE);
+        EXPECT_EQ(workingOfRole(deiRunSource), 2 * CURRENCY_ONE);
         EXPECT_TRUE(Prm_Item(ParameterList, itemOf(deiVfSelection))->Refresh_Prm);
         EXPECT_EQ(prompt.Texts(),
                   (QStringList{"Settings will now be transfered to program memory!, Continue?",
@@ -118,8 +118,8 @@ TEST_F(Wizard, RowsReachTheProjectOnlyOnSave)
 {
     const int accel = itemOf(deiAccelerationTime1);
     const int s1 = itemOf(deiS1TerminalSelection);
-    const Currency accelBefore = working(deiAccelerationTime1);
-    const Currency s1Before = working(deiS1TerminalSelection);
+    const Currency accelBefore = workingOfRole(deiAccelerationTime1);
+    const Currency s1Before = workingOfRole(deiS1TerminalSelection);
     const Currency typed = accelBefore + 5 * CURRENCY_ONE;
     QString typedText;
     Prm_ValueText(ParameterList, accel, typedText, typed);
@@ -137,8 +137,8 @@ TEST_F(Wizard, RowsReachTheProjectOnlyOnSave)
 
     // Close: the typed values stay in column 9 only.
     run(edit);
-    EXPECT_EQ(working(deiAccelerationTime1), accelBefore);
-    EXPECT_EQ(working(deiS1TerminalSelection), s1Before);
+    EXPECT_EQ(workingOfRole(deiAccelerationTime1), accelBefore);
+    EXPECT_EQ(workingOfRole(deiS1TerminalSelection), s1Before);
     EXPECT_EQ(Prm_GetValue(ParameterList, accel, COL_WIZARD, false), typed);
 
     // Shown again it starts from the project's values; "Save" stores edit box and list.
@@ -147,9 +147,9 @@ TEST_F(Wizard, RowsReachTheProjectOnlyOnSave)
         edit(w);
         save(w, prompt);
     });
-    EXPECT_EQ(working(deiAccelerationTime1), typed);
-    EXPECT_NE(working(deiS1TerminalSelection), s1Before);
-    EXPECT_EQ(Prm_GetValue(ParameterList, s1, COL_WIZARD, false), working(deiS1TerminalSelection));
+    EXPECT_EQ(workingOfRole(deiAccelerationTime1), typed);
+    EXPECT_NE(workingOfRole(deiS1TerminalSelection), s1Before);
+    EXPECT_EQ(Prm_GetValue(ParameterList, s1, COL_WIZARD, false), workingOfRole(deiS1TerminalSelection));
 }
 
 TEST_F(Wizard, EditBoxesTakeOnlyNumbersAndListsKeepBackspace)
@@ -189,13 +189,13 @@ TEST_F(Wizard, ListsShowTheirEntriesWhole)
 
 TEST_F(Wizard, CancelledTransferWritesNothing)
 {
-    const Currency before = working(deiVfSelection);
+    const Currency before = workingOfRole(deiVfSelection);
     run([&](TQuickSetup &w) {
         w.APPSELECT[wapVariableTorque]->click();
         prompt.Queue({TPromptAnswer::Cancel});
         w.cxButton1->click();
     });
-    EXPECT_EQ(working(deiVfSelection), before);
+    EXPECT_EQ(workingOfRole(deiVfSelection), before);
 }
 
 TEST_F(Wizard, NavigationAndBusyCounter)
@@ -226,8 +226,8 @@ TEST_F(Wizard, SourcesShowTheProjectsAndSaveKeepsThem)
         w.REFERENCE[5]->click();
         save(w, prompt);
     });
-    ASSERT_EQ(working(deiRunSource), 2 * CURRENCY_ONE);
-    ASSERT_EQ(working(deiFrequencySource), 5 * CURRENCY_ONE);
+    ASSERT_EQ(workingOfRole(deiRunSource), 2 * CURRENCY_ONE);
+    ASSERT_EQ(workingOfRole(deiFrequencySource), 5 * CURRENCY_ONE);
 
     // A project at 0/0 shows 0/0 and is saved unchanged.
     Prm_SetValue(ParameterList, itemOf(deiRunSource), ControlMode, false, 0);
@@ -239,8 +239,8 @@ TEST_F(Wizard, SourcesShowTheProjectsAndSaveKeepsThem)
         EXPECT_FALSE(w.REFERENCE[5]->isChecked());
         save(w, prompt);
     });
-    EXPECT_EQ(working(deiRunSource), 0);
-    EXPECT_EQ(working(deiFrequencySource), 0);
+    EXPECT_EQ(workingOfRole(deiRunSource), 0);
+    EXPECT_EQ(workingOfRole(deiFrequencySource), 0);
 
     // A value no button has: none is selected, and Save leaves the role alone.
     const int run = itemOf(deiRunSource);
@@ -250,7 +250,7 @@ TEST_F(Wizard, SourcesShowTheProjectsAndSaveKeepsThem)
             EXPECT_FALSE(button->isChecked()) << qPrintable(button->objectName());
         save(w, prompt);
     });
-    EXPECT_EQ(working(deiRunSource), 9 * CURRENCY_ONE);
+    EXPECT_EQ(workingOfRole(deiRunSource), 9 * CURRENCY_ONE);
 }
 
 TEST_F(Wizard, CaptionAndHelp)

@@ -10,9 +10,9 @@
 
 #include <functional>
 
-using qd70test::V;
-
 namespace {
+
+using qd70test::V;
 
 TAdvancedOscValue constant(double value)
 {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-using qd70test::V;
-
 namespace {
+
+using qd70test::V;
 
 class PrmRules : public ::testing::Test
 {
