@@ -386,9 +386,12 @@ TEST_F(TrenderLiveTest, ARecordingAtTheLoopsFullRateHasOneRowPerCycle)
     }
     EXPECT_EQ(rows.size(), cycles);
     ASSERT_GE(framesBefore, 0);
-    qd70test::WaitUntil([&] { return Frames().size() - framesBefore >= cycles; }, 2000);
+    // The count before is taken as the loop's first step runs: the simulator may
+    // have logged that step's read already, or not yet.
+    const long long readsAfterTheFirst = cycles - 1;
+    qd70test::WaitUntil([&] { return Frames().size() - framesBefore >= readsAfterTheFirst; }, 2000);
     // (A request the drive answered too late is sent again: more reads than rows, never fewer.)
-    EXPECT_GE(Frames().size() - framesBefore, cycles);
+    EXPECT_GE(Frames().size() - framesBefore, readsAfterTheFirst);
     // Times run forward; each row's value is the one the chart shows at that cycle.
     const auto timeOf = [](const QByteArray &row) { return row.mid(75, 12); };
     for (qsizetype i = 1; i < rows.size(); ++i)
