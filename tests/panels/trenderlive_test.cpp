@@ -364,18 +364,24 @@ TEST_F(TrenderLiveTest, ARecordingAtTheLoopsFullRateHasOneRowPerCycle)
     ASSERT_TRUE(TrendRecording);
     // The requests the drive sees from the loop's first step on.
     qsizetype framesBefore = -1;
+    // Cycles that ended with the recording still on. "Trender Off" turns the
+    // recording off at once, so a cycle it lands in after that cycle's read
+    // still ends (and counts) but writes no row.
+    long long cyclesRecorded = 0;
     Oscil_LoopStepHook() = [&] {
         if (framesBefore < 0)
             framesBefore = Frames().size();
+        if (TrendRecording)
+            cyclesRecorded = TrendLoopStatistics.Cycles;
     };
     run(1500);
     Oscil_LoopStepHook() = nullptr;
     const long long cycles = TrendLoopStatistics.Cycles;
     ASSERT_GT(cycles, 20);
 
-    // One row per full cycle, each after a read of the drive: none twice,
-    // none missing. ("Trender Off" may end the run inside a cycle that has
-    // read and added its time point but writes no row.)
+    // One row per full cycle recorded, each after a read of the drive: none
+    // twice, none missing. ("Trender Off" may end the run inside a cycle that
+    // has read and added its time point but writes no row.)
     QFile file(Oscil_TempRecordingFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QList<QByteArray> rows;
@@ -384,7 +390,8 @@ TEST_F(TrenderLiveTest, ARecordingAtTheLoopsFullRateHasOneRowPerCycle)
         if (line.contains("TM="))
             rows << line.trimmed();
     }
-    EXPECT_EQ(rows.size(), cycles);
+    EXPECT_EQ(rows.size(), cyclesRecorded);
+    EXPECT_TRUE(cyclesRecorded == cycles || cyclesRecorded == cycles - 1) << cyclesRecorded << " of " << cycles;
     ASSERT_GE(framesBefore, 0);
     // The count before is taken as the loop's first step runs: the simulator may
     // have logged that step's read already, or not yet.
