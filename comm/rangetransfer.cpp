@@ -115,11 +115,10 @@ QString parameterName(int item)
 // once at the end. False when there were any.
 constexpr int RefusalsListed = 20;
 
-bool reportRefusals()
+// The refused parameters, a line each, each line after a "\r".
+QString refusalList()
 {
     const std::vector<TTransferTally::Refusal> &refused = tally().Refused;
-    if (refused.empty())
-        return true;
     QString list;
     const int listed = std::min(static_cast<int>(refused.size()), RefusalsListed);
     for (int i = 0; i < listed; ++i)
@@ -127,13 +126,21 @@ bool reportRefusals()
             + refusalReason(refused[static_cast<std::size_t>(i)].Error) + QLatin1Char(')');
     if (static_cast<int>(refused.size()) > listed)
         list += QStringLiteral("\r... and %1 more.").arg(static_cast<int>(refused.size()) - listed);
+    return list;
+}
+
+bool reportRefusals()
+{
+    const std::vector<TTransferTally::Refusal> &refused = tally().Refused;
+    if (refused.empty())
+        return true;
     GaugeTr_HideTransferWindow();
     ownMessage(TPromptKind::Warning,
                QStringLiteral("The QD70 refused %1 of %2 parameters; they were not written and keep their "
                               "previous values in the QD70:")
                        .arg(refused.size())
                        .arg(tally().Total)
-                   + list,
+                   + refusalList(),
                TPromptButtons::Ok);
     return false;
 }
@@ -148,10 +155,18 @@ enum class TStop {
 QString howFar(bool send)
 {
     const QString counts = QStringLiteral("%1 of %2 parameters were ").arg(tally().DoneCount()).arg(tally().Total);
-    return send ? counts + QStringLiteral("written to the QD70 before the transfer stopped. The QD70 may now hold a "
-                                          "mix of old and new values.")
-                : counts + QStringLiteral("read from the QD70 before the transfer stopped. The program's parameter "
-                                          "values were not changed.");
+    if (!send)
+        return counts + QStringLiteral("read from the QD70 before the transfer stopped. The program's parameter "
+                                       "values were not changed.");
+    QString text = counts + QStringLiteral("written to the QD70 before the transfer stopped. The QD70 may now hold a "
+                                           "mix of old and new values.");
+    // What the drive had refused by then is not lost with the rest of the send.
+    if (!tally().Refused.empty())
+        text += QStringLiteral("\r\rThe QD70 refused %1 parameters before the transfer stopped; they were not "
+                               "written and keep their previous values in the QD70:")
+                    .arg(tally().Refused.size())
+            + refusalList();
+    return text;
 }
 
 QString failureText()

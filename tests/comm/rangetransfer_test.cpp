@@ -218,6 +218,16 @@ protected:
         ASSERT_TRUE(Online);
         DriveAddress = 1;
     }
+    // What a write-all sends: every item of the model, all groups.
+    static std::vector<std::uint16_t> allSendItems()
+    {
+        return Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
+                                        ParameterCount, ControlMode, false, false, false);
+    }
+    static std::vector<TTransferBlock>::const_iterator firstBlockOfThreeOrMore(const std::vector<TTransferBlock> &blocks)
+    {
+        return std::find_if(blocks.begin(), blocks.end(), [](const TTransferBlock &b) { return b.Count >= 3; });
+    }
     void showProgressWindow()
     {
         status = std::make_unique<TStatusWin>();
@@ -344,9 +354,7 @@ TEST_F(RangeTransfer, WriteAllLeavesTheProjectWordsInTheDrive)
     startSim();
     goOnline();
     // Change a few values away from the drive's defaults.
-    const std::vector<std::uint16_t> items =
-        Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount,
-                                 ControlMode, false, false, false);
+    const std::vector<std::uint16_t> items = allSendItems();
     ASSERT_GT(items.size(), 100u);
     int changed = 0;
     for (std::uint16_t n : items) {
@@ -401,11 +409,9 @@ TEST_F(RangeTransfer, WriteAllLeavesTheProjectWordsInTheDrive)
 // its own: the write-all goes on past both, and at its end says which they were.
 TEST_F(RangeTransfer, WriteAllTellsWhichParametersTheDriveRefused)
 {
-    const std::vector<std::uint16_t> items =
-        Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount,
-                                 ControlMode, false, false, false);
+    const std::vector<std::uint16_t> items = allSendItems();
     const std::vector<TTransferBlock> blocks = Transmit_PlanBlocks(ParameterList, items);
-    const auto inBlock = std::find_if(blocks.begin(), blocks.end(), [](const TTransferBlock &b) { return b.Count >= 3; });
+    const auto inBlock = firstBlockOfThreeOrMore(blocks);
     const auto alone = std::find_if(blocks.begin(), blocks.end(), [](const TTransferBlock &b) { return b.Count == 1; });
     ASSERT_NE(inBlock, blocks.end());
     ASSERT_NE(alone, blocks.end());
@@ -568,6 +574,45 @@ TEST_F(RangeTransfer, DriveThatStopsAnsweringEndsTheTransferAndGoesOffline)
             StatusWin = nullptr;
         }
     }
+}
+
+// The drive refuses a parameter early in a write-all and stops answering a few
+// blocks later: the message that says how far the write got names the refused
+// parameter too.
+TEST_F(RangeTransfer, WriteAllThatStopsStillTellsWhichParametersTheDriveRefused)
+{
+    const std::vector<std::uint16_t> items = allSendItems();
+    const std::vector<TTransferBlock> blocks = Transmit_PlanBlocks(ParameterList, items);
+    const auto inBlock = firstBlockOfThreeOrMore(blocks);
+    ASSERT_NE(inBlock, blocks.end());
+    ASSERT_LT(std::distance(blocks.begin(), inBlock) + 3, std::ssize(blocks));
+    const int refused = items[static_cast<std::size_t>(inBlock->First + 1)];
+    startSim({"--exception", QStringLiteral("2:%1").arg(ParameterList[refused]->PRMADDR)});
+    goOnline();
+    Prg_L2 = false;
+    showProgressWindow();
+    // Two blocks after the one with the refused parameter, the drive is switched off.
+    const int stopAt = std::next(inBlock, 2)->First + std::next(inBlock, 2)->Count;
+    QObject::connect(status.get(), &TStatusWin::barChanged, [&](int step) {
+        if (status->Maximum() > 1 && step >= stopAt && sim->isReady())
+            sim->stop();
+    });
+
+    EXPECT_FALSE(Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters));
+
+    EXPECT_FALSE(Online);
+    ASSERT_EQ(prompt.Texts().size(), 1) << qPrintable(prompt.Texts().join(" | "));
+    const QString said = prompt.Texts()[0];
+    EXPECT_TRUE(said.startsWith("The QD70 does not answer")) << qPrintable(said);
+    EXPECT_TRUE(said.contains("before the transfer stopped. The QD70 may now hold a mix of old and new values."))
+        << qPrintable(said);
+    EXPECT_TRUE(said.endsWith(QStringLiteral("\r\rThe QD70 refused 1 parameters before the transfer stopped; they "
+                                             "were not written and keep their previous values in the QD70:\r%1 "
+                                             "(Illegal data address.)")
+                                  .arg(ParameterList[refused]->PARAMETER_ID + ' ' + ParameterList[refused]->Title)))
+        << qPrintable(said);
+    status.reset();
+    StatusWin = nullptr;
 }
 
 TEST_F(RangeTransfer, RunningDriveAnsweredNoWritesNothing)
