@@ -24,6 +24,7 @@
 #include "panels/trendstate.h"
 #include "panels/trenderfixture.h"
 #include "support/drivesim_launcher.h"
+#include "support/simlink.h"
 #include "support/scriptedprompt.h"
 #include "support/simmodel.h"
 
@@ -132,12 +133,7 @@ struct TLink
     }
     ~TLink()
     {
-        if (setup)
-            setup->Close_Communications();
-        SerialSetup = nullptr;
-        setup.reset();
-        sim.reset();
-        Online = false;
+        qd70test::CloseSimulatorLink(setup, sim);
     }
     bool Ready() const { return sim && sim->isReady() && Online; }
 

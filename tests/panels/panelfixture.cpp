@@ -1,6 +1,7 @@
 #include "panelfixture.h"
 
 #include "model/appstate.h"
+#include "support/simlink.h"
 #include "support/simmodel.h"
 
 #include <QComboBox>
@@ -25,12 +26,7 @@ void PanelLinkTest::SetUp()
 
 void PanelLinkTest::TearDown()
 {
-    if (setup)
-        setup->Close_Communications();
-    SerialSetup = nullptr;
-    setup.reset();
-    sim.reset();
-    Online = false;
+    CloseSimulatorLink(setup, sim);
     DisposeSimulatedDriveModel();
 }
 

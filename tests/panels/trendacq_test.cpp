@@ -8,6 +8,7 @@
 #include "panels/turntaking.h"
 #include "support/driveitems.h"
 #include "support/drivesim_launcher.h"
+#include "support/simlink.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -202,12 +203,7 @@ protected:
     void TearDown() override
     {
         Oscil_LoopStepHook() = nullptr;
-        if (setup)
-            setup->Close_Communications();
-        SerialSetup = nullptr;
-        setup.reset();
-        sim.reset();
-        Online = false;
+        qd70test::CloseSimulatorLink(setup, sim);
         NetworkScanned = false;
         KeypadOpen = false;
         BusToken = 1;
