@@ -226,19 +226,24 @@ TEST_F(TurnTaking, KeypadShownWhileALoopHoldsTheTurnWaitsForIt)
     MonitorLoopRunning = true;
     BusToken = 1;
     // The loop hands the turn over a little later, from an event.
-    QTimer::singleShot(20, [] { BusToken = 2; });
-    QElapsedTimer t;
-    t.start();
+    bool handedOver = false;
+    QTimer::singleShot(20, [&] {
+        BusToken = 2;
+        handedOver = true;
+    });
     TurnTaking_WaitForKeypadTurn();
+    EXPECT_TRUE(handedOver);
     EXPECT_EQ(BusToken, 2);
-    EXPECT_GE(t.elapsed(), 15);
 
-    // No loop: no wait at all.
+    // No loop: no wait at all, not even for the events already due.
     MonitorLoopRunning = false;
     BusToken = 1;
-    t.restart();
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
     TurnTaking_WaitForKeypadTurn();
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_FALSE(ran);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
 }
 
 } // namespace
