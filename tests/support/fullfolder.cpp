@@ -94,6 +94,8 @@ FullFolder::FullFolder(qint64 sizeBytes)
     ::close(pipeEnds[0]);
     if (pid < 0 || got != 1 || status != 'y') {
         m_error = QStringLiteral("the small file system could not be mounted (step %1)").arg(QChar::fromLatin1(status));
+        if (status == 'p')
+            m_error += QStringLiteral(": the root folder is not a mount point (a chroot whose root is no mount?)");
         if (pid > 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
