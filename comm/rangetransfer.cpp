@@ -162,8 +162,8 @@ QString howFar(bool send)
                                            "mix of old and new values.");
     // What the drive had refused by then is not lost with the rest of the send.
     if (!tally().Refused.empty())
-        text += QStringLiteral("\r\rThe QD70 refused %1 parameters before the transfer stopped; they were not "
-                               "written and keep their previous values in the QD70:")
+        text += QStringLiteral("\r\rBefore the transfer stopped, the QD70 refused these parameters (%1); they were "
+                               "not written and keep their previous values in the QD70:")
                     .arg(tally().Refused.size())
             + refusalList();
     return text;
