@@ -51,7 +51,9 @@ TEST_P(KelModbusErrorEvent, DecidesTheAttempts)
     });
     TKelModbus_Settings settings =
         TestTcpSettings(kmmModbusTcp, c.fatal ? wrongProtocol.Port() : server->Port());
-    settings.Timeout.Response = 40;
+    // The silent server never answers, so its wait is kept short; the wrong
+    // reply must arrive within the wait even on a busy machine.
+    settings.Timeout.Response = c.fatal ? 2000 : 40;
     settings.MaxAttempts = std::uint8_t(c.maxAttempts);
     TKelModbus master;
     ASSERT_TRUE(master.Open(settings));

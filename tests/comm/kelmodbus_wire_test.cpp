@@ -357,7 +357,8 @@ std::string mediumName(const testing::TestParamInfo<TKelModbus_Medium> &info)
 
 TEST_P(KelModbusTcpLink, LateReplyIsNeverTakenForALaterAnswer)
 {
-    ASSERT_TRUE(open(1));
+    // Time enough for the peer's answers on a busy machine: only the held reply times out.
+    ASSERT_TRUE(open(1, 1000));
     // Registers 0-9 time out; their reply comes once the next request is out.
     server->HoldNextReply();
     std::vector<std::uint16_t> values(10);
