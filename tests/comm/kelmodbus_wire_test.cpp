@@ -273,7 +273,9 @@ TEST(KelModbusTcpWire, TransactionIdentifierAdvancesPerRequest)
     TKelModbus master;
     TKelModbus_Settings settings = TestTcpSettings(kmmModbusTcp, server->Port());
     settings.MaxAttempts = 3;
-    settings.Timeout.Response = 50;
+    // Long enough for an answer on a busy machine (a late one would be sent
+    // again under the same identifier), short for the silent requests.
+    settings.Timeout.Response = 300;
     ASSERT_TRUE(master.Open(settings));
     std::uint16_t value = 0;
     EXPECT_TRUE(master.ReadHoldingRegister(1, 0, value));
@@ -383,7 +385,7 @@ TEST_P(KelModbusTcpLink, LateReplyIsNeverTakenForALaterAnswer)
 
 TEST_P(KelModbusTcpLink, ConnectionClosedByThePeerIsMadeAgainWithinTheRequest)
 {
-    ASSERT_TRUE(open(2));
+    ASSERT_TRUE(open(2, 1000)); // every request is answered: no wait runs out
     std::uint16_t one = 0;
     ASSERT_TRUE(master.ReadHoldingRegister(1, 1, one));
     server->DropClient();
@@ -404,7 +406,7 @@ TEST_P(KelModbusTcpLink, DriveSwitchedOffSpendsTheAttemptsAndRetryWorksOnceItIsB
 {
     constexpr int Attempts = 3;
     constexpr int PauseMs = 40;
-    ASSERT_TRUE(open(Attempts, 100, PauseMs));
+    ASSERT_TRUE(open(Attempts, 1000, PauseMs)); // a refused connection fails at once, whatever the wait
     std::uint16_t one = 0;
     ASSERT_TRUE(master.ReadHoldingRegister(1, 1, one));
     server->SetListening(false);
