@@ -31,14 +31,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-TiLed *makeLed(QWidget *parent, const QColor &color, const char *name)
+TiLed *Keypad_MakeLed(QWidget *parent, const QColor &color, const char *name)
 {
     return TiLed::Make(parent, color, QString::fromLatin1(name), 16);
 }
-
-} // namespace
 
 void Keypad_SizeKey(QPushButton *key, int height)
 {
@@ -180,12 +176,12 @@ void TOperatorPanel::BuildLayout()
     panelLayout->addWidget(Display1);
 
     auto *leds = new QGridLayout;
-    RUNLED = makeLed(panel, Qt::green, "RUNLED");
-    FAULTLED = makeLed(panel, Qt::red, "FAULTLED");
-    FWDLED = makeLed(panel, Qt::green, "FWDLED");
-    REVLED = makeLed(panel, Qt::green, "REVLED");
-    CSEQ = makeLed(panel, QColor(255, 170, 0), "CSEQ");
-    CREF = makeLed(panel, QColor(255, 170, 0), "CREF");
+    RUNLED = Keypad_MakeLed(panel, Qt::green, "RUNLED");
+    FAULTLED = Keypad_MakeLed(panel, Qt::red, "FAULTLED");
+    FWDLED = Keypad_MakeLed(panel, Qt::green, "FWDLED");
+    REVLED = Keypad_MakeLed(panel, Qt::green, "REVLED");
+    CSEQ = Keypad_MakeLed(panel, QColor(255, 170, 0), "CSEQ");
+    CREF = Keypad_MakeLed(panel, QColor(255, 170, 0), "CREF");
     const std::pair<TiLed *, QString> ledCaptions[] = {
         {RUNLED, QStringLiteral("RUN")},   {FAULTLED, QStringLiteral("FAULT")},
         {FWDLED, QStringLiteral("FWD")},   {REVLED, QStringLiteral("REV")},

@@ -12,12 +12,14 @@
 
 #include <array>
 
+class QColor;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class QWidget;
 class TiKnob;
 class TiLed;
 class TiSevenSegment;
@@ -25,6 +27,8 @@ class TiSevenSegment;
 // A key of a drawn keypad (styled, bold caption): the height given and the
 // keypad's usual width, wider where its caption ("FWD/REV") needs it.
 void Keypad_SizeKey(QPushButton *key, int height);
+// A status lamp of a drawn keypad, in the keypad's size.
+TiLed *Keypad_MakeLed(QWidget *parent, const QColor &color, const char *name);
 
 class TOperatorPanel : public QDialog
 {

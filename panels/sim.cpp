@@ -23,11 +23,6 @@
 
 namespace {
 
-TiLed *makeSimLed(QWidget *parent, const QColor &color, const char *name)
-{
-    return TiLed::Make(parent, color, QString::fromLatin1(name), 16);
-}
-
 TiKnob *makeKnob(QWidget *parent, const char *name, double minimum, double maximum, double position)
 {
     auto *knob = new TiKnob(parent);
@@ -139,12 +134,12 @@ void TSimForm::BuildLayout()
     stack->addWidget(DisplayOff);
     stack->addWidget(FOutSeg);
     keypadLayout->addWidget(displayHolder, 0, 0, 1, 4);
-    FWDLED = makeSimLed(keypad, Qt::green, "FWDLED");
-    REVLED = makeSimLed(keypad, Qt::green, "REVLED");
-    RUNLED = makeSimLed(keypad, Qt::green, "RUNLED");
-    STOPLED = makeSimLed(keypad, Qt::red, "STOPLED");
-    SEQLED = makeSimLed(keypad, QColor(255, 170, 0), "SEQLED");
-    REFLED = makeSimLed(keypad, QColor(255, 170, 0), "REFLED");
+    FWDLED = Keypad_MakeLed(keypad, Qt::green, "FWDLED");
+    REVLED = Keypad_MakeLed(keypad, Qt::green, "REVLED");
+    RUNLED = Keypad_MakeLed(keypad, Qt::green, "RUNLED");
+    STOPLED = Keypad_MakeLed(keypad, Qt::red, "STOPLED");
+    SEQLED = Keypad_MakeLed(keypad, QColor(255, 170, 0), "SEQLED");
+    REFLED = Keypad_MakeLed(keypad, QColor(255, 170, 0), "REFLED");
     const std::pair<TiLed *, const char *> leds[] = {{RUNLED, "RUN"}, {STOPLED, "STOP"}, {FWDLED, "FWD"},
                                                      {REVLED, "REV"}, {SEQLED, "SEQ"},   {REFLED, "REF"}};
     for (int i = 0; i < 6; ++i) {
@@ -184,8 +179,8 @@ void TSimForm::BuildLayout()
     // ---- Terminals
     auto *terminals = new QGroupBox(QStringLiteral("Control Terminals"), this);
     auto *termLayout = new QGridLayout(terminals);
-    Wire2Active = makeSimLed(terminals, Qt::green, "Wire2Active");
-    Wire3Active = makeSimLed(terminals, Qt::green, "Wire3Active");
+    Wire2Active = Keypad_MakeLed(terminals, Qt::green, "Wire2Active");
+    Wire3Active = Keypad_MakeLed(terminals, Qt::green, "Wire3Active");
     S1 = new TiSwitch(QStringLiteral("S1 - Forward"), terminals);
     S2 = new TiSwitch(QStringLiteral("S2 - Reverse"), terminals);
     S7 = new TiSwitch(QStringLiteral("FWD / REV"), terminals);
