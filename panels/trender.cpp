@@ -2571,7 +2571,9 @@ void TTrender::SetValueLabelStale(int slot, bool stale)
     if (slot < 1 || slot > TREND_SLOTS)
         return;
     QLabel *label = SC[static_cast<std::size_t>(slot - 1)];
-    label->setText(Trender_StaleLabelText(label->text(), stale));
+    // From the value still waiting to be shown, if any, so that its showing
+    // later cannot drop the mark; and grown to the marked text.
+    showReadout(label, Trender_StaleLabelText(ValueLabel(slot), stale));
     label->setStyleSheet(stale ? QStringLiteral("color: gray; font-style: italic;") : QString());
     label->setToolTip(stale ? QStringLiteral("No response from the drive: the last value read, not a live one")
                             : QString());
