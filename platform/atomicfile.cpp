@@ -1,5 +1,7 @@
 #include "platform/atomicfile.h"
 
+#include "platform/systemerror.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +15,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -137,11 +138,6 @@ mode_t modeOf(QFileDevice::Permissions p)
 
 } // namespace
 
-QString AtomicFile_SystemError(int error)
-{
-    return QString::fromStdString(std::generic_category().message(error));
-}
-
 bool AtomicFile_IsTemporaryOf(const QString &entryName, const QString &targetName, qint64 *pid)
 {
     const QString prefix = temporaryPrefix(targetName);
@@ -177,7 +173,7 @@ void TAtomicFile::Fail(const QString &why)
 
 void TAtomicFile::failWithErrno(int error)
 {
-    Fail(AtomicFile_SystemError(error));
+    Fail(System_ErrorText(error));
 }
 
 bool TAtomicFile::Open()

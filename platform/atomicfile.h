@@ -74,9 +74,6 @@ bool AtomicFile_Write(const QString &fileName, const QByteArray &bytes,
                       std::optional<QFileDevice::Permissions> permissions = std::nullopt,
                       QString *errorText = nullptr);
 
-// The system's words for an error number ("No space left on device").
-QString AtomicFile_SystemError(int error);
-
 // Whether `entryName` (a name in the target's folder) is a temporary file of
 // this program for the target named `targetName`; `pid` gets its writer's
 // process id.

@@ -1,10 +1,11 @@
 #include "platform/keltcpclient.h"
 
+#include "platform/systemerror.h"
+
 #include <QDeadlineTimer>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -32,18 +33,13 @@ int waitFor(int socket, short events, const QDeadlineTimer &deadline)
     }
 }
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // A connected socket to the address, or -1 with the reason.
 int connectTo(const addrinfo &address, const QDeadlineTimer &deadline, QString &reason)
 {
     const int socket = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                 address.ai_protocol);
     if (socket < 0) {
-        reason = systemError(errno);
+        reason = System_ErrorText(errno);
         return -1;
     }
     int error = 0;
@@ -61,7 +57,7 @@ int connectTo(const addrinfo &address, const QDeadlineTimer &deadline, QString &
         }
     }
     if (error != 0) {
-        reason = systemError(error);
+        reason = System_ErrorText(error);
         ::close(socket);
         return -1;
     }

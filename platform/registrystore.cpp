@@ -194,7 +194,7 @@ void TRegistryStore::load()
     // A file that cannot be read, or one too large to be a settings file,
     // taken as empty, would lose every setting in it at the next write: run
     // on the defaults instead and leave the file alone.
-    if (TextFile_IsOversize(m_fileName, kLargestFile)) {
+    if (m_stamp.Size > kLargestFile) {
         m_unreadable = true;
         reportUnreadable(QStringLiteral("it is %1, far larger than a settings file can be")
                              .arg(TextFile_SizeText(m_stamp.Size)));

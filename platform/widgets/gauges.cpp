@@ -17,6 +17,11 @@
 
 namespace {
 
+// The angular gauge's needle, in parts of the dial's radius: its length and
+// half its width at the hub.
+constexpr double NeedleLength = 0.80;
+constexpr double NeedleHalfWidth = 0.045;
+
 QPointF polar(const QPointF &centre, double radius, double degrees)
 {
     const double a = degrees * std::numbers::pi / 180.0;
@@ -225,9 +230,9 @@ QRectF TiAngularGauge::TickLabelRect(double tick) const
     // the scale (towards the lower values), just clear of the needle.
     QPainterPath needle;
     needle.moveTo(Centre());
-    needle.lineTo(polar(Centre(), Radius() * 0.80, rest));
+    needle.lineTo(polar(Centre(), Radius() * NeedleLength, rest));
     QPainterPathStroker stroker;
-    stroker.setWidth(2 * (Radius() * 0.045 + 2));
+    stroker.setWidth(2 * (Radius() * NeedleHalfWidth + 2));
     const QPainterPath band = stroker.createStroke(needle);
     double shifted = angle;
     for (int step = 0; step < 60 && band.intersects(placed(shifted)); ++step)
@@ -263,8 +268,8 @@ void TiAngularGauge::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const TInstrumentRange &range = m_model.Range();
     if (range.Maximum > range.Minimum)
-        drawNeedle(p, c, r * 0.80, m_model.NeedleAngle(m_model.MaxHold()), r * 0.035, QColor(255, 150, 0));
-    drawNeedle(p, c, r * 0.80, m_model.NeedleAngle(m_model.Value()), r * 0.045, QColor(200, 20, 20));
+        drawNeedle(p, c, r * NeedleLength, m_model.NeedleAngle(m_model.MaxHold()), r * 0.035, QColor(255, 150, 0));
+    drawNeedle(p, c, r * NeedleLength, m_model.NeedleAngle(m_model.Value()), r * NeedleHalfWidth, QColor(200, 20, 20));
     const double hubRadius = r * 0.08;
     const int side = int(std::ceil(2 * hubRadius)) + 2;
     const QPixmap &hub = cachedPicture(m_hub, *this, QSize(side, side), QString(), [=](QPainter &painter) {

@@ -74,9 +74,11 @@ QString shownText(QString text)
     return text;
 }
 
-} // namespace
+constexpr int TitleBarButtonRoom = 6; // line heights for the icon and the window's buttons
 
-int MessageBox_TitleWidth(const QString &title)
+// The width a window needs for its title to show whole in a title bar, and
+// the message box or choice dialog widened to it (as a desktop would).
+int titleWidth(const QString &title)
 {
     // Title bars show the title in the bold system font, beside the window's
     // icon and its buttons (three, each about a line high and square).
@@ -86,11 +88,11 @@ int MessageBox_TitleWidth(const QString &title)
     return metrics.horizontalAdvance(title) + TitleBarButtonRoom * metrics.height();
 }
 
-void MessageBox_FitTitle(QDialog &box)
+void fitTitle(QDialog &box)
 {
     // A box is as wide as its text and buttons need; a window manager shortens
     // a longer title in the middle. An empty row as wide as the title keeps it whole.
-    const int width = MessageBox_TitleWidth(box.windowTitle());
+    const int width = titleWidth(box.windowTitle());
     // A dialog that lays itself out late (the choice dialog) does it when asked its size.
     (void)box.minimumSizeHint();
     QLayout *layout = box.layout();
@@ -102,6 +104,8 @@ void MessageBox_FitTitle(QDialog &box)
     else
         box.setMinimumWidth(width);
 }
+
+} // namespace
 
 QString TMessageBoxPrompt::Caption(const TPromptRequest &request) const
 {
@@ -118,7 +122,7 @@ TPromptAnswer TMessageBoxPrompt::Ask(const TPromptRequest &request)
     const QMessageBox::StandardButton preferred = buttonOf(request.DefaultAnswer);
     if (box.button(preferred))
         box.setDefaultButton(preferred);
-    MessageBox_FitTitle(box);
+    fitTitle(box);
     // Closing the box without a button counts as Cancel where there is one,
     // else as Abort, else as No, else OK.
     if (box.button(QMessageBox::Cancel))
@@ -166,7 +170,7 @@ int TMessageBoxPrompt::Choose(const TPromptChoiceRequest &request)
     dialog.setComboBoxEditable(false);
     if (request.DefaultIndex >= 0 && request.DefaultIndex < request.Choices.size())
         dialog.setTextValue(request.Choices[request.DefaultIndex]);
-    MessageBox_FitTitle(dialog);
+    fitTitle(dialog);
     const bool ok = dialog.exec() == QDialog::Accepted;
     const QString chosen = dialog.textValue();
     return ok ? int(request.Choices.indexOf(chosen)) : -1;

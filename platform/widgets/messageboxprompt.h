@@ -7,14 +7,6 @@
 
 #include <QString>
 
-class QDialog;
-
-// The width a window needs for its title to show whole in a title bar, and
-// the message box or choice dialog widened to it (as a desktop would).
-int MessageBox_TitleWidth(const QString &title);
-void MessageBox_FitTitle(QDialog &box);
-inline constexpr int TitleBarButtonRoom = 6; // line heights for the icon and the window's buttons
-
 class TMessageBoxPrompt final : public TPrompt
 {
 public:

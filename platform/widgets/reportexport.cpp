@@ -1,6 +1,7 @@
 #include "platform/widgets/reportexport.h"
 
 #include "platform/atomicfile.h"
+#include "platform/systemerror.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -637,7 +638,7 @@ bool Report_WriteXlsx(const TReportDocument &document, const QString &fileName, 
     // ("Zip generic error ZIP_ERRNO"); errno still holds the system's reason.
     auto failed = [error](const QString &library, bool fileError) {
         const int cause = errno;
-        *error = fileError && cause != 0 ? AtomicFile_SystemError(cause) : library;
+        *error = fileError && cause != 0 ? System_ErrorText(cause) : library;
         return false;
     };
     errno = 0;
