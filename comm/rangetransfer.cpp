@@ -111,15 +111,14 @@ QString parameterName(int item)
     return rec ? rec->PARAMETER_ID + QLatin1Char(' ') + rec->Title : QString::number(item);
 }
 
-// The parameters the drive refused in a send that went on to its end, told
-// once at the end. False when there were any.
 constexpr int RefusalsListed = 20;
 
-// The refused parameters, a line each, each line after a "\r".
-QString refusalList()
+// What the drive refused: the lead ("The QD70 refused ..."), what that means
+// for them, then the parameters a line each.
+QString refusalText(const QString &lead)
 {
     const std::vector<TTransferTally::Refusal> &refused = tally().Refused;
-    QString list;
+    QString list = lead + QStringLiteral("; they were not written and keep their previous values in the QD70:");
     const int listed = std::min(static_cast<int>(refused.size()), RefusalsListed);
     for (int i = 0; i < listed; ++i)
         list += QLatin1Char('\r') + parameterName(refused[static_cast<std::size_t>(i)].Item) + QStringLiteral(" (")
@@ -129,6 +128,8 @@ QString refusalList()
     return list;
 }
 
+// The parameters the drive refused in a send that went on to its end, told
+// once at the end. False when there were any.
 bool reportRefusals()
 {
     const std::vector<TTransferTally::Refusal> &refused = tally().Refused;
@@ -136,11 +137,7 @@ bool reportRefusals()
         return true;
     GaugeTr_HideTransferWindow();
     ownMessage(TPromptKind::Warning,
-               QStringLiteral("The QD70 refused %1 of %2 parameters; they were not written and keep their "
-                              "previous values in the QD70:")
-                       .arg(refused.size())
-                       .arg(tally().Total)
-                   + refusalList(),
+               refusalText(QStringLiteral("The QD70 refused %1 of %2 parameters").arg(refused.size()).arg(tally().Total)),
                TPromptButtons::Ok);
     return false;
 }
@@ -162,10 +159,9 @@ QString howFar(bool send)
                                            "mix of old and new values.");
     // What the drive had refused by then is not lost with the rest of the send.
     if (!tally().Refused.empty())
-        text += QStringLiteral("\r\rBefore the transfer stopped, the QD70 refused these parameters (%1); they were "
-                               "not written and keep their previous values in the QD70:")
-                    .arg(tally().Refused.size())
-            + refusalList();
+        text += QStringLiteral("\r\r")
+            + refusalText(QStringLiteral("Before the transfer stopped, the QD70 refused these parameters (%1)")
+                              .arg(tally().Refused.size()));
     return text;
 }
 

@@ -37,11 +37,10 @@ std::int64_t timeOfDayMinutes(Currency value)
 // A locale number; false when the text does not convert.
 bool tryParseLocaleNumber(const QString &text, Currency &value)
 {
-    const Currency a = VarDrive_ParseCurrency(text, false, 0);
-    const Currency b = VarDrive_ParseCurrency(text, false, 1);
-    if (a != b)
+    Currency parsed = 0;
+    if (!KelShared_TryTextToCurrency(text, false, parsed))
         return false;
-    value = a;
+    value = parsed;
     return true;
 }
 
