@@ -1138,6 +1138,9 @@ QByteArray KelShared_ToWindows1252(const QString &text)
 
 QString KelShared_FromWindows1252(const QByteArray &bytes)
 {
+    // Plain ASCII (most lines of most files) is the same in every code page.
+    if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return QString::fromLatin1(bytes);
     Iconv &cd = fromCp1252();
     if (!cd.valid())
         return QString::fromLatin1(bytes);

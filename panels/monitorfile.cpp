@@ -271,7 +271,7 @@ bool Monitor_LoadSetupFile(const QString &fileName, int /*pass*/)
         ++lineNumber;
         // A line longer than any line of the format is a line error without a look at it.
         const TMonitorLineKind kind =
-            got == TLineReader::TResult::TooLong ? TMonitorLineKind::LineError : Monitor_ClassifySetupLine(LineReader_Text(raw));
+            got == TLineReader::TResult::TooLong ? TMonitorLineKind::LineError : Monitor_ClassifySetupLine(KelShared_FromWindows1252(raw));
         switch (kind) {
         case TMonitorLineKind::LineError:
             ErrorLineText = QString::number(lineNumber);

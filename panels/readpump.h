@@ -1,10 +1,8 @@
 // What the panels' readers of outside text files (monitor set-ups, trend
 // recordings) add to the bounded line reader of platform/linereader.h: opening
-// the file, the text of a line in the files' code page, and a message pump
-// for long reads.
+// the file and a message pump for long reads.
 #pragma once
 
-#include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
 
@@ -13,9 +11,6 @@ class QFile;
 // Opens fileName for reading when it names a file (not a folder); false
 // otherwise.
 bool PanelFile_Open(QFile &file, const QString &fileName);
-
-// The text of a line's bytes (Windows code page).
-QString LineReader_Text(const QByteArray &bytes);
 
 // Keeps the window responsive during long reads without paying for a message
 // pump at every line.

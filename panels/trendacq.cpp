@@ -155,23 +155,23 @@ public:
             Oscil_Host().SetValueLabelStale(n, false);
     }
     void CycleBegins() { m_asked = m_answered = false; }
-    // A read cut short by "Trender Off" says nothing about the drive.
-    void Read(bool ok)
+    // A read cut short by "Trender Off" says nothing about the drive: false
+    // when the read is not counted.
+    bool Read(bool ok)
     {
         if (!ok && TrendStopRequest)
-            return;
+            return false;
         m_asked = true;
         if (ok) {
             m_answered = true;
             TrendNoResponse = false;
         }
+        return true;
     }
     void SlotRead(int slot, bool ok)
     {
-        if (!ok && TrendStopRequest)
-            return;
-        Read(ok);
-        setStale(slot, !ok);
+        if (Read(ok))
+            setStale(slot, !ok);
     }
     void CycleEnds()
     {

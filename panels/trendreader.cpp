@@ -1,6 +1,7 @@
 #include "panels/trendreader.h"
 
 #include "model/appstate.h"
+#include "model/kelshared.h"
 #include "model/oscaccess.h"
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
@@ -292,7 +293,7 @@ int parseLine(const QByteArray &raw, const QString *asRead)
     if (g_reader.inData && !trimmed.startsWith('['))
         return parseDataLine(trimmed);
 
-    const QString line = asRead ? *asRead : LineReader_Text(raw);
+    const QString line = asRead ? *asRead : KelShared_FromWindows1252(raw);
     FileLineText = line;
     const QString text = KelShared_Trim(line);
     const QString upper = FileShared_UpperAscii(text);
@@ -723,7 +724,7 @@ bool Oscil_LoadTrendRows(const QString &name, int first, int last)
         pump.Maybe();
         const QByteArray trimmed = trimmedBytes(raw);
         if (trimmed.startsWith('[')) {
-            inData = FileShared_UpperAscii(LineReader_Text(trimmed)) == u"[TREND RECORDER DATA]";
+            inData = FileShared_UpperAscii(KelShared_FromWindows1252(trimmed)) == u"[TREND RECORDER DATA]";
             continue;
         }
         if (!inData || trimmed.size() <= 71 || !Oscil_ParseTrendRow(trimmed, row))

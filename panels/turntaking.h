@@ -16,8 +16,6 @@
 
 #include <functional>
 
-// What the turn-taking needs of the keypad window. The keypad fills these
-// once it exists; an empty hook does nothing.
 // Keeps a polling window's loop-active flag set for the life of its loop.
 struct TLoopFlagScope
 {
@@ -28,6 +26,8 @@ struct TLoopFlagScope
     bool &m_flag;
 };
 
+// What the turn-taking needs of the keypad window. The keypad fills these
+// once it exists; an empty hook does nothing.
 struct TKeypadHooks
 {
     // Shows the keypad beside the running window without making it modal
