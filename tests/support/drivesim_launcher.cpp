@@ -1,5 +1,7 @@
 #include "support/drivesim_launcher.h"
 
+#include "model/kelshared.h"
+
 #include <csignal>
 #include <cstdint>
 
@@ -117,13 +119,8 @@ const QByteArray ModelReadPdu = QByteArray::fromHex("030D000001");
 
 QByteArray rtuFrame(int address, const QByteArray &pdu)
 {
-    QByteArray frame = char(address) + pdu;
-    std::uint16_t crc = 0xFFFF;
-    for (const char byte : std::as_const(frame)) {
-        crc ^= static_cast<std::uint8_t>(byte);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
-    }
+    const QByteArray frame = char(address) + pdu;
+    const std::uint16_t crc = KelShared_Crc16(frame, 1, int(frame.size()));
     return frame + char(crc & 0xFF) + char(crc >> 8);
 }
 

@@ -357,7 +357,7 @@ void Drive::refreshSignals()
         * (m_ramping && moving ? 1.03 : 1.0);
     m_signals[RegDcBusVoltage].value = clampWord(bus);
     // Motor current: the magnetising part (the no-load current) builds with
-    // the V/f voltage over the first hertz, the torque part rises with speed
+    // the V/f voltage up to FieldBuildUpHz, the torque part rises with speed
     // (60 % of rated at full speed) and with accelerating the load (a quarter
     // of rated, also growing with the field); none at a standstill.
     double amps = 0.0;
