@@ -20,6 +20,7 @@
 #include "model/appstate.h"
 #include "platform/prompt.h"
 #include "platform/widgets/gauges.h"
+#include "platform/widgets/screenrate.h"
 #include "platform/widgets/wincolor.h"
 #include "panels/turntaking.h"
 
@@ -166,21 +167,13 @@ QFrame *makeMarker(const QString &name, QWidget *parent)
     return f;
 }
 
-// The width a label needs for a text on one line.
-int readoutWidth(const QLabel *label, const QString &text)
-{
-    const QFontMetrics metrics = label->fontMetrics();
-    int indent = label->indent();
-    if (indent < 0)
-        indent = label->frameWidth() > 0 ? metrics.horizontalAdvance(QLatin1Char('x')) / 2 : 0;
-    return metrics.horizontalAdvance(text) + 2 * (label->frameWidth() + label->margin()) + indent + 2;
-}
-
-// A read-out of a fixed size: at least the width, as high as one line. It
+// A read-out of a fixed size: as wide as the widest of its texts (its
+// current one and any given) and at least the width, as high as one line. It
 // paints its own background, so a new text repaints the read-out alone.
-void fixReadoutSize(QLabel *label, int minimumWidth)
+void fixReadoutSize(QLabel *label, int minimumWidth, const QStringList &widestTexts = {})
 {
-    label->setFixedSize(std::max(minimumWidth, readoutWidth(label, label->text())), label->sizeHint().height());
+    label->setMinimumWidth(minimumWidth);
+    ScreenRate_FixSize(label, QStringList{label->text()} + widestTexts);
     label->setAutoFillBackground(true);
 }
 
@@ -295,7 +288,7 @@ void TTrender::buildTrenderPage()
     POSREADOUT->setObjectName(QStringLiteral("POSREADOUT"));
     POSREADOUT->setFrameShape(QFrame::Panel);
     POSREADOUT->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    fixReadoutSize(POSREADOUT, std::max(60, readoutWidth(POSREADOUT, QStringLiteral("000000"))));
+    fixReadoutSize(POSREADOUT, 60, {QStringLiteral("000000")});
     commands->addWidget(POSREADOUT);
     Timedisplay = new QLabel(QStringLiteral("-"), TrenderPage);
     Timedisplay->setObjectName(QStringLiteral("Timedisplay"));
@@ -306,7 +299,7 @@ void TTrender::buildTrenderPage()
     for (QLabel *l : {Timedisplay, Datedisplay, Timelabel}) {
         l->setFrameShape(QFrame::Panel);
         l->setAlignment(Qt::AlignCenter);
-        fixReadoutSize(l, std::max(80, readoutWidth(l, QStringLiteral("00:00:00 pm"))));
+        fixReadoutSize(l, 80, {QStringLiteral("00:00:00 pm")});
         commands->addWidget(l);
     }
     commands->addWidget(HelpB);
@@ -2500,12 +2493,12 @@ void TTrender::showReadout(QLabel *label, const QString &text)
         m_pendingReadouts.remove(label);
     if (label->text() == text)
         return;
-    const int width = readoutWidth(label, text);
+    label->setText(text);
+    const int width = label->sizeHint().width();
     if (width > label->minimumWidth()) {
         // Grown once with room for two more digits: the next values fit.
         label->setFixedWidth(width + label->fontMetrics().horizontalAdvance(QStringLiteral("00")));
     }
-    label->setText(text);
 }
 
 void TTrender::showLoopReadout(QLabel *label, const QString &text)
