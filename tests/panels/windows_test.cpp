@@ -248,6 +248,42 @@ TEST_F(WindowTest, StatusEndsWithAWarningWhenTheDriveStopsAnswering)
     window.close();
 }
 
+TEST_F(WindowTest, StatusShowsNothingOfTheDriveOnceItStopsAnswering)
+{
+    StartDrive();
+    TStatFault window;
+    window.show();
+    window.FormShow();
+    // Once the window shows the drive ready and its readings, the drive hangs.
+    bool gone = false;
+    auto *watch = new QTimer(&window);
+    QObject::connect(watch, &QTimer::timeout, &window, [&] {
+        if (!gone && window.READY->Active() && window.U[4]->text() != QString())
+            gone = sim->suspend();
+    });
+    watch->start(20);
+    QTimer::singleShot(15000, &window, [&window] { window.STOPBClick(); });
+    window.StartStatClick();
+    watch->stop();
+    sim->resume();
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(prompt.Texts(), QStringList{StatusFailedMessage});
+    EXPECT_FALSE(StatusLoopRunning);
+    // Every lamp dark, every reading not available.
+    for (const TiLed *led : {window.READY, window.FAULT, window.STOP, window.RUN, window.FWD, window.REV,
+                             window.ERRLED, window.R1A})
+        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
+    for (const TiLed *led : window.S)
+        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
+    for (const QLabel *reading : {window.U[0], window.U[1], window.U[2], window.U[3], window.U[4], window.FLTCODE,
+                                  window.AI1_PCT, window.AI1_V, window.AI2_PCT, window.AI2_I})
+        EXPECT_EQ(reading->text(), StatusNotAvailableText) << qPrintable(reading->objectName());
+    EXPECT_EQ(window.Shown(), Status_NotAvailable());
+    EXPECT_TRUE(qd70test::WaitUntil([&] { return window.StatusPanel2->text() != QStringLiteral(" STATUS: ACTIVE"); }));
+    qd70test::SaveWindowShot(window, QStringLiteral("status-drive-gone"));
+    window.close();
+}
+
 TEST_F(WindowTest, StatusOfflineOffersOnlyTheDemo)
 {
     TStatFault window;
