@@ -365,20 +365,15 @@ void TOperatorPanel::FormShow()
     TKeypadState &s = KeypadState;
     CommLostTimer->stop();
     COMMLOSTLABEL->hide();
-    s.MonitorSlot = 0;
-    s.Requests.Clear();
-    s.KnobDragged = false;
     {
         const QSignalBlocker quiet(NODE1);
         NODE1->clear();
         NODE1->addItem(NoNetworkEntry);
     }
-    s.NodeIndex = 0;
-    s.Abort = false;
-    FAULTDISPLAY->hide();
-    m_face.FaultDisplayVisible = false;
-    s.ReadReference = true;
-    s.MaxFrequency = 600000;
+    // Nothing of the last session is sent or shown: its lamps and monitor
+    // lines were that drive's state then, not now.
+    Keypad_Opened(s, m_face);
+    ApplyFace();
 
     if (!KeypadOpen) {
         KeypadOpen = true;

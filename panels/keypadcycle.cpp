@@ -58,10 +58,11 @@ void keyEnabled(TKeypadFace &face, TKeypadKey key, bool enabled)
         face.KeyEnabled(key, enabled);
 }
 
-bool sendKeyCommand(TKeypadState &state, TKeypadFace &face, TKeypadKey key, bool set, std::uint16_t mask)
+bool sendKeyCommand(TKeypadState &state, TKeypadFace &face, TKeypadKey key, std::uint16_t address, bool set,
+                    std::uint16_t mask)
 {
     keyEnabled(face, key, false);
-    const bool sent = writeCommandBits(state, DriveAddress, set, mask);
+    const bool sent = writeCommandBits(state, address, set, mask);
     keyEnabled(face, key, true);
     return sent;
 }
@@ -79,35 +80,40 @@ bool sendSerialControl(TKeypadState &state, bool on)
 bool sendCommand(TKeypadState &state, TKeypadFace &face)
 {
     TKeypadRequests &r = state.Requests;
+    const std::uint16_t address = DriveAddress;
     // A fault reset that went out last is taken back first, or every later
-    // read-modify-write of the command word would carry it again. It stays
-    // due until it went through, at the drive that got the reset.
-    if (state.ResetClearPending) {
-        if (writeCommandBits(state, state.ResetClearAddress, false, ResetBit))
-            state.ResetClearPending = false;
-        return true;
+    // read-modify-write of the command word would carry it again. It is due
+    // at the drive that got the reset only while that drive is still the
+    // keypad's: a drive the user has left gets no write. Until it went
+    // through it is tried again at every exchange, but never in the way of
+    // a key's command.
+    if (state.ResetClearPending && state.ResetClearAddress != address)
+        state.ResetClearPending = false;
+    if (state.ResetClearPending && writeCommandBits(state, address, false, ResetBit)) {
+        state.ResetClearPending = false;
+        return true; // a key's command goes out in the next exchange
     }
     if (r.Stop) {
         r.Stop = false;
-        if (sendKeyCommand(state, face, TKeypadKey::Stop, false, RunBit))
+        if (sendKeyCommand(state, face, TKeypadKey::Stop, address, false, RunBit))
             state.StopSent = true;
     } else if (r.Run) {
         r.Run = false;
-        if (sendKeyCommand(state, face, TKeypadKey::Run, true, RunBit))
+        if (sendKeyCommand(state, face, TKeypadKey::Run, address, true, RunBit))
             state.StopSent = false;
     } else if (r.Reset) {
         r.Reset = false;
-        if (sendKeyCommand(state, face, TKeypadKey::Reset, true, ResetBit)) {
+        if (sendKeyCommand(state, face, TKeypadKey::Reset, address, true, ResetBit)) {
             state.StopSent = true;
             state.ResetClearPending = true;
-            state.ResetClearAddress = DriveAddress;
+            state.ResetClearAddress = address;
         }
     } else if (r.Forward) {
         r.Forward = false;
-        sendKeyCommand(state, face, TKeypadKey::Direction, false, ReverseBit);
+        sendKeyCommand(state, face, TKeypadKey::Direction, address, false, ReverseBit);
     } else if (r.Reverse) {
         r.Reverse = false;
-        sendKeyCommand(state, face, TKeypadKey::Direction, true, ReverseBit);
+        sendKeyCommand(state, face, TKeypadKey::Direction, address, true, ReverseBit);
     } else if (r.Reference) {
         r.Reference = false;
         Currency value = VarDrive_ParseCurrency(face.ReferenceText, false, 0);
@@ -287,6 +293,21 @@ void Keypad_Cycle(TKeypadState &state, TKeypadFace &face)
     // 11. One monitor line.
     if (state.MonitorCount > 0)
         readMonitorLine(state, face);
+}
+
+void Keypad_Opened(TKeypadState &state, TKeypadFace &face)
+{
+    state.MonitorSlot = 0;
+    state.Requests.Clear();
+    state.ResetClearPending = false;
+    state.KnobDragged = false;
+    state.NodeIndex = 0;
+    state.Abort = false;
+    state.ReadReference = true;
+    state.MaxFrequency = 600000;
+    std::function<void(TKeypadKey, bool)> keyEnabled = std::move(face.KeyEnabled);
+    face = TKeypadFace{};
+    face.KeyEnabled = std::move(keyEnabled);
 }
 
 bool Keypad_TimerTick(TKeypadState &state, TKeypadFace &face)

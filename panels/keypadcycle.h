@@ -33,7 +33,8 @@ struct TKeypadState
 {
     TKeypadRequests Requests;
     // The fault-reset bit went out in the last command: it is cleared again
-    // before any other command, so later command words carry no reset.
+    // before any other command, so later command words carry no reset; only
+    // at the drive that got it, while that drive is the keypad's.
     bool ResetClearPending = false;
     std::uint16_t ResetClearAddress = 1;
     bool Abort = false;          // cancel flag of every keypad request
@@ -55,6 +56,9 @@ inline TKeypadState KeypadState;
 // Keys whose picture is disabled while its command is on the line.
 enum class TKeypadKey { Stop, Run, Reset, Direction };
 
+// A monitor line whose signal has not been read yet in this session.
+inline const QString KeypadLineNotRead = QStringLiteral("-");
+
 // What the keypad window shows, and the two things the exchange reads from
 // it: the reference entry and the signals chosen for the monitor lines.
 struct TKeypadFace
@@ -73,7 +77,8 @@ struct TKeypadFace
     QString ReferenceText = QStringLiteral("0.00"); // REF1
     double KnobPosition = 0.0;     // 0..100 % of the maximum frequency
     QString ReferenceUnit = QStringLiteral("Hz");
-    std::array<QString, 5> MonitorLines;
+    std::array<QString, 5> MonitorLines{KeypadLineNotRead, KeypadLineNotRead, KeypadLineNotRead, KeypadLineNotRead,
+                                        KeypadLineNotRead};
     std::array<int, 5> MonitorItems{}; // signal item per line, 0 = none
     double DisplayValue = 0.0;
     int DisplayPrecision = 0;
@@ -89,6 +94,13 @@ inline const QString KeypadCommLostText = QStringLiteral("Communication Lost");
 // One exchange with the drive at DriveAddress (every request with errors
 // ignored automatically and the state's Abort as cancel flag).
 void Keypad_Cycle(TKeypadState &state, TKeypadFace &face);
+
+// A new keypad session: the last session's commands, and a fault reset it
+// still had to take back, are dropped (they may belong to another drive);
+// the reference is read again against 60.00 Hz; and the face shows nothing
+// of the drive (lamps dark, monitor lines not read) until it is read again.
+// The face keeps its key callback.
+void Keypad_Opened(TKeypadState &state, TKeypadFace &face);
 
 // One tick of the keypad's 10 ms timer beside the polling loops; returns
 // whether the timer is to run again.

@@ -193,6 +193,8 @@ void Monitor_ResetGauges(TMeterWidgets &m)
     m.Gauge->SetValue(0);
     m.Sliding->SetPosition(0);
     m.Digits->SetRealValue(0);
+    m.LedBar->SetPosition(0);
+    m.Linear->SetPosition(0);
     m.ReadOut->SetValue(0);
 }
 

@@ -106,7 +106,10 @@ void Monitor_ShowMeterKind(TMeterWidgets &meter, int kind);
 void Monitor_RestartTrendWindow(TMeterWidgets &meter, int n, double now);
 // The max-hold needle back to the gauge's minimum.
 void Monitor_ResetMaxHold(TMeterWidgets &meter);
-// Gauge, sliding scale, seven-segment display and read-out back to 0.
+// Every needle, bar and read-out of a meter back to 0 (gauge, sliding
+// scale, seven-segment display, LED bar, linear gauge, read-out), so that no
+// widget keeps a value its read-out no longer shows. The strip chart keeps
+// its history and the gauge its max-hold needle.
 void Monitor_ResetGauges(TMeterWidgets &meter);
 // Colours of meter n's seven-segment display and trend channel from its settings.
 void Monitor_ApplyMeterColours(TMeterWidgets &meter, int n);

@@ -428,6 +428,7 @@ void TStatFault::StartStatClick()
         idle = !TurnTaking_LoopMaySend();
         if (!idle) {
             if (!Online) {
+                Show(Status_NotAvailable());
                 Prompt_Information(StatusLostMessage);
                 StatusAbort = true;
                 StatusLoopRunning = false;
@@ -435,6 +436,7 @@ void TStatFault::StartStatClick()
                 if (!StatusAbort) {
                     StatusLoopRunning = false;
                     StoppedState();
+                    Show(Status_NotAvailable());
                     Prompt_Beep();
                     Prompt_Warning(StatusFailedMessage);
                 }

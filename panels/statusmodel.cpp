@@ -51,6 +51,15 @@ TStatusIndicators Status_ReadIndicators(bool demo)
     return s;
 }
 
+TStatusIndicators Status_NotAvailable()
+{
+    TStatusIndicators s;
+    s.Values.fill(StatusNotAvailableText);
+    s.FaultText = StatusNotAvailableText;
+    s.Ai1Percent = s.Ai1Volts = s.Ai2Percent = s.Ai2Milliamps = StatusNotAvailableText;
+    return s;
+}
+
 std::uint16_t Status_SignalGroupMask()
 {
     std::uint16_t mask = 0;

@@ -40,6 +40,12 @@ inline const std::array<const char *, 5> StatusValueUnits{"Hz", "Hz", "A", "V", 
 // new demo values first.
 TStatusIndicators Status_ReadIndicators(bool demo);
 
+// What a reading shows when the drive could not be read.
+inline const QString StatusNotAvailableText = QStringLiteral("-");
+// The indicators once the drive no longer answers: every lamp dark and every
+// reading not available, so nothing of its last state passes for its state now.
+TStatusIndicators Status_NotAvailable();
+
 // The signal groups that the drive model defines (bit g for group g, 1..8).
 // The status step reads exactly these: a group without signals has no
 // registers to read.

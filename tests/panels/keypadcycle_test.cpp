@@ -7,6 +7,7 @@
 #include "model/drivemodel.h"
 #include "panelfixture.h"
 #include "panels/turntaking.h"
+#include "support/qstringprint.h"
 
 #include <QLineEdit>
 
@@ -32,15 +33,15 @@ QString rtuFrame(std::initializer_list<int> bytes)
     return out.join(' ');
 }
 
-// Function 10 hex, one register, one word.
-QString writeFrame(int reg, int word)
+// Function 10 hex, one register, one word, to drive 1 unless another is named.
+QString writeFrame(int reg, int word, int address = 1)
 {
-    return rtuFrame({0x01, 0x10, reg >> 8, reg & 0xFF, 0x00, 0x01, 0x02, word >> 8, word & 0xFF});
+    return rtuFrame({address, 0x10, reg >> 8, reg & 0xFF, 0x00, 0x01, 0x02, word >> 8, word & 0xFF});
 }
 
 bool isWrite(const QString &frame)
 {
-    return frame.startsWith("01 10 ");
+    return frame.mid(3, 3) == QStringLiteral("10 ");
 }
 
 class KeypadLinkTest : public PanelLinkTest
@@ -138,6 +139,59 @@ TEST_F(KeypadLinkTest, TheResetBitIsClearedInTheNextExchange)
     EXPECT_EQ(CycleWrites(), QStringList{writeFrame(0x2501, 0x0001)});
     // Without a reset there is nothing to take back.
     EXPECT_EQ(CycleWrites(), QStringList{});
+}
+
+// A fault reset still to be taken back never stands in the way of a key's
+// command: not at a drive the keypad has left (which gets nothing, silent or
+// not), and not when the drive it is due at refuses it.
+TEST_F(KeypadLinkTest, AResetStillToBeTakenBackHoldsBackNoCommand)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList simulator;
+        std::uint16_t resetAt;
+        std::uint16_t keypadAt;
+        QStringList run, stop; // the writes of the exchanges after RUN and after STOP
+    };
+    const Case cases[] = {
+        {"the drive left is silent",
+         {"--address", "1,2,5", "--silent", "2"},
+         2,
+         5,
+         {writeFrame(0x2501, 0x0001, 5)},
+         {writeFrame(0x2501, 0x0000, 5)}},
+        {"the drive refuses to take it back",
+         {"--write-exception", "4:0x2501"},
+         1,
+         1,
+         {writeFrame(0x2501, 0x0000), writeFrame(0x2501, 0x0001)},
+         {writeFrame(0x2501, 0x0000), writeFrame(0x2501, 0x0000)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartDrive(c.simulator);
+        setup->Close_Communications();
+        setup->Response_Delay_Ip->setText(QStringLiteral("5"));
+        setup->open_communications();
+        state = TKeypadState{};
+        face = TKeypadFace{};
+        state.ResetClearPending = true;
+        state.ResetClearAddress = c.resetAt;
+        DriveAddress = c.keypadAt;
+        state.Requests.Run = true;
+        EXPECT_EQ(CycleWrites(), c.run);
+        EXPECT_FALSE(state.Requests.Run);
+        state.Requests.Stop = true;
+        EXPECT_EQ(CycleWrites(), c.stop);
+        EXPECT_FALSE(state.Requests.Stop);
+        EXPECT_FALSE(face.CommLost);
+        if (c.resetAt != c.keypadAt) {
+            for (const QString &frame : Frames())
+                EXPECT_NE(frame.left(2).toInt(nullptr, 16), c.resetAt) << qPrintable(frame);
+        }
+        setup->Close_Communications();
+    }
 }
 
 TEST_F(KeypadLinkTest, ResetKeySendsStopThenReset)

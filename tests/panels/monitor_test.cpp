@@ -22,6 +22,7 @@
 #include "support/scriptedprompt.h"
 #include "support/simmodel.h"
 #include "support/testenv.h"
+#include "support/windowshot.h"
 #include "support/qstringprint.h"
 
 #include <QApplication>
@@ -139,6 +140,17 @@ protected:
         NetworkScanned = true;
         NetworkScanTable[1].NODE_ID = true;
         NetworkScanTable[2].NODE_ID = true;
+    }
+
+    // The meters' kinds (index 1..4) as the panel finds them in the settings at its show.
+    static void StoreMeterKinds(const std::array<std::int32_t, MONITOR_METERS + 1> &kinds)
+    {
+        MeterKind = kinds;
+        TReg reg;
+        reg.SetPath(QString::fromLatin1(MonitorSettings_Path));
+        reg.SetSection(QString::fromLatin1(MonitorSettings_Section));
+        for (int n = 1; n <= MONITOR_METERS; ++n)
+            Monitor_WriteMeterSettings(reg, n);
     }
 
     void OpenPanel()
@@ -369,12 +381,7 @@ TEST_F(MonitorPanel, MetersShowTheDrivesOutputFrequencyInEveryKind)
     RunMotor(3000);
     // Meters 1 to 4: angular gauge, sliding scale, LED display, trender; then meter 4 as linear gauge.
     for (int pass = 0; pass < 2; ++pass) {
-        MeterKind = {0, 0, 1, 2, pass == 0 ? 3 : 4};
-        TReg reg;
-        reg.SetPath(QString::fromLatin1(MonitorSettings_Path));
-        reg.SetSection(QString::fromLatin1(MonitorSettings_Section));
-        for (int n = 1; n <= 4; ++n)
-            Monitor_WriteMeterSettings(reg, n);
+        StoreMeterKinds({0, 0, 1, 2, pass == 0 ? 3 : 4});
         OpenPanel();
         for (int n = 1; n <= 4; ++n)
             Select(n, "OtpFrq");
@@ -430,12 +437,42 @@ TEST_F(MonitorPanel, MetersShowTheDrivesOutputFrequencyInEveryKind)
         EXPECT_DOUBLE_EQ(shown.readOut, 30.0);
         EXPECT_EQ(shown.units, QStringLiteral(" Hz"));
         EXPECT_EQ(shown.precision, 2);
-        // "Monitor Off" resets the gauges; the linear gauge, bar and chart keep their value.
+        // "Monitor Off" resets the gauges, the LED bar and the linear gauge with
+        // the read-outs; the chart keeps its points.
         EXPECT_EQ(m[1].Gauge->Value(), 0);
         EXPECT_EQ(m[2].Sliding->Position(), 0);
-        EXPECT_DOUBLE_EQ(m[3].LedBar->Position(), 50.0);
+        EXPECT_EQ(m[3].LedBar->Position(), 0);
+        EXPECT_EQ(m[4].Linear->Position(), 0);
+        EXPECT_EQ(m[3].ReadOut->Value(), 0);
         moni.reset();
     }
+}
+
+TEST_F(MonitorPanel, MetersReopenedOfflineAgreeWithTheirReadOuts)
+{
+    Connect();
+    RunMotor(3000);
+    // Meter 1 an LED display, meter 2 a linear gauge.
+    StoreMeterKinds({0, 2, 4, 0, 0});
+    OpenPanel();
+    Select(1, "OtpFrq");
+    Select(2, "OtpFrq");
+    const auto &m = moni->Meters;
+    ASSERT_TRUE(RunUntil([&] { return m[1].LedBar->Position() > 0 && m[2].Linear->Position() > 0; }));
+    moni->close();
+    setup->Close_Communications();
+    ASSERT_FALSE(Online);
+    OfflineWindowMode = true;
+    moni->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m[1].LedPanel->isVisible());
+    EXPECT_EQ(m[1].ReadOut->Value(), 0);
+    EXPECT_EQ(m[1].Digits->RealValue(), 0);
+    EXPECT_EQ(m[1].LedBar->Position(), 0) << "no lit bar beside a read-out of 0";
+    EXPECT_TRUE(m[2].Linear->isVisible());
+    EXPECT_EQ(m[2].ReadOut->Value(), 0);
+    EXPECT_EQ(m[2].Linear->Position(), 0);
+    qd70test::SaveWindowShot(*moni, QStringLiteral("monitor-reopened-offline"));
 }
 
 TEST_F(MonitorPanel, StoppedSimulatorEndsTheLoop)

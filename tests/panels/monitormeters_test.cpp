@@ -245,19 +245,23 @@ TEST_F(MonitorMeters, TrendWindowRestartsWithTheMetersSpan)
     EXPECT_EQ(f.m.Chart->XAxisTitle(), QStringLiteral("Time Span: 1 sec"));
 }
 
-TEST_F(MonitorMeters, ResetGaugesKeepsLinearBarChartAndMaxHold)
+TEST_F(MonitorMeters, ResetGaugesZeroesEveryNeedleAndBarAndKeepsChartAndMaxHold)
 {
     MeterFixture f;
     prepare(0, 60, 1, 40);
     Monitor_ShowMeterValue(f.m, 1, 45000.5);
+    ASSERT_GT(f.m.LedBar->Position(), 0);
     Monitor_ResetGauges(f.m);
     EXPECT_EQ(f.m.Gauge->Value(), 0);
     EXPECT_EQ(f.m.Sliding->Position(), 0);
     EXPECT_EQ(f.m.Digits->RealValue(), 0);
     EXPECT_EQ(f.m.ReadOut->Value(), 0);
-    EXPECT_EQ(f.m.Linear->Position(), 40);
+    // No widget keeps a value its read-out no longer shows.
+    EXPECT_EQ(f.m.Linear->Position(), 0);
+    EXPECT_EQ(f.m.LedBar->Position(), 0);
+    // The history and the highest value seen stay.
+    EXPECT_EQ(f.m.Chart->Model().Points(0).size(), 1u);
     EXPECT_EQ(f.m.Gauge->MaxHold(), 40);
-    EXPECT_GT(f.m.LedBar->Position(), 0);
 }
 
 } // namespace

@@ -7,13 +7,17 @@
 
 #include "model/appstate.h"
 #include "panelfixture.h"
+#include "panels/nodelist.h"
 #include "panels/panelhooks.h"
 #include "panels/turntaking.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/reportcommands.h"
+#include "support/qstringprint.h"
 #include "support/waituntil.h"
+#include "support/windowshot.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -244,6 +248,42 @@ TEST_F(WindowTest, StatusEndsWithAWarningWhenTheDriveStopsAnswering)
     window.close();
 }
 
+TEST_F(WindowTest, StatusShowsNothingOfTheDriveOnceItStopsAnswering)
+{
+    StartDrive();
+    TStatFault window;
+    window.show();
+    window.FormShow();
+    // Once the window shows the drive ready and its readings, the drive hangs.
+    bool gone = false;
+    auto *watch = new QTimer(&window);
+    QObject::connect(watch, &QTimer::timeout, &window, [&] {
+        if (!gone && window.READY->Active() && window.U[4]->text() != QString())
+            gone = sim->suspend();
+    });
+    watch->start(20);
+    QTimer::singleShot(15000, &window, [&window] { window.STOPBClick(); });
+    window.StartStatClick();
+    watch->stop();
+    sim->resume();
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(prompt.Texts(), QStringList{StatusFailedMessage});
+    EXPECT_FALSE(StatusLoopRunning);
+    // Every lamp dark, every reading not available.
+    for (const TiLed *led : {window.READY, window.FAULT, window.STOP, window.RUN, window.FWD, window.REV,
+                             window.ERRLED, window.R1A})
+        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
+    for (const TiLed *led : window.S)
+        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
+    for (const QLabel *reading : {window.U[0], window.U[1], window.U[2], window.U[3], window.U[4], window.FLTCODE,
+                                  window.AI1_PCT, window.AI1_V, window.AI2_PCT, window.AI2_I})
+        EXPECT_EQ(reading->text(), StatusNotAvailableText) << qPrintable(reading->objectName());
+    EXPECT_EQ(window.Shown(), Status_NotAvailable());
+    EXPECT_TRUE(qd70test::WaitUntil([&] { return window.StatusPanel2->text() != QStringLiteral(" STATUS: ACTIVE"); }));
+    qd70test::SaveWindowShot(window, QStringLiteral("status-drive-gone"));
+    window.close();
+}
+
 TEST_F(WindowTest, StatusOfflineOffersOnlyTheDemo)
 {
     TStatFault window;
@@ -309,6 +349,142 @@ TEST_F(WindowTest, KeypadTakesControlRunsTheDriveAndGivesTheTokenBackOnClose)
     EXPECT_FALSE(KeypadOpen);
     EXPECT_EQ(BusToken, 1);
     EXPECT_FALSE(keypad.Timer1->isActive());
+}
+
+// One exchange of an open keypad, its own timer kept stopped.
+void keypadExchange(TOperatorPanel &keypad)
+{
+    keypad.Timer1Timer();
+    keypad.Timer1->stop();
+}
+
+TEST_F(WindowTest, AReopenedKeypadShowsNothingOfItsLastSessionUntilRead)
+{
+    StartDrive();
+    TOperatorPanel keypad;
+    keypad.show();
+    // A session that read all five monitor lines, with serial control on.
+    keypad.On1->click();
+    const auto allRead = [&] {
+        return std::all_of(keypad.SIG.cbegin(), keypad.SIG.cend(), [](const QLabel *line) {
+            return !line->text().isEmpty() && line->text() != KeypadLineNotRead;
+        });
+    };
+    ASSERT_TRUE(qd70test::WaitUntil([&] { return allRead() && keypad.CSEQ->Active(); }, 20000));
+    keypad.close();
+
+    keypad.show();
+    keypad.Timer1->stop();
+    for (const QLabel *line : keypad.SIG)
+        EXPECT_EQ(line->text(), KeypadLineNotRead) << qPrintable(line->objectName());
+    EXPECT_FALSE(keypad.CSEQ->Active());
+    EXPECT_FALSE(keypad.CREF->Active());
+    qd70test::SaveWindowShot(keypad, QStringLiteral("keypad-reopened"));
+    // One line is read per exchange; the others stay "not read" until their turn.
+    keypadExchange(keypad);
+    EXPECT_TRUE(keypad.CSEQ->Active()) << "read again";
+    EXPECT_TRUE(keypad.SIG[0]->text().endsWith(QStringLiteral(" Hz"))) << qPrintable(keypad.SIG[0]->text());
+    for (std::size_t k = 1; k < 5; ++k)
+        EXPECT_EQ(keypad.SIG[k]->text(), KeypadLineNotRead) << k;
+    keypadExchange(keypad);
+    EXPECT_NE(keypad.SIG[1]->text(), KeypadLineNotRead);
+    keypad.close();
+}
+
+// The keypad on a scanned network of drives 1, 2 and 5, exchange by exchange.
+class KeypadNetworkTest : public WindowTest
+{
+protected:
+    void TearDown() override
+    {
+        NetworkScanned = false;
+        NetworkScanTable = {};
+        WindowTest::TearDown();
+    }
+
+    void StartNetwork()
+    {
+        setup->optModbTcp_Mult->setChecked(true);
+        StartDrive({"--address", "1,2,5"});
+        ASSERT_TRUE(setup->IsMultiDrop());
+        NetworkScanned = true;
+        NetworkScanTable = {};
+        for (int node : {1, 2, 5})
+            NetworkScanTable[std::size_t(node)].NODE_ID = true;
+    }
+
+    static void Open(TOperatorPanel &keypad)
+    {
+        keypad.show();
+        keypad.Timer1->stop();
+    }
+
+    // The user picks a node in the keypad's node list.
+    static void PickNode(TOperatorPanel &keypad, int address)
+    {
+        keypad.NODE1->setCurrentIndex(keypad.NODE1->findText(Panels_NodeEntry(address)));
+        keypad.NODE1Change();
+        keypad.Timer1->stop();
+    }
+
+    // The requests to a drive from the frame count `from` on.
+    QStringList FramesTo(int address, qsizetype from)
+    {
+        const QString prefix = QString::asprintf("%02X ", address);
+        QStringList to;
+        for (const QString &frame : Frames().mid(from))
+            if (frame.startsWith(prefix))
+                to << frame;
+        return to;
+    }
+};
+
+TEST_F(KeypadNetworkTest, TheKeypadWritesOnlyToTheNodeItShows)
+{
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "node picked after the keypad was opened again" : "node picked right after RESET");
+        StartNetwork();
+        DriveAddress = 2;
+        TOperatorPanel keypad;
+        Open(keypad);
+        ASSERT_EQ(keypad.NODE1->currentText(), Panels_NodeEntry(2));
+        // Serial control on at drive 2, then RESET: STOP, then the fault reset.
+        keypad.On1->click();
+        keypadExchange(keypad);
+        ASSERT_TRUE(keypad.CSEQ->Active());
+        keypad.RESET1->click();
+        keypadExchange(keypad);
+        const qsizetype beforeReset = SettledFrameCount();
+        keypadExchange(keypad);
+        ASSERT_FALSE(FramesTo(2, beforeReset).filter(QStringLiteral("02 10 25 01 00 01 02 00 08")).isEmpty())
+            << qPrintable(FramesTo(2, beforeReset).join('|'));
+        if (reopen) {
+            keypad.close();
+            Open(keypad);
+            ASSERT_EQ(keypad.NODE1->currentText(), Panels_NodeEntry(2));
+            const qsizetype reopened = SettledFrameCount();
+            keypadExchange(keypad);
+            for (const QString &frame : FramesTo(2, reopened))
+                EXPECT_FALSE(frame.startsWith(QStringLiteral("02 10 "))) << "nothing of the last session is sent";
+        }
+
+        PickNode(keypad, 5);
+        const qsizetype picked = SettledFrameCount();
+        keypadExchange(keypad);
+        // Serial control on and RUN at drive 5.
+        keypad.On1->click();
+        keypadExchange(keypad);
+        ASSERT_TRUE(keypad.CSEQ->Active());
+        keypad.RUN1->click();
+        keypadExchange(keypad);
+        keypadExchange(keypad);
+        EXPECT_TRUE(keypad.RUNLED->Active());
+        EXPECT_EQ(FramesTo(2, picked), QStringList{}) << "no request to the drive left";
+        EXPECT_FALSE(FramesTo(5, picked).filter(QStringLiteral("05 10 25 01 00 01 02 00 01")).isEmpty());
+        EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+        keypad.close();
+        setup->Close_Communications();
+    }
 }
 
 TEST_F(WindowTest, KeypadReferenceEntryTakesOnlyNumberCharacters)
