@@ -33,41 +33,58 @@ TPromptAnswer ownMessage(TPromptKind kind, const QString &text, TPromptButtons b
     return Prompt_Ask(kind, text, buttons);
 }
 
+using TFate = TSerialSetup::TRegisterFate;
+
 // What the transfer in progress has moved so far, for the report when it
 // stops: a whole-set transfer counts over all its ranges, any other over its
-// own selection.
+// own selection. A parameter counts as done only once the drive confirmed it.
 struct TTransferTally
 {
-    // A parameter the drive did not take, and why.
-    struct Refusal
+    // A parameter that was not confirmed, why, and what that leaves it as.
+    struct Failure
     {
         int Item = 0;
         TKelModbus_CheckResponseError Error = kmeNone;
+        TFate Fate = TFate::Refused;
     };
 
     bool WholeSet = false;
     int Total = 0;
     std::vector<bool> Done; // by item number
-    std::vector<Refusal> Refused; // in the order they came, each item once
+    std::vector<Failure> Failed; // in the order they came, each item once, none of them done
 
     void Start(int total)
     {
         Total = total;
         Done.assign(static_cast<std::size_t>(std::max(ParameterCount, 0) + 1), false);
-        Refused.clear();
+        Failed.clear();
     }
     int DoneCount() const { return static_cast<int>(std::count(Done.begin(), Done.end(), true)); }
-    void MarkRefused(int item, TKelModbus_CheckResponseError error)
+    bool IsDone(int item) const
     {
-        if (std::none_of(Refused.begin(), Refused.end(), [item](const Refusal &r) { return r.Item == item; }))
-            Refused.push_back({item, error});
+        return static_cast<std::size_t>(item) < Done.size() && Done[static_cast<std::size_t>(item)];
+    }
+    std::vector<Failure> Of(TFate fate) const
+    {
+        std::vector<Failure> of;
+        std::copy_if(Failed.begin(), Failed.end(), std::back_inserter(of),
+                     [fate](const Failure &f) { return f.Fate == fate; });
+        return of;
+    }
+    // Sent again later (the whole set sends some settings twice): the last
+    // failure tells, but a value the drive once confirmed stays written.
+    void MarkFailed(int item, TKelModbus_CheckResponseError error, TFate fate)
+    {
+        if (IsDone(item))
+            return;
+        std::erase_if(Failed, [item](const Failure &f) { return f.Item == item; });
+        Failed.push_back({item, error, fate});
     }
     void MarkDone(int item)
     {
         if (static_cast<std::size_t>(item) < Done.size())
             Done[static_cast<std::size_t>(item)] = true;
-        // Sent again later (the whole set sends some settings twice) and taken.
-        std::erase_if(Refused, [item](const Refusal &r) { return r.Item == item; });
+        std::erase_if(Failed, [item](const Failure &f) { return f.Item == item; });
     }
 };
 
@@ -84,7 +101,7 @@ void startTally(const std::vector<std::uint16_t> &items)
         tally().Start(static_cast<int>(items.size()));
 }
 
-// The block's items are done, but for those at the registers the drive did not take.
+// The block's items are done, but for those at the registers that were not confirmed.
 void markDone(const std::vector<std::uint16_t> &items, const TTransferBlock &block,
               const std::vector<TSerialSetup::TRegisterFailure> &notTaken = {})
 {
@@ -94,14 +111,18 @@ void markDone(const std::vector<std::uint16_t> &items, const TTransferBlock &blo
         const auto failure = std::find_if(notTaken.begin(), notTaken.end(),
                                           [reg](const TSerialSetup::TRegisterFailure &f) { return f.Register == reg; });
         if (failure != notTaken.end())
-            tally().MarkRefused(n, failure->Error);
+            tally().MarkFailed(n, failure->Error, failure->Fate);
         else
             tally().MarkDone(n);
     }
 }
 
-QString refusalReason(TKelModbus_CheckResponseError error)
+// Why a request failed, as the user reads it. A request that failed with no
+// error had an answer that did not match it.
+QString failureReason(TKelModbus_CheckResponseError error)
 {
+    if (error == kmeNone)
+        return QStringLiteral("The QD70's answer did not match the request.");
     return TSerialSetup::ModbusErrorMessage(error, KelModbus_ErrorText(error));
 }
 
@@ -111,34 +132,86 @@ QString parameterName(int item)
     return rec ? rec->PARAMETER_ID + QLatin1Char(' ') + rec->Title : QString::number(item);
 }
 
-constexpr int RefusalsListed = 20;
+constexpr int FailuresListed = 20;
 
-// What the drive refused: the lead ("The QD70 refused ..."), what that means
-// for them, then the parameters a line each.
-QString refusalText(const QString &lead)
+// What a fate means for the parameters it left so.
+QString fateMeaning(TFate fate)
 {
-    const std::vector<TTransferTally::Refusal> &refused = tally().Refused;
-    QString list = lead + QStringLiteral("; they were not written and keep their previous values in the QD70:");
-    const int listed = std::min(static_cast<int>(refused.size()), RefusalsListed);
-    for (int i = 0; i < listed; ++i)
-        list += QLatin1Char('\r') + parameterName(refused[static_cast<std::size_t>(i)].Item) + QStringLiteral(" (")
-            + refusalReason(refused[static_cast<std::size_t>(i)].Error) + QLatin1Char(')');
-    if (static_cast<int>(refused.size()) > listed)
-        list += QStringLiteral("\r... and %1 more.").arg(static_cast<int>(refused.size()) - listed);
+    switch (fate) {
+    case TFate::Refused:
+    case TFate::Unsent:
+        return QStringLiteral("; they were not written and keep their previous values in the QD70:");
+    case TFate::Unconfirmed:
+        break;
+    }
+    return QStringLiteral("; they were sent but no matching answer came back, so each may or may not hold its new "
+                          "value in the QD70:");
+}
+
+// The parameters of one fate: the lead ("The QD70 refused ..."), what that
+// means for them, then the parameters a line each, with the reason where
+// there was a request.
+QString failureList(const QString &lead, TFate fate)
+{
+    const std::vector<TTransferTally::Failure> failed = tally().Of(fate);
+    QString list = lead + fateMeaning(fate);
+    const int listed = std::min(static_cast<int>(failed.size()), FailuresListed);
+    for (int i = 0; i < listed; ++i) {
+        const TTransferTally::Failure &f = failed[static_cast<std::size_t>(i)];
+        list += QLatin1Char('\r') + parameterName(f.Item);
+        if (fate != TFate::Unsent)
+            list += QStringLiteral(" (") + failureReason(f.Error) + QLatin1Char(')');
+    }
+    if (static_cast<int>(failed.size()) > listed)
+        list += QStringLiteral("\r... and %1 more.").arg(static_cast<int>(failed.size()) - listed);
     return list;
 }
 
-// The parameters the drive refused in a send that went on to its end, told
-// once at the end. False when there were any.
+// The lead of a list of one fate, at the end of a send or when it stopped.
+QString failureLead(TFate fate, std::size_t count, bool stopped)
+{
+    const int total = tally().Total;
+    switch (fate) {
+    case TFate::Refused:
+        return stopped
+            ? QStringLiteral("Before the transfer stopped, the QD70 refused these parameters (%1)").arg(count)
+            : QStringLiteral("The QD70 refused %1 of %2 parameters").arg(count).arg(total);
+    case TFate::Unconfirmed:
+        return stopped
+            ? QStringLiteral("Before the transfer stopped, the QD70 did not confirm these parameters (%1)").arg(count)
+            : QStringLiteral("The QD70 did not confirm %1 of %2 parameters").arg(count).arg(total);
+    case TFate::Unsent:
+        return stopped
+            ? QStringLiteral("These parameters were not sent before the transfer stopped (%1)").arg(count)
+            : QStringLiteral("%1 of %2 parameters were not sent").arg(count).arg(total);
+    }
+    return {};
+}
+
+// The lists of the parameters that were not confirmed, one per fate,
+// separated by empty lines; empty when there are none.
+QString failureLists(bool stopped)
+{
+    QString text;
+    for (const TFate fate : {TFate::Refused, TFate::Unconfirmed, TFate::Unsent}) {
+        const std::size_t count = tally().Of(fate).size();
+        if (count == 0)
+            continue;
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\r");
+        text += failureList(failureLead(fate, count, stopped), fate);
+    }
+    return text;
+}
+
+// The parameters that were not confirmed in a send that went on to its end,
+// told once at the end. False when there were any.
 bool reportRefusals()
 {
-    const std::vector<TTransferTally::Refusal> &refused = tally().Refused;
-    if (refused.empty())
+    if (tally().Failed.empty())
         return true;
     GaugeTr_HideTransferWindow();
-    ownMessage(TPromptKind::Warning,
-               refusalText(QStringLiteral("The QD70 refused %1 of %2 parameters").arg(refused.size()).arg(tally().Total)),
-               TPromptButtons::Ok);
+    ownMessage(TPromptKind::Warning, failureLists(false), TPromptButtons::Ok);
     return false;
 }
 
@@ -157,17 +230,15 @@ QString howFar(bool send)
                                        "values were not changed.");
     QString text = counts + QStringLiteral("written to the QD70 before the transfer stopped. The QD70 may now hold a "
                                            "mix of old and new values.");
-    // What the drive had refused by then is not lost with the rest of the send.
-    if (!tally().Refused.empty())
-        text += QStringLiteral("\r\r")
-            + refusalText(QStringLiteral("Before the transfer stopped, the QD70 refused these parameters (%1)")
-                              .arg(tally().Refused.size()));
+    // What the drive had refused or left unconfirmed by then is not lost with the rest of the send.
+    if (const QString lists = failureLists(true); !lists.isEmpty())
+        text += QStringLiteral("\r\r") + lists;
     return text;
 }
 
 QString failureText()
 {
-    return SerialSetup ? KelModbus_ErrorText(SerialSetup->LastError()) : QString();
+    return SerialSetup ? failureReason(SerialSetup->LastError()) : QString();
 }
 
 // Ends a transfer that could not go on: the window goes, and the user learns
@@ -294,7 +365,10 @@ bool sendSelection(const TDriveItemList &table, const std::vector<std::uint16_t>
             return false;
         }
         // A block the drive answered but refused, in part or whole, does not
-        // stop the send: what it refused is told at the end.
+        // stop the send: what it refused is told at the end. One whose
+        // requests stopped before every register had an answer (one that did
+        // not match, for example) stops it, once what the drive confirmed of
+        // it is counted.
         const std::vector<TSerialSetup::TRegisterFailure> notTaken =
             SerialSetup ? SerialSetup->LastBlockNotTaken() : std::vector<TSerialSetup::TRegisterFailure>{};
         if (!ok && (notTaken.empty() || TransferCancel || failedBlock() == TStop::Unanswered)) {
@@ -302,6 +376,10 @@ bool sendSelection(const TDriveItemList &table, const std::vector<std::uint16_t>
             return false;
         }
         markDone(items, block, notTaken);
+        if (!ok && SerialSetup->LastBlockCutShort()) {
+            reportStop(true, TStop::Failed);
+            return false;
+        }
         GaugeTr_SetBar(static_cast<std::uint16_t>(block.First + block.Count));
     }
     finishProgress();
@@ -309,6 +387,15 @@ bool sendSelection(const TDriveItemList &table, const std::vector<std::uint16_t>
 }
 
 } // namespace
+
+std::vector<std::uint16_t> Transmit_DoneItems()
+{
+    std::vector<std::uint16_t> done;
+    for (std::size_t n = 0; n < tally().Done.size(); ++n)
+        if (tally().Done[n])
+            done.push_back(static_cast<std::uint16_t>(n));
+    return done;
+}
 
 // ---- Group filters -----------------------------------------------------------------
 
@@ -653,12 +740,20 @@ bool Transmit_TransmitSingleParameter(const TDriveItemList &table, int parameter
     }
     if (!sendSelection(table, items, column))
         return false;
-    // The drive refused the value: the parameter was not written.
-    if (!tally().Refused.empty()) {
+    // The drive refused the value, or did not confirm it: the parameter was
+    // not written, or may not have been.
+    if (!tally().Failed.empty()) {
+        const TTransferTally::Failure &failure = tally().Failed.front();
+        const QString reason = failureReason(failure.Error);
         GaugeTr_HideTransferWindow();
         ownMessage(TPromptKind::Warning,
-                   QStringLiteral("The QD70 refused parameter %1.\rReason: %2\rThe value was not written to the QD70.")
-                       .arg(parameterName(parameter), refusalReason(tally().Refused.front().Error)),
+                   failure.Fate == TFate::Unconfirmed
+                       ? QStringLiteral("The QD70 did not confirm parameter %1.\rReason: %2\rThe parameter may or may "
+                                        "not hold the new value.")
+                             .arg(parameterName(parameter), reason)
+                       : QStringLiteral("The QD70 refused parameter %1.\rReason: %2\rThe value was not written to the "
+                                        "QD70.")
+                             .arg(parameterName(parameter), reason),
                    TPromptButtons::Ok);
         ParamWriteFailed = true;
         return false;

@@ -71,6 +71,10 @@ std::vector<std::uint16_t> Transmit_SelectReceiveItems(const TDriveItemList &tab
 // (the item then keeps the value; a problem is shown as a warning).
 QString Transmit_StoreReceivedWord(const TDriveItemList &table, int n, int column, std::uint16_t word);
 
+// The parameters the last transfer counted as done, in item order: for a
+// send, those whose write the drive confirmed.
+std::vector<std::uint16_t> Transmit_DoneItems();
+
 bool Transmit_TransmitParameterRange(const TDriveItemList &table, const TTransferCharSet &groups,
                                      const TTransferCharSet &subGroups, int first, int last, int column,
                                      bool leaveOutKvaTotal, bool leaveOutKvaVoltage, bool noQuestion);

@@ -38,6 +38,39 @@ bool fallbackApplies(bool ok, TKelModbus_Options options, bool errorWasIgnored, 
     return !ok && options.Contains(kmoAllowIgnoreError) && errorWasIgnored && count > 1;
 }
 
+// A request ended by the abort flag before it went out.
+bool cancelled(const TKelModbus_RequestSettings &request, bool ok, const volatile bool *abort)
+{
+    return !ok && request.ResponseError == kmeNone && abort && *abort;
+}
+
+// What a failed request leaves its registers as. An exception answer is the
+// drive's refusal, and a request that could not be sent reached nothing;
+// without an answer that can be read, and after one that does not match the
+// request, the drive may have done what was asked.
+TSerialSetup::TRegisterFate failedFate(TKelModbus_CheckResponseError result, bool wasCancelled)
+{
+    using TFate = TSerialSetup::TRegisterFate;
+    switch (result) {
+    case kmeNone:
+        return wasCancelled ? TFate::Unsent : TFate::Unconfirmed;
+    case kmeIllegalFunction_Fatal:
+    case kmeIllegalDataAddress_Fatal:
+    case kmeIllegalDataValue_Fatal:
+    case kmeSlaveDeviceFailure_Fatal:
+    case kmeExceptionCode_Fatal:
+    case kmeSlaveDeviceBusy_Transient:
+    case kmeNegativeAcknowledge_Transient:
+    case kmeMemoryParityError_Transient:
+    case kmeGatewayPathUnavailable_Transient:
+    case kmeSendRequest_Fatal:
+    case kmeEncodeAsciiAdu_Fatal:
+        return TFate::Refused;
+    default:
+        return TFate::Unconfirmed;
+    }
+}
+
 } // namespace
 
 // Watches one block routine: whether its requests got no answer at all.
@@ -48,6 +81,7 @@ public:
     {
         m_setup.m_blockUnanswered = false;
         m_setup.m_blockNotTaken.clear();
+        m_setup.m_blockCutShort = false;
         m_setup.m_answered = 0;
         m_setup.m_unanswered = 0;
         m_setup.m_watching = true;
@@ -64,23 +98,41 @@ public:
     // Registers first .. first + count - 1 failed with the last request's result, ignored.
     void NotTaken(std::uint16_t first, std::size_t count)
     {
-        for (std::size_t i = 0; i < count; ++i)
-            m_setup.m_blockNotTaken.push_back({std::uint16_t(first + i), m_setup.m_lastError});
+        Left(first, count, m_setup.m_lastError, m_setup.m_lastFate);
+    }
+    // The block stops at the last request, which failed for registers
+    // first .. first + count - 1; the untried registers after them keep
+    // what the block request left them as.
+    void CutShort(std::uint16_t first, std::size_t count, std::size_t untried, TKelModbus_CheckResponseError blockError,
+                  TRegisterFate blockFate)
+    {
+        NotTaken(first, count);
+        // Refused as a block and not sent again: not written.
+        Left(std::uint16_t(first + count), untried, blockError,
+             blockFate == TRegisterFate::Refused ? TRegisterFate::Unsent : blockFate);
+        m_setup.m_blockCutShort = true;
     }
 
 private:
+    void Left(std::uint16_t first, std::size_t count, TKelModbus_CheckResponseError error, TRegisterFate fate)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            m_setup.m_blockNotTaken.push_back({std::uint16_t(first + i), error, fate});
+    }
+
     TSerialSetup &m_setup;
 };
 
 void TSerialSetup::NoteResult(const TKelModbus_RequestSettings &request, bool ok, const volatile bool *abort)
 {
     m_lastError = request.ResponseError;
+    m_lastFate = failedFate(request.ResponseError, cancelled(request, ok, abort));
     if (!m_watching)
         return;
     const TKelModbus_CheckResponseError result = request.ResponseError;
     if (result == kmeReceiveResponse_Transient || result == kmeSendRequest_Fatal)
         ++m_unanswered;
-    else if (ok || result != kmeNone || !(abort && *abort))
+    else if (!cancelled(request, ok, abort))
         ++m_answered; // a reply came, whatever it held (a cancelled request counts as neither)
 }
 
@@ -168,17 +220,26 @@ bool TSerialSetup::WriteMultipleRegisters(std::uint8_t DeviceAddress, std::uint1
     if (!fallbackApplies(ok, Options, ErrorWasIgnored, Values.size())) {
         if (ErrorWasIgnored)
             watch.NotTaken(FirstRegister, Values.size());
+        else
+            watch.CutShort(FirstRegister, Values.size(), 0, m_lastError, m_lastFate);
         return false;
     }
 
+    // A register counts as written only once the drive confirmed it: when a
+    // single write ends the retry, the registers after it are listed too.
+    const TKelModbus_CheckResponseError blockError = m_lastError;
+    const TRegisterFate blockFate = m_lastFate;
     const TKelModbus_Options single = fallbackOptions(Options);
     for (std::size_t i = 0; i < Values.size(); ++i) {
         bool ignored = false;
-        if (WriteSingleRegister(DeviceAddress, std::uint16_t(FirstRegister + i), Values[i], single, Abort, ignored))
+        const auto reg = std::uint16_t(FirstRegister + i);
+        if (WriteSingleRegister(DeviceAddress, reg, Values[i], single, Abort, ignored))
             continue;
-        if (!ignored || watch.Unanswered())
+        if (!ignored || watch.Unanswered()) {
+            watch.CutShort(reg, 1, Values.size() - i - 1, blockError, blockFate);
             return false;
-        watch.NotTaken(std::uint16_t(FirstRegister + i), 1);
+        }
+        watch.NotTaken(reg, 1);
     }
     return true;
 }

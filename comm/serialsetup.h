@@ -183,17 +183,31 @@ public:
     // at its first unanswered request then). A drive that answers nothing
     // is taken as lost.
     bool LastBlockUnanswered() const { return m_blockUnanswered; }
+    // What a failed request left a register as.
+    enum class TRegisterFate {
+        Refused,     // the drive answered with an exception, or the request could not be sent: not written
+        Unconfirmed, // no answer, or one that was garbled or did not match the request: a write may have been taken
+        Unsent,      // not sent: cancelled, or the register-by-register retry of a refused block stopped before it
+    };
     // After a block read or write: the registers whose request failed and
     // whose failure was ignored (a refusal of the drive, for example), each
     // with its result, in register order. A block of one register is not
-    // sent a second time on its own: its refusal is listed here.
+    // sent a second time on its own: its refusal is listed here. After a
+    // block write cut short, also the registers of the failed request and
+    // those after it. The result of an answer that did not match the
+    // request is kmeNone.
     struct TRegisterFailure
     {
         std::uint16_t Register = 0;
         TKelModbus_CheckResponseError Error = kmeNone;
+        TRegisterFate Fate = TRegisterFate::Refused;
         bool operator==(const TRegisterFailure &) const = default;
     };
     const std::vector<TRegisterFailure> &LastBlockNotTaken() const { return m_blockNotTaken; }
+    // After a block write: whether it stopped before every register had an
+    // answer it could go by (a request cancelled, answered with something
+    // that did not match it, or failed and not ignored).
+    bool LastBlockCutShort() const { return m_blockCutShort; }
     // The result of the last register request (block or single).
     TKelModbus_CheckResponseError LastError() const { return m_lastError; }
 
@@ -262,6 +276,8 @@ private:
     void NoteResult(const TKelModbus_RequestSettings &request, bool ok, const volatile bool *abort);
     bool m_blockUnanswered = false;
     std::vector<TRegisterFailure> m_blockNotTaken;
+    bool m_blockCutShort = false;
+    TRegisterFate m_lastFate = TRegisterFate::Refused;
     bool m_watching = false;
     int m_answered = 0;
     int m_unanswered = 0;

@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include <functional>
 #include <numeric>
@@ -455,32 +453,22 @@ class PymodbusAsciiPeer
 {
 public:
     PymodbusAsciiPeer()
+        : m_port(qd70test::freeTcpPort())
+        , m_device(QStringLiteral("asciipeer.py"), {QString::number(m_port)})
     {
-        const quint16 port = qd70test::freeTcpPort();
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({QStringLiteral(QD70_SOURCE_DIR "/tests/comm/asciipeer.py"), QString::number(port)});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        QDeadlineTimer deadline(20000);
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(int(deadline.remainingTime()))) {
-        }
-        m_state = QString::fromLatin1(m_process.readLine()).trimmed();
-        if (m_state == QLatin1String("READY") && !m_line.StartTcpClient(port))
+        m_state = m_device.State();
+        if (m_device.IsReady() && !m_line.StartTcpClient(m_port))
             m_state = m_line.Error();
     }
-    ~PymodbusAsciiPeer()
-    {
-        m_line.Stop();
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
+    ~PymodbusAsciiPeer() { m_line.Stop(); }
     bool IsReady() const { return m_state == QLatin1String("READY"); }
-    bool IsMissing() const { return m_state == QLatin1String("NOPEER"); }
+    bool IsMissing() const { return m_device.IsMissing(); }
     QString State() const { return m_state; }
     QString Terminal() const { return m_line.EndA(); }
 
 private:
-    QProcess m_process;
+    quint16 m_port;
+    PymodbusProcess m_device;
     qd70test::SocatLink m_line;
     QString m_state;
 };

@@ -2,6 +2,8 @@
 
 #include <modbus/modbus.h>
 
+#include <QDeadlineTimer>
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <cerrno>
@@ -355,6 +357,27 @@ TerminalPeer::~TerminalPeer()
         m_thread.join();
     if (m_line >= 0)
         ::close(m_line);
+}
+
+// ---- pymodbus device ---------------------------------------------------------------
+
+PymodbusProcess::PymodbusProcess(const QString &script, const QStringList &arguments)
+{
+    m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+    m_process.setArguments(QStringList{QStringLiteral(QD70_SOURCE_DIR "/tests/comm/") + script} + arguments);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+    QDeadlineTimer deadline(20000);
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(int(deadline.remainingTime()))) {
+    }
+    m_state = m_process.canReadLine() ? QString::fromLatin1(m_process.readLine()).trimmed()
+                                      : QStringLiteral("no answer from ") + script;
+}
+
+PymodbusProcess::~PymodbusProcess()
+{
+    m_process.kill();
+    m_process.waitForFinished(3000);
 }
 
 // ---- Settings ---------------------------------------------------------------------

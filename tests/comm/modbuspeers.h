@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -148,6 +150,27 @@ private:
     int m_line = -1;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+};
+
+// A Modbus device of pymodbus: a script of the tests run by /usr/bin/python3
+// with the arguments given, which prints "READY" once it serves and "NOPEER"
+// when pymodbus is not installed. The process ends with the object.
+class PymodbusProcess
+{
+public:
+    PymodbusProcess(const QString &script, const QStringList &arguments);
+    ~PymodbusProcess();
+    PymodbusProcess(const PymodbusProcess &) = delete;
+    PymodbusProcess &operator=(const PymodbusProcess &) = delete;
+
+    bool IsReady() const { return m_state == QLatin1String("READY"); }
+    bool IsMissing() const { return m_state == QLatin1String("NOPEER"); }
+    // The first line the script printed (or what stopped it).
+    QString State() const { return m_state; }
+
+private:
+    QProcess m_process;
+    QString m_state;
 };
 
 // Master settings for the tests: short delays and time-outs.
