@@ -72,14 +72,30 @@ bool processRuns(qint64 pid)
 }
 
 // The target with symbolic links followed, so that a link stays a link and
-// the file it points at is replaced.
-QString followLinks(const QString &fileName)
+// the file it points at is replaced. A link is followed as the system's
+// protected-links rule follows it: in a sticky folder that everyone may write
+// to (a shared one, like /tmp), only a link of the user's own or of the
+// folder's owner; a link that another user put there is refused, else that
+// user could make the program replace any file the user may write. Empty
+// with the reason in `refusal` when a link is refused.
+QString followLinks(const QString &fileName, QString *refusal)
 {
     QString name = fileName;
     for (int depth = 0; depth < 40; ++depth) {
-        const QFileInfo info(name);
-        if (!info.isSymLink())
+        struct stat link{};
+        if (::lstat(QFile::encodeName(name).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
             break;
+        const QFileInfo info(name);
+        struct stat folder{};
+        if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) == 0
+            && (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0 && link.st_uid != ::geteuid()
+            && link.st_uid != folder.st_uid) {
+            *refusal = QStringLiteral("the symbolic link \"%1\" in the shared folder \"%2\" belongs to another "
+                                      "user and is not followed")
+                           .arg(QDir::toNativeSeparators(info.absoluteFilePath()),
+                                QDir::toNativeSeparators(info.absolutePath()));
+            return QString();
+        }
         name = info.symLinkTarget();
     }
     return name;
@@ -186,7 +202,12 @@ bool TAtomicFile::Open()
         Fail(QStringLiteral("no file name"));
         return false;
     }
-    m_target = followLinks(m_fileName);
+    QString refusal;
+    m_target = followLinks(m_fileName, &refusal);
+    if (m_target.isEmpty()) {
+        Fail(refusal);
+        return false;
+    }
     const QFileInfo target(m_target);
     const QByteArray targetPath = QFile::encodeName(m_target);
     struct stat existing{};
@@ -202,8 +223,9 @@ bool TAtomicFile::Open()
     }
     const QString prefix =
         target.absolutePath() + u'/' + temporaryPrefix(target.fileName()) + QString::number(::getpid()) + u'-';
-    // Until the target's permissions are copied, no one else may read it.
-    const mode_t mode = exists ? S_IRUSR | S_IWUSR : 0666;
+    // Permissions given before Open are the file's from its creation on;
+    // otherwise no one else may read it until the target's are copied.
+    const mode_t mode = m_mode ? *m_mode : (exists ? S_IRUSR | S_IWUSR : 0666);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = prefix + randomPart() + TemporaryEnd;
         const QByteArray path = QFile::encodeName(name);
@@ -224,7 +246,9 @@ bool TAtomicFile::Open()
     setLive(m_temporary, true);
     // Held while this process writes; a file no one holds is a stale one.
     ::flock(m_fd, LOCK_EX | LOCK_NB);
-    if (exists && ::fchmod(m_fd, existing.st_mode & 07777) != 0)
+    // The exact bits asked for (the umask may have taken some away), or the
+    // target's own.
+    if ((m_mode || exists) && ::fchmod(m_fd, m_mode ? *m_mode : existing.st_mode & 07777) != 0)
         failWithErrno(errno);
     return !m_failed;
 }
@@ -273,7 +297,8 @@ bool TAtomicFile::Write(const QByteArray &bytes)
 
 void TAtomicFile::SetPermissions(QFileDevice::Permissions permissions)
 {
-    if (m_fd >= 0 && !m_failed && ::fchmod(m_fd, modeOf(permissions)) != 0)
+    m_mode = modeOf(permissions);
+    if (m_fd >= 0 && !m_failed && ::fchmod(m_fd, *m_mode) != 0)
         failWithErrno(errno);
 }
 
@@ -325,10 +350,9 @@ bool AtomicFile_Write(const QString &fileName, const QByteArray &bytes,
                       std::optional<QFileDevice::Permissions> permissions, QString *errorText)
 {
     TAtomicFile file(fileName);
-    bool ok = file.Open() && file.Write(bytes);
-    if (ok && permissions)
+    if (permissions)
         file.SetPermissions(*permissions);
-    ok = ok && file.Commit();
+    const bool ok = file.Open() && file.Write(bytes) && file.Commit();
     if (!ok && errorText)
         *errorText = file.ErrorString();
     return ok;

@@ -30,7 +30,10 @@ public:
 
     QString FileName() const { return m_fileName; }
 
-    // Creates the temporary file. False when it cannot be created.
+    // Creates the temporary file. False when it cannot be created, or when
+    // the name is a symbolic link that another user put in a shared sticky
+    // folder (ErrorString names the link): a link is followed only where the
+    // system's protected-links rule would follow it.
     bool Open();
     bool IsOpen() const { return m_fd >= 0; }
     // The temporary file while open. A library that only writes files by
@@ -42,7 +45,8 @@ public:
     bool Write(const char *data, qint64 size);
     bool Failed() const { return m_failed; }
     // Permissions the file gets when it replaces the target (by default an
-    // existing target's own).
+    // existing target's own). Given before Open, the temporary file is
+    // created with them, so that it is never more open than they say.
     void SetPermissions(QFileDevice::Permissions permissions);
     // Flushes, checks and replaces the target. False when anything failed
     // since Open (the target is then left as it was).
@@ -61,6 +65,7 @@ private:
 
     QString m_fileName;
     QString m_target; // m_fileName with symbolic links followed
+    std::optional<unsigned> m_mode; // permission bits asked for with SetPermissions
     QString m_temporary;
     int m_fd = -1;
     QByteArray m_buffer;

@@ -274,17 +274,37 @@ void TRegistryStore::reportUnreadable(const QString &why)
                        .arg(QDir::toNativeSeparators(m_fileName), why));
 }
 
+// Keeps the lines of a damaged settings file beside it: every line but the
+// passwords' (the proxy's and the update server's, named "PW"), in a copy
+// that only the user may read.
+static void keepDamagedCopy(const QString &fileName)
+{
+    const QString secretName = QStringLiteral("PW");
+    QFile damaged(fileName);
+    if (!damaged.open(QIODevice::ReadOnly))
+        return;
+    QByteArrayList lines = damaged.read(kLargestFile).split('\n');
+    lines.removeIf([&secretName](const QByteArray &line) {
+        const QString text = QString::fromUtf8(line);
+        const QString written = text.left(text.indexOf(QLatin1Char('='))).trimmed();
+        QString name;
+        return text.contains(QLatin1Char('=')) && fold(unescape(written, name) ? name : written) == fold(secretName);
+    });
+    const QString keep = fileName + QStringLiteral(".bad");
+    QString why;
+    if (!AtomicFile_Write(keep, lines.join('\n'), QFileDevice::ReadOwner | QFileDevice::WriteOwner, &why))
+        qWarning("Settings file %s: its damaged lines could not be kept in %s: %s", qPrintable(fileName),
+                 qPrintable(keep), qPrintable(why));
+}
+
 bool TRegistryStore::save()
 {
     if (m_unreadable)
         return false;
     // Lines that could not be read would be lost by the rewrite: keep the
     // damaged file beside the new one first.
-    if (m_damaged && QFile::exists(m_fileName)) {
-        const QString keep = m_fileName + QStringLiteral(".bad");
-        QFile::remove(keep);
-        QFile::copy(m_fileName, keep);
-    }
+    if (m_damaged && QFile::exists(m_fileName))
+        keepDamagedCopy(m_fileName);
 
     QString text = QStringLiteral("; QD70 Link settings\n");
     for (const Key &key : std::as_const(m_keys)) {
@@ -298,12 +318,12 @@ bool TRegistryStore::save()
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     try {
         TAtomicFile file(m_fileName);
+        // The user's alone from its creation on.
+        file.SetPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (file.Open() && file.Write(text.toUtf8())) {
             ok = !commitHook() || commitHook()(file);
-            if (ok) {
-                file.SetPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            if (ok)
                 ok = file.Commit();
-            }
         }
     } catch (...) {
         ok = false; // the temporary file is dropped with the TAtomicFile

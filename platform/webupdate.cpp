@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
@@ -40,6 +41,63 @@ bool fail(QString *error, const QString &text)
         *error = text;
     return false;
 }
+
+// A name that holds a control character (a NUL among them, which the file
+// system would take as its end).
+bool hasControlCharacter(const QString &name)
+{
+    for (QChar c : name)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+// The one host reached over plain HTTP: a mirror on this machine.
+bool isMirrorHost(const QString &host)
+{
+    const QHostAddress address(host);
+    return !address.isNull() && address == QHostAddress(QHostAddress::LocalHost);
+}
+
+bool isPlainMirror(const QUrl &url)
+{
+    return url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && isMirrorHost(url.host());
+}
+
+// An address for messages: never with a login in it.
+QString shown(const QUrl &url)
+{
+    return url.toDisplayString(QUrl::RemoveUserInfo);
+}
+
+const QString kTrustRule =
+    QStringLiteral("only HTTPS, or plain HTTP to this machine's 127.0.0.1 (a local mirror), is trusted");
+
+// Where the transfer of a reply is now: its address, followed through every
+// redirect it was allowed to take.
+const char kAtProperty[] = "qd70At";
+// Why the transfer of a reply was refused, when it was.
+const char kRefusalProperty[] = "qd70Refusal";
+
+// The proxy of the settings for every address but the mirror's: this
+// machine is never reached through a proxy (a proxy would reach its own
+// 127.0.0.1, or answer for it).
+class TMirrorBypassingProxy : public QNetworkProxyFactory
+{
+public:
+    explicit TMirrorBypassingProxy(const TWebUpdateProxy &proxy) : m_proxy(proxy) {}
+
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        if (!m_proxy.Use || m_proxy.Address.isEmpty() || isMirrorHost(query.peerHostName()))
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return {QNetworkProxy(QNetworkProxy::HttpProxy, m_proxy.Address, quint16(m_proxy.Port), m_proxy.UserName,
+                              m_proxy.Password)};
+    }
+
+private:
+    const TWebUpdateProxy m_proxy;
+};
 
 } // namespace
 
@@ -109,6 +167,12 @@ std::optional<TWebUpdateInfo> WebUpdate_ParseControlFile(const QByteArray &text,
     }
     QSet<QString> names;
     for (const TWebUpdateFile &file : std::as_const(info.Files)) {
+        if (hasControlCharacter(file.Name)) {
+            // Saved under the name up to its NUL, or shown otherwise than saved.
+            fail(error, QStringLiteral("the file name \"%1\" holds a control character")
+                            .arg(QString::fromLatin1(file.Name.toUtf8().toPercentEncoding())));
+            return std::nullopt;
+        }
         const QString scheme = file.Url.scheme().toLower();
         if (!file.Url.isValid() || (scheme != u"http" && scheme != u"https") || file.Name.isEmpty()
             || file.Name == u"." || file.Name == u".." || file.Name.contains(u'/') || file.Name.contains(u'\\')) {
@@ -131,16 +195,20 @@ std::optional<TWebUpdateInfo> WebUpdate_ParseControlFile(const QByteArray &text,
 
 bool WebUpdate_IsTrustedSource(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"https")
-        return true;
-    if (scheme != u"http")
-        return false;
-    const QString host = url.host();
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 || isPlainMirror(url);
+}
+
+bool WebUpdate_RedirectAllowed(const QUrl &from, const QUrl &to)
+{
+    return to.scheme().compare(u"https", Qt::CaseInsensitive) == 0 || (isPlainMirror(from) && isPlainMirror(to));
+}
+
+bool WebUpdate_SameOrigin(const QUrl &a, const QUrl &b)
+{
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == u"https" ? 443 : (scheme == u"http" ? 80 : -1);
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(defaultPort) == b.port(defaultPort);
 }
 
 TWebUpdate::TWebUpdate(QObject *parent)
@@ -156,12 +224,14 @@ QNetworkAccessManager *TWebUpdate::net()
     if (m_net != nullptr)
         return m_net;
     m_net = new QNetworkAccessManager(this);
-    // The HTTP login goes only to a trusted source, and only once per request:
-    // a second question means it was refused.
+    // The HTTP login goes only to the update server itself (the origin of
+    // the control file's address, when that is a trusted source), and only
+    // once per request: a second question means it was refused.
     connect(m_net, &QNetworkAccessManager::authenticationRequired, this,
             [this](QNetworkReply *reply, QAuthenticator *auth) {
+                const QUrl at = reply->property(kAtProperty).toUrl();
                 if (reply->property("qd70AuthSent").toBool() || HttpUserName.isEmpty()
-                    || !WebUpdate_IsTrustedSource(reply->url()))
+                    || !WebUpdate_IsTrustedSource(at) || !WebUpdate_SameOrigin(at, InfoFileUrl))
                     return;
                 reply->setProperty("qd70AuthSent", true);
                 auth->setUser(HttpUserName);
@@ -190,40 +260,63 @@ void TWebUpdate::status(int code, const QString &detail)
         OnStatus(code, detail);
 }
 
-void TWebUpdate::applyProxy()
+QNetworkReply *TWebUpdate::startGet(const QUrl &url)
 {
-    if (Proxy.Use && !Proxy.Address.isEmpty())
-        net()->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, Proxy.Address, quint16(Proxy.Port),
-                                      Proxy.UserName, Proxy.Password));
-    else
-        net()->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-}
-
-QNetworkRequest TWebUpdate::request(const QUrl &url) const
-{
+    // Asked at every request (redirects too), with the settings of now.
+    net()->setProxyFactory(new TMirrorBypassingProxy(Proxy));
     QNetworkRequest request(url);
     request.setTransferTimeout(ReceiveTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is looked at before it is followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TWebUpdate"));
-    return request;
+    QNetworkReply *reply = net()->get(request);
+    reply->setProperty(kAtProperty, url);
+    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &location) {
+        const QUrl from = reply->property(kAtProperty).toUrl();
+        const QUrl to = from.resolved(location);
+        if (WebUpdate_RedirectAllowed(from, to)) {
+            reply->setProperty(kAtProperty, to);
+            emit reply->redirectAllowed();
+            return;
+        }
+        reply->setProperty(kRefusalProperty,
+                           QStringLiteral("the redirect from %1 to %2 was refused: %3")
+                               .arg(shown(from), shown(to), kTrustRule));
+        reply->abort();
+    });
+    return reply;
 }
 
-int TWebUpdate::statusOf(QNetworkReply::NetworkError error) const
+TWebUpdate::Outcome TWebUpdate::outcomeOf(QNetworkReply *reply) const
 {
+    Outcome outcome;
+    outcome.Url = reply->property(kAtProperty).toUrl();
+    outcome.Detail = reply->property(kRefusalProperty).toString();
+    const QNetworkReply::NetworkError error = reply->error();
     if (m_cancelled)
-        return wusCancelled;
-    if (error == QNetworkReply::NoError)
-        return wusOk;
-    if (error == QNetworkReply::ContentNotFoundError)
-        return wusUpdateNotFound;
-    return wusAccessError;
+        outcome.Code = wusCancelled;
+    else if (!outcome.Detail.isEmpty())
+        outcome.Code = wusIncorrectSource;
+    else if (error == QNetworkReply::NoError)
+        outcome.Code = wusOk;
+    else if (error == QNetworkReply::ContentNotFoundError)
+        outcome.Code = wusUpdateNotFound;
+    else
+        outcome.Code = wusAccessError;
+    return outcome;
 }
 
-int TWebUpdate::get(const QUrl &url, const std::function<bool(const QByteArray &)> &sink, QByteArray *all,
-                    const QString &progressName, qint64 expectedSize)
+QString TWebUpdate::untrustedSource(const QUrl &url, const QString &what)
 {
-    applyProxy();
-    QNetworkReply *reply = net()->get(request(url));
+    if (WebUpdate_IsTrustedSource(url))
+        return QString();
+    return QStringLiteral("%1 from %2 was refused: %3").arg(what, shown(url), kTrustRule);
+}
+
+TWebUpdate::Outcome TWebUpdate::get(const QUrl &url, const std::function<bool(const QByteArray &)> &sink,
+                                    QByteArray *all, const QString &progressName, qint64 expectedSize)
+{
+    QNetworkReply *reply = startGet(url);
     m_reply = reply;
     bool sinkFailed = false;
     QEventLoop loop;
@@ -244,11 +337,11 @@ int TWebUpdate::get(const QUrl &url, const std::function<bool(const QByteArray &
     if (!reply->isFinished())
         loop.exec();
     m_reply.clear();
-    const QNetworkReply::NetworkError error = reply->error();
+    Outcome outcome = outcomeOf(reply);
     reply->deleteLater();
     if (sinkFailed)
-        return wusFileReplaceError;
-    return statusOf(error);
+        outcome.Code = wusFileReplaceError;
+    return outcome;
 }
 
 bool TWebUpdate::startCheck()
@@ -270,10 +363,10 @@ bool TWebUpdate::startCheck()
     return true;
 }
 
-bool TWebUpdate::takeControlFile(int code, const QByteArray &body)
+bool TWebUpdate::takeControlFile(const Outcome &outcome, const QByteArray &body)
 {
-    if (code != wusOk) {
-        status(code, InfoFileUrl.toDisplayString());
+    if (outcome.Code != wusOk) {
+        status(outcome.Code, outcome.Detail.isEmpty() ? shown(InfoFileUrl) : outcome.Detail);
         return false;
     }
     QString why;
@@ -283,6 +376,7 @@ bool TWebUpdate::takeControlFile(int code, const QByteArray &body)
         return false;
     }
     m_info = *info;
+    m_infoSource = outcome.Url;
     m_hasInfo = true;
     return m_info.Version > ProgramVersion;
 }
@@ -292,8 +386,7 @@ bool TWebUpdate::NewVersionAvailable()
     if (!startCheck())
         return false;
     QByteArray body;
-    const int code = get(InfoFileUrl, {}, &body, QString(), -1);
-    return takeControlFile(code, body);
+    return takeControlFile(get(InfoFileUrl, {}, &body, QString(), -1), body);
 }
 
 void TWebUpdate::NewVersionAvailableAsync(std::function<void(bool newer)> done)
@@ -305,8 +398,7 @@ void TWebUpdate::NewVersionAvailableAsync(std::function<void(bool newer)> done)
         QTimer::singleShot(0, this, [done] { done(false); });
         return;
     }
-    applyProxy();
-    QNetworkReply *reply = net()->get(request(InfoFileUrl));
+    QNetworkReply *reply = startGet(InfoFileUrl);
     m_check = reply;
     auto body = std::make_shared<QByteArray>();
     connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->append(reply->readAll()); });
@@ -320,7 +412,7 @@ void TWebUpdate::NewVersionAvailableAsync(std::function<void(bool newer)> done)
         }
         m_check.clear();
         m_silent = true;
-        const bool newer = takeControlFile(statusOf(reply->error()), *body);
+        const bool newer = takeControlFile(outcomeOf(reply), *body);
         m_silent = false;
         done(newer);
     });
@@ -328,13 +420,19 @@ void TWebUpdate::NewVersionAvailableAsync(std::function<void(bool newer)> done)
 
 bool TWebUpdate::download(const TWebUpdateFile &file, const QString &folder)
 {
+    // A trusted address stays trusted to the end: no redirect that would
+    // leave it is followed.
+    if (const QString refusal = untrustedSource(file.Url, file.Name); !refusal.isEmpty()) {
+        status(wusIncorrectSource, refusal);
+        return false;
+    }
     TAtomicFile out(folder + u'/' + file.Name);
     if (!out.Open()) {
         status(wusFileReplaceError, out.FileName());
         return false;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const int code = get(
+    const Outcome outcome = get(
         file.Url,
         [&](const QByteArray &chunk) {
             hash.addData(chunk);
@@ -345,9 +443,9 @@ bool TWebUpdate::download(const TWebUpdateFile &file, const QString &folder)
         status(wusFileReplaceError, out.FileName() + QStringLiteral(": ") + out.ErrorString());
         return false;
     }
-    if (code != wusOk) {
+    if (outcome.Code != wusOk) {
         out.Cancel();
-        status(code, file.Url.toDisplayString());
+        status(outcome.Code, outcome.Detail.isEmpty() ? shown(file.Url) : outcome.Detail);
         return false;
     }
     if (hash.result() != file.Sha256) {
@@ -375,8 +473,11 @@ bool TWebUpdate::DoUpdate()
     m_lastStatus = wusOk;
     if (!(m_info.Version > ProgramVersion) || m_info.Files.isEmpty())
         return false;
-    if (!WebUpdate_IsTrustedSource(InfoFileUrl)) {
-        status(wusIncorrectSource, QStringLiteral("the control file was not read over HTTPS"));
+    // Trust goes by where the control file came from in the end, whatever
+    // address it was asked at.
+    if (const QString refusal = untrustedSource(m_infoSource, QStringLiteral("the control file"));
+        !refusal.isEmpty()) {
+        status(wusIncorrectSource, refusal);
         return false;
     }
     if (!m_info.WhatsNew.isEmpty() && OnWhatsNew && !OnWhatsNew(m_info.WhatsNew))

@@ -16,11 +16,14 @@
 //   every line up to the next section is the text shown to the user
 //
 // Downloaded code is never trusted unchecked: a file is kept only when its
-// SHA-256 matches the one of a control file read over HTTPS (plain HTTP only
-// from this machine's loopback address, for a local mirror), otherwise the
-// update is refused. Installing does not replace the running program: the
-// verified files are saved in a folder of the user's own, to be installed
-// with the system's package tools.
+// SHA-256 matches the one of the control file, and when both came, at the end
+// of every redirect, over HTTPS or over plain HTTP from this machine's
+// 127.0.0.1 (a local mirror, which is never reached through a proxy);
+// otherwise the update is refused. A redirect is followed only to HTTPS, or
+// from the mirror to the mirror. The HTTP login goes only to the origin of
+// the control file's address. Installing does not replace the running
+// program: the verified files are saved in a folder of the user's own, to be
+// installed with the system's package tools.
 //
 // The calls block the caller while pumping events (so the windows stay
 // alive), and each transfer ends by itself when no data arrives within the
@@ -81,12 +84,17 @@ struct TWebUpdateInfo
 };
 
 // Reads a control file; nullopt with the reason when it is malformed (no
-// version, a file entry without a usable name or URL, a checksum that is not
-// 64 hexadecimal digits).
+// version, a file entry without a usable name or URL, a file name holding a
+// control character, a checksum that is not 64 hexadecimal digits).
 std::optional<TWebUpdateInfo> WebUpdate_ParseControlFile(const QByteArray &text, const QUrl &base,
                                                          QString *error = nullptr);
-// A source whose checksums can be trusted: HTTPS, or HTTP from the loopback address.
+// A source whose checksums can be trusted: HTTPS, or plain HTTP to 127.0.0.1.
 bool WebUpdate_IsTrustedSource(const QUrl &url);
+// Whether a redirect may be followed: to HTTPS, or from plain HTTP on
+// 127.0.0.1 to plain HTTP on 127.0.0.1.
+bool WebUpdate_RedirectAllowed(const QUrl &from, const QUrl &to);
+// Whether two addresses have the same scheme, host and port.
+bool WebUpdate_SameOrigin(const QUrl &a, const QUrl &b);
 
 class TWebUpdate : public QObject
 {
@@ -132,19 +140,28 @@ public:
     QStringList SavedFiles() const { return m_saved; }
 
 private:
-    struct Transfer;
+    // How a transfer ended: its status code, the address it ended at and,
+    // when refused, why.
+    struct Outcome
+    {
+        int Code = wusOk;
+        QUrl Url;
+        QString Detail;
+    };
     void status(int code, const QString &detail);
-    void applyProxy();
-    // Runs one GET to its end; body goes to sink (or is collected). Returns
-    // the status code of the outcome.
-    int get(const QUrl &url, const std::function<bool(const QByteArray &)> &sink, QByteArray *all,
-            const QString &progressName, qint64 expectedSize);
+    // Starts one GET through the proxy of the settings (never for the
+    // mirror), following only the redirects that keep it trusted.
+    QNetworkReply *startGet(const QUrl &url);
+    Outcome outcomeOf(QNetworkReply *reply) const;
+    // Why what came from url is refused; empty when it is trusted.
+    static QString untrustedSource(const QUrl &url, const QString &what);
+    // Runs one GET to its end; body goes to sink (or is collected).
+    Outcome get(const QUrl &url, const std::function<bool(const QByteArray &)> &sink, QByteArray *all,
+                const QString &progressName, qint64 expectedSize);
     QNetworkAccessManager *net();
-    QNetworkRequest request(const QUrl &url) const;
-    int statusOf(QNetworkReply::NetworkError error) const;
     // A check's start (false: no server set) and its end with the reply's outcome.
     bool startCheck();
-    bool takeControlFile(int code, const QByteArray &body);
+    bool takeControlFile(const Outcome &outcome, const QByteArray &body);
     bool download(const TWebUpdateFile &file, const QString &folder);
 
     QNetworkAccessManager *m_net = nullptr;
@@ -152,6 +169,7 @@ private:
     QPointer<QNetworkReply> m_check; // the check without waiting, while under way
     bool m_silent = false;
     TWebUpdateInfo m_info;
+    QUrl m_infoSource; // where the control file came from in the end
     bool m_hasInfo = false;
     bool m_cancelled = false;
     int m_lastStatus = wusOk;

@@ -102,6 +102,15 @@ protected:
         timer.start();
     }
 
+    // Runs "Update Now" as the user would, from the offer on: reads the
+    // control file anew, Next on every page, Restart Now at the end.
+    static void updateNow(TUpdateAvailableDialog &dialog)
+    {
+        QTimer user;
+        playUser(dialog, user);
+        dialog.UpdateNowClick();
+    }
+
     // Offers the control file and the package, checks, and runs "Update Now"
     // with the user pressing Next and Restart Now.
     std::unique_ptr<TUpdateAvailableDialog> runUpdate(const QByteArray &control, const QByteArray &package)
@@ -150,6 +159,10 @@ TEST(UpdateControlFile, ParsesOffersAndRejectsMalformedFiles)
         {"address without a file name", "[update]\nversion=2\n[file]\nurl=dir/\n"},
         {"file listed twice", "[update]\nversion=2\n[file]\nurl=a.deb\n[file]\nurl=other/a.deb\n"},
         {"line without a setting", "[update]\nversion=2\ngarbage\n"},
+        // Saved as "a" (the system ends a name at its NUL), and shown otherwise.
+        {"NUL in the file name", "[update]\nversion=2\n[file]\nurl=a%00b.deb\n"},
+        {"line break in the file name", "[update]\nversion=2\n[file]\nurl=a%0Ab.deb\n"},
+        {"escape character in the file name", "[update]\nversion=2\n[file]\nurl=a%1B%5B2Jb.deb\n"},
     };
     for (const auto &c : bad) {
         QString why;
@@ -166,7 +179,8 @@ TEST(UpdateControlFile, TrustedSources)
         bool trusted;
     } cases[] = {
         {"https://update.example.com/x.INF", true},  {"http://127.0.0.1:8080/x.INF", true},
-        {"http://localhost/x.INF", true},            {"http://[::1]/x.INF", true},
+        {"HTTPS://update.example.com/x.INF", true},  {"http://localhost/x.INF", false},
+        {"http://[::1]/x.INF", false},              {"http://127.0.0.2/x.INF", false},
         {"http://update.example.com/x.INF", false}, {"http://127.0.0.1.example.com/x", false},
         {"ftp://127.0.0.1/x.INF", false},
     };
@@ -339,6 +353,132 @@ TEST_F(UpdateDialogTest, AFileWithoutChecksumIsNeitherDownloadedNorInstalled)
 
 }
 
+QString savedPackage()
+{
+    return updatesFolder() + QStringLiteral("/99.0/qd70link_99.0_amd64.deb");
+}
+
+// Trust goes by where each response came from in the end. The mirror is
+// 127.0.0.1 over plain HTTP; 127.0.0.2 stands for another host.
+TEST_F(UpdateDialogTest, RedirectsAreFollowedOnlyWhereTheyStayTrusted)
+{
+    TinyHttpServer otherHost(QHostAddress(QStringLiteral("127.0.0.2")));
+    TinyHttpServer otherPort;
+    // Another host's offer of its own package; and the right package, served
+    // elsewhere.
+    const QByteArray evil("a package from elsewhere\n");
+    const QString evilPath = QStringLiteral("/evil/qd70link_99.0_amd64.deb");
+    otherHost.Files[kControl] =
+        "[update]\nversion=99.0\n[file]\nurl=" + (otherHost.base() + evilPath).toUtf8() + "\nsha256=" + sha(evil) + "\n";
+    otherHost.Files[evilPath] = evil;
+    otherHost.Files[kPackagePath] = kPackage;
+    otherPort.Files[kPackagePath] = kPackage;
+    server.Files[kControl] = controlFile("99.0", sha(kPackage));
+    server.Files[kPackagePath] = kPackage;
+    const struct
+    {
+        const char *name;
+        QString path;
+        TinyHttpServer *target;
+        bool followed;
+    } cases[] = {
+        {"control file to another host", kControl, &otherHost, false},
+        {"package to another host", kPackagePath, &otherHost, false},
+        {"package to the mirror's other port", kPackagePath, &otherPort, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(updatesFolder()).removeRecursively();
+        prompt.Clear();
+        otherHost.Requests.clear();
+        server.Redirects.clear();
+        server.Redirects[c.path] = c.target->base() + c.path;
+        updateNow(*makeDialog());
+        ASSERT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));
+        if (c.followed) {
+            EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Information);
+            QFile saved(savedPackage());
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), kPackage);
+            continue;
+        }
+        // Refused before anything was asked of the other host, saying what and why.
+        EXPECT_TRUE(otherHost.Requests.isEmpty());
+        EXPECT_FALSE(QFile::exists(savedPackage()));
+        EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Error);
+        const QString text = prompt.Records[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Update aborted : Incorrect Source Error #10\r\r"))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(otherHost.base() + c.path)) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("only HTTPS"))) << qPrintable(text);
+    }
+}
+
+// The mirror is this machine: a proxy of the settings never stands between
+// the program and it (nor answers for it with a package of its own choosing).
+TEST_F(UpdateDialogTest, TheMirrorIsNeverFetchedThroughTheProxy)
+{
+    TinyHttpServer otherHost(QHostAddress(QStringLiteral("127.0.0.2")));
+    const QByteArray evil("the proxy's package\n");
+    otherHost.Files[kControl] = controlFile("99.0", sha(evil));
+    otherHost.Files[kPackagePath] = evil;
+    TinyHttpServer proxy;
+    proxy.Redirects[kControl] = otherHost.base() + kControl;
+    proxy.Redirects[kPackagePath] = otherHost.base() + kPackagePath;
+    server.Files[kControl] = controlFile("99.0", sha(kPackage));
+    server.Files[kPackagePath] = kPackage;
+    auto dialog = makeDialog();
+    dialog->UseProxy->setChecked(true);
+    dialog->ProxyAddress->setText(QStringLiteral("127.0.0.1"));
+    dialog->ProxyPort->setText(QString::number(proxy.port()));
+    ASSERT_TRUE(dialog->SaveProxySettings());
+
+    updateNow(*dialog);
+    EXPECT_TRUE(proxy.Requests.isEmpty());
+    EXPECT_TRUE(otherHost.Requests.isEmpty());
+    EXPECT_EQ(server.Requests, (QStringList{kControl, kPackagePath}));
+    QFile saved(savedPackage());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), kPackage);
+}
+
+// The update server's login is for the update server: not for another port
+// of the same machine, whether the control file names it or a redirect leads there.
+TEST_F(UpdateDialogTest, TheServerLoginGoesOnlyToTheServersOwnOrigin)
+{
+    server.Login = "upd:pa55";
+    AutoUpdate_WriteServerSettings({server.base(), QStringLiteral("upd"), QStringLiteral("pa55")});
+    for (const bool redirected : {false, true}) {
+        SCOPED_TRACE(redirected ? "redirected to another port" : "named on another port");
+        QDir(updatesFolder()).removeRecursively();
+        prompt.Clear();
+        TinyHttpServer otherPort;
+        otherPort.Login = "upd:pa55";
+        otherPort.Files[kPackagePath] = kPackage;
+        const QByteArray packageUrl = redirected ? QByteArray("qd70link_99.0_amd64.deb")
+                                                 : (otherPort.base() + kPackagePath).toUtf8();
+        server.Files[kControl] =
+            "[update]\nversion=99.0\n[file]\nurl=" + packageUrl + "\nsha256=" + sha(kPackage) + "\n";
+        server.Redirects.clear();
+        if (redirected)
+            server.Redirects[kPackagePath] = otherPort.base() + kPackagePath;
+        auto dialog = makeDialog();
+        updateNow(*dialog);
+        ASSERT_FALSE(otherPort.Heads.isEmpty());
+        for (const QByteArray &head : std::as_const(otherPort.Heads))
+            EXPECT_FALSE(head.toLower().contains("authorization")) << head.constData();
+        EXPECT_FALSE(QFile::exists(savedPackage()));
+        EXPECT_EQ(dialog->WebUpdate1.LastStatus(), wusAccessError);
+    }
+    // The server itself gets it, for the control file and for the package.
+    QDir(updatesFolder()).removeRecursively();
+    prompt.Clear();
+    server.Redirects.clear();
+    server.Files[kControl] = controlFile("99.0", sha(kPackage));
+    server.Files[kPackagePath] = kPackage;
+    updateNow(*makeDialog());
+    EXPECT_TRUE(QFile::exists(savedPackage()));
+}
+
 TEST_F(UpdateDialogTest, ProxySettingsRoundTripWithoutStoringThePassword)
 {
     auto dialog = makeDialog();
@@ -443,8 +583,9 @@ TEST_F(UpdateDialogTest, ProxySettingsAreUsedAndThePasswordIsAskedForWhenUnknown
     TinyHttpServer proxy;
     proxy.ProxyLogin = "joe:pw";
     proxy.Files[kControl] = controlFile("99.0", sha(kPackage));
-    // The server named in the settings is not reached directly.
-    AutoUpdate_WriteServerSettings({QStringLiteral("http://127.0.0.1:9"), QString(), QString()});
+    // The server named in the settings is another host, reached only through
+    // the proxy (the name is never looked up here).
+    AutoUpdate_WriteServerSettings({QStringLiteral("http://update.qd70link.invalid"), QString(), QString()});
     auto dialog = makeDialog();
     dialog->UseProxy->setChecked(true);
     dialog->ProxyAddress->setText(QStringLiteral("127.0.0.1"));
@@ -456,7 +597,7 @@ TEST_F(UpdateDialogTest, ProxySettingsAreUsedAndThePasswordIsAskedForWhenUnknown
     EXPECT_FALSE(dialog->CheckForUpdateAuto());
     EXPECT_TRUE(prompt.Records.isEmpty());
     ASSERT_FALSE(proxy.Requests.isEmpty());
-    EXPECT_EQ(proxy.Requests.first(), QStringLiteral("http://127.0.0.1:9") + kControl);
+    EXPECT_EQ(proxy.Requests.first(), QStringLiteral("http://update.qd70link.invalid") + kControl);
 
     // By hand: the password is asked for once and kept for the session.
     int asked = 0;

@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const TWebUpdateFile &file : info->Files) {
         require(!file.Name.isEmpty() && file.Name != u"." && file.Name != u"..");
         require(!file.Name.contains(u'/') && !file.Name.contains(u'\\'));
+        for (QChar c : file.Name)
+            require(c.category() != QChar::Other_Control);
         require(QDir::cleanPath(folder + u'/' + file.Name).startsWith(folder + u'/'));
         require(!names.contains(file.Name));
         names.insert(file.Name);

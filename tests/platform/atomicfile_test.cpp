@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +103,65 @@ TEST(AtomicFile, KeepsTheTargetsPermissionsAndFollowsALink)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readBytes(name), QByteArray("new"));
     EXPECT_EQ(QFile::permissions(name) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
+}
+
+// A link in a shared sticky folder (as /tmp) is followed as the system's
+// protected-links rule follows one: only when it is the user's or the
+// folder owner's. Another user's link there would make an export replace (and
+// change the mode of) a file elsewhere that the user may write.
+TEST(AtomicFile, ALinkInASharedStickyFolderIsFollowedOnlyWhenTheUserOrTheFoldersOwnerMadeIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link and a folder to another user (uid 65534) needs root";
+    constexpr uid_t other = 65534;
+    const struct
+    {
+        const char *name;
+        mode_t folderMode;
+        bool folderOfOther;
+        bool linkOfOther;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a shared sticky folder", 01777, false, true, false},
+        {"the user's own link in a shared sticky folder", 01777, false, false, true},
+        {"the folder owner's link in a shared sticky folder", 01777, true, true, true},
+        {"another user's link in a shared folder that is not sticky", 0777, false, true, true},
+        {"another user's link in a sticky folder only its owner may write", 01755, false, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString shared = dir.filePath(QStringLiteral("shared"));
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        ASSERT_TRUE(QDir().mkdir(shared) && QDir().mkdir(elsewhere));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.folderMode), 0);
+        if (c.folderOfOther) {
+            ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), other, other), 0);
+        }
+        const QString victim = elsewhere + QStringLiteral("/notes.txt");
+        writeBytes(victim, "the user's notes");
+        ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0640), 0);
+        const QString link = shared + QStringLiteral("/QD70PROJECT Parameters.pdf");
+        ASSERT_TRUE(QFile::link(victim, link));
+        if (c.linkOfOther) {
+            ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), other, other), 0);
+        }
+
+        QString why;
+        EXPECT_EQ(AtomicFile_Write(link, "exported report", std::nullopt, &why), c.followed) << qPrintable(why);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        if (c.followed) {
+            EXPECT_EQ(readBytes(victim), QByteArray("exported report"));
+        } else {
+            EXPECT_EQ(readBytes(victim), QByteArray("the user's notes"));
+            EXPECT_TRUE(why.contains(link)) << qPrintable(why);
+            EXPECT_EQ(entries(elsewhere), QStringList{QStringLiteral("notes.txt")});
+        }
+    }
 }
 
 // What a save finds beside its target, and what it removes.

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const auto HKCU = TRegistryRoot::CurrentUser;
@@ -99,6 +101,54 @@ TEST(RegistryStore, DamagedLinesAreKeptAsideBeforeTheRewrite)
     ASSERT_TRUE(store.WriteString(HKCU, "A", "NEW", "2"));
     EXPECT_EQ(contents(name + ".bad"), damaged);
     EXPECT_EQ(TRegistryStore(name).ReadString(HKCU, "A", "GOOD").value_or("?"), "1");
+}
+
+mode_t modeOf(const QString &file)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// The settings file is the user's alone from its creation on, whatever the
+// umask: not even its temporary file is ever readable by others.
+TEST(RegistryStore, ANewSettingsFileIsTheUsersAloneFromItsCreation)
+{
+    const mode_t umaskBefore = ::umask(022);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("registry.ini");
+    mode_t temporaryMode = 0;
+    TRegistryStore::SetCommitHookForTests([&temporaryMode](TAtomicFile &file) {
+        temporaryMode = modeOf(file.TemporaryFileName());
+        return true;
+    });
+    const bool written = TRegistryStore(name).WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L2", "1");
+    TRegistryStore::SetCommitHookForTests({});
+    ::umask(umaskBefore);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(temporaryMode, 0600u);
+    EXPECT_EQ(modeOf(name), 0600u);
+}
+
+// A damaged file may hold a proxy password written in the clear by an older
+// version: its copy keeps every other line, and only the user may read it.
+TEST(RegistryStore, TheDamagedFilesCopyKeepsNoPasswordAndIsTheUsersAlone)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("registry.ini");
+    const QByteArray damaged = "[HKEY_CURRENT_USER/SOFTWARE/KOVA/QD70/SETUP/AutomaticUpdate/ProxySettings]\n"
+                               "USE=\"1\"\n PW = \"oldplain\"\nthis line is not a value\npw=\"unterminated secret\n"
+                               "[HKEY_CURRENT_USER/SOFTWARE/KOVA/QD70/SETUP/AutomaticUpdate/Server]\nPW=\"srvpass\"\n"
+                               "PWD=\"not a password\"\n";
+    ASSERT_TRUE(write(name, damaged));
+    ASSERT_TRUE(QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+    ASSERT_TRUE(TRegistryStore(name).WriteString(HKCU, "SOFTWARE\\KOVA\\QD70\\SETUP\\PRG", "L2", "1"));
+    EXPECT_EQ(modeOf(name + ".bad"), 0600u);
+    EXPECT_EQ(contents(name + ".bad"),
+              QByteArray("[HKEY_CURRENT_USER/SOFTWARE/KOVA/QD70/SETUP/AutomaticUpdate/ProxySettings]\n"
+                         "USE=\"1\"\nthis line is not a value\n"
+                         "[HKEY_CURRENT_USER/SOFTWARE/KOVA/QD70/SETUP/AutomaticUpdate/Server]\n"
+                         "PWD=\"not a password\"\n"));
 }
 
 TEST(RegistryStore, LocationFollowsTheEnvironment)

@@ -14,14 +14,17 @@
 
 namespace qd70test {
 
-// Answers GET requests from a table of paths; unknown paths get 404. With a
-// login it asks for HTTP basic authentication (as a server, or as a proxy
-// when ProxyLogin is set), and a silent server accepts connections and never
-// answers. Requests through it as a proxy are recorded with their whole URL.
+// Answers GET requests from a table of paths; unknown paths get 404, and
+// paths of the redirect table a 302 to their address. With a login it asks
+// for HTTP basic authentication (as a server, or as a proxy when ProxyLogin
+// is set), and a silent server accepts connections and never answers.
+// Requests through it as a proxy are recorded with their whole URL. It
+// listens on 127.0.0.1, or on another address of this machine given (such
+// as 127.0.0.2, which stands for another host).
 class TinyHttpServer : public QObject
 {
 public:
-    TinyHttpServer()
+    explicit TinyHttpServer(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -29,13 +32,18 @@ public:
                 QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
             }
         });
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        EXPECT_TRUE(m_server.listen(address, 0)) << qPrintable(m_server.errorString());
     }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString base() const
+    {
+        return QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort());
+    }
     quint16 port() const { return m_server.serverPort(); }
 
     QMap<QString, QByteArray> Files;
+    QMap<QString, QString> Redirects; // path -> address of the 302
     QStringList Requests;
+    QList<QByteArray> Heads; // every request's line and headers
     bool Silent = false;
     QByteArray Login;      // "user:password" the server wants
     QByteArray ProxyLogin; // "user:password" the proxy wants
@@ -62,6 +70,7 @@ private:
             return;
         const QString target = QString::fromLatin1(head.split(' ').value(1));
         Requests.append(target);
+        Heads.append(head.left(head.indexOf("\r\n\r\n")));
         if (Silent)
             return;
         if (!ProxyLogin.isEmpty() && !hasLogin(head, "proxy-authorization", ProxyLogin))
@@ -69,6 +78,8 @@ private:
         if (!Login.isEmpty() && !hasLogin(head, "authorization", Login))
             return reply(socket, "401 Unauthorized", "WWW-Authenticate: Basic realm=\"u\"\r\n", {});
         const QString path = target.startsWith(u'/') ? target : QUrl(target).path();
+        if (Redirects.contains(path))
+            return reply(socket, "302 Found", "Location: " + Redirects.value(path).toUtf8() + "\r\n", {});
         if (Files.contains(path))
             return reply(socket, "200 OK", {}, Files.value(path));
         reply(socket, "404 Not Found", {}, "not here");
