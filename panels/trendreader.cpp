@@ -520,16 +520,15 @@ bool Oscil_CheckTrendFile(const QString &name, int mode, int &rows)
     Oscil_ResetTrendReader();
     bool unitsValid = false, scaleActiveValid = false;
 
-    QFile file;
-    if (!PanelFile_Open(file, name)) {
-        Oscil_CheckTrendIOResult(true);
+    if (const std::optional<QString> refused =
+            TextFile_RefusalMessage(name, TREND_FILE_MAX_BYTES, QStringLiteral("a trend recorder file"))) {
+        Oscil_HideLoadProgress();
+        Prompt_Error(*refused);
         return false;
     }
-    if (const std::optional<QString> tooLarge =
-            TextFile_OversizeMessage(name, TREND_FILE_MAX_BYTES, QStringLiteral("a trend recorder file"))) {
-        file.close();
-        Oscil_HideLoadProgress();
-        Prompt_Error(*tooLarge);
+    QFile file;
+    if (!TextFile_OpenRead(file, name)) {
+        Oscil_CheckTrendIOResult(true);
         return false;
     }
     TLineReader reader(file, TREND_FILE_MAX_LINE);
@@ -696,7 +695,7 @@ bool Oscil_LoadTrendRows(const QString &name, int first, int last)
     TDateTime previous = fileDate;
 
     QFile file;
-    if (!PanelFile_Open(file, name)) {
+    if (!TextFile_OpenRead(file, name)) {
         Oscil_CheckTrendIOResult(true);
         return false;
     }

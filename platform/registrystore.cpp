@@ -191,19 +191,20 @@ void TRegistryStore::load()
     m_stamp = stampOf(m_fileName);
     if (!m_stamp.Exists)
         return;
-    // A file that cannot be read, or one too large to be a settings file,
-    // taken as empty, would lose every setting in it at the next write: run
-    // on the defaults instead and leave the file alone.
+    // A file that cannot be read, one too large to be a settings file, or
+    // something else in its place (a folder, a device, a pipe: refused by
+    // the open), taken as empty, would lose every setting in it at the next
+    // write: run on the defaults instead and leave the file alone.
     if (m_stamp.Size > kLargestFile) {
         m_unreadable = true;
         reportUnreadable(QStringLiteral("it is %1, far larger than a settings file can be")
                              .arg(TextFile_SizeText(m_stamp.Size)));
         return;
     }
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (QString why; !TextFile_OpenRead(file, m_fileName, &why)) {
         m_unreadable = true;
-        reportUnreadable(file.errorString());
+        reportUnreadable(why);
         return;
     }
     TLineReader reader(file, kLongestLine, TLineReader::TEnds::Lf);
