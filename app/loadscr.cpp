@@ -2,8 +2,10 @@
 
 #include "app/mainform.h"
 #include "model/appstate.h"
+#include "platform/linereader.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QIcon>
@@ -106,9 +108,12 @@ QString Skin_Apply(const QString &programFolder)
     QString name = QStringLiteral("Office2019Colorful");
     QString sheet;
     if (QFile::exists(path)) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (QString why; TextFile_OpenRead(file, path, &why))
             sheet = QString::fromUtf8(file.readAll()).trimmed();
+        else
+            qWarning("The skin file %s cannot be loaded (%s); the plain skin is used.",
+                     qPrintable(QDir::toNativeSeparators(path)), qPrintable(why));
         name = sheet.isEmpty() ? QStringLiteral("Office2019White") : QStringLiteral("UserSkin");
     }
 

@@ -41,10 +41,10 @@ bool TIniFile::Load(const QString &fileName)
 {
     m_sections.clear();
     m_sectionIndex.clear();
-    QFile file(fileName);
-    if (!file.exists())
+    if (!QFile::exists(fileName))
         return true;
-    if (TextFile_IsOversize(fileName, LargestFile) || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (TextFile_IsRefused(fileName, LargestFile) || !TextFile_OpenRead(file, fileName))
         return false;
     TLineReader reader(file, LongestLine);
     Section *current = nullptr;
@@ -271,7 +271,7 @@ void TRecentDocumentsController::SaveSections(TIniFile &ini) const
 void TRecentDocumentsController::LoadFromIniFile(const QString &fileName)
 {
     if (const std::optional<QString> refused =
-            TextFile_OversizeMessage(fileName, TIniFile::LargestFile, QStringLiteral("a recent-documents file"))) {
+            TextFile_RefusalMessage(fileName, TIniFile::LargestFile, QStringLiteral("a recent-documents file"))) {
         Prompt_Warning(*refused + QStringLiteral(" The lists of recent projects and folders start empty, and "
                                                  "are not saved into it."));
         RecentDocuments.Items.clear();

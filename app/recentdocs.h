@@ -39,8 +39,8 @@ public:
     static constexpr qsizetype LongestLine = 16 * 1024;
     static constexpr qint64 LargestFile = 1024 * 1024;
 
-    // False when the file exists but cannot be read, or is far larger than
-    // the file can validly be; a missing file is empty.
+    // False when the file exists but cannot be read, is not a regular file,
+    // or is far larger than the file can validly be; a missing file is empty.
     bool Load(const QString &fileName);
     // Writes under a temporary name and replaces the file only when complete.
     bool Save(const QString &fileName) const;

@@ -580,7 +580,7 @@ bool FileDrive_LoadFlashFile(const QString &fileName, const TDriveItemList &list
 {
     FileShared_ResetReadState();
     if (const std::optional<QString> refused =
-            TextFile_OversizeMessage(fileName, kLargestFile, QStringLiteral("a drive-definition file"))) {
+            TextFile_RefusalMessage(fileName, kLargestFile, QStringLiteral("a drive-definition file"))) {
         Prompt_Error(*refused);
         return false;
     }

@@ -1185,8 +1185,8 @@ TKelTextFile::~TKelTextFile()
 bool TKelTextFile::OpenRead(const QString &fileName, qsizetype maxLineLength)
 {
     Close();
-    auto file = std::make_unique<QFile>(fileName);
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || !file->open(QIODevice::ReadOnly))
+    auto file = std::make_unique<QFile>();
+    if (!TextFile_OpenRead(*file, fileName))
         return false;
     d->fileName = fileName;
     d->reader = std::move(file);
@@ -1374,8 +1374,8 @@ bool KelShared_CopyFile(const QString &source, const QString &target, bool failI
         return false;
     if (failIfExists && QFileInfo::exists(target))
         return false;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!TextFile_OpenRead(in, source))
         return false;
     // Into a temporary file beside the target, renamed over it at the end, so a
     // failed copy never leaves a damaged target behind.

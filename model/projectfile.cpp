@@ -502,7 +502,7 @@ bool FileDrive_ReadParameterFile(const QString &fileName, const TDriveItemList &
     FileShared_ResetReadState();
 
     if (const std::optional<QString> refused =
-            TextFile_OversizeMessage(fileName, kLargestProjectFile, QStringLiteral("a project or backup file"))) {
+            TextFile_RefusalMessage(fileName, kLargestProjectFile, QStringLiteral("a project or backup file"))) {
         Prompt_Error(*refused);
         return false;
     }

@@ -239,15 +239,15 @@ bool TEventLog::Load(const QString &readPath, const QString &writePath, const QD
         return false;
     };
     if (QFileInfo::exists(readPath)) {
-        QFile file(readPath);
-        const auto readError = [&] {
-            return fail(QStringLiteral("%1 could not be read: %2.").arg(QDir::toNativeSeparators(readPath), file.errorString()));
+        if (const std::optional<QString> refused =
+                TextFile_RefusalMessage(readPath, EventLogMaxBytes, QStringLiteral("an event log")))
+            return fail(*refused);
+        QFile file;
+        const auto readError = [&](const QString &why) {
+            return fail(QStringLiteral("%1 could not be read: %2.").arg(QDir::toNativeSeparators(readPath), why));
         };
-        if (!file.open(QIODevice::ReadOnly))
-            return readError();
-        if (const std::optional<QString> tooLarge =
-                TextFile_OversizeMessage(readPath, EventLogMaxBytes, QStringLiteral("an event log")))
-            return fail(*tooLarge);
+        if (QString why; !TextFile_OpenRead(file, readPath, &why))
+            return readError(why);
         // Read a piece at a time, each checked while it is in the cache.
         constexpr qint64 Piece = 1024 * 1024;
         const qint64 size = file.size();
@@ -259,7 +259,7 @@ bool TEventLog::Load(const QString &readPath, const QString &writePath, const QD
         while (got < size && !refused) {
             const qint64 n = file.read(bytes.data() + got, std::min(Piece, size - got));
             if (n < 0)
-                return readError();
+                return readError(file.errorString());
             if (n == 0)
                 break; // the file became shorter
             got += n;

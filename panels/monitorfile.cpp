@@ -243,14 +243,14 @@ bool Monitor_LoadSetupFile(const QString &fileName, int /*pass*/)
     MeterTypesSeen = false;
     LoadedSignal.fill(-1);
 
-    QFile file;
-    if (!PanelFile_Open(file, fileName)) {
-        VarDrive_CheckFileError(true);
+    if (const std::optional<QString> refused =
+            TextFile_RefusalMessage(fileName, MONITOR_FILE_MAX_BYTES, QStringLiteral("a monitor set-up file"))) {
+        Prompt_Error(*refused);
         return false;
     }
-    if (const std::optional<QString> tooLarge =
-            TextFile_OversizeMessage(fileName, MONITOR_FILE_MAX_BYTES, QStringLiteral("a monitor set-up file"))) {
-        Prompt_Error(*tooLarge);
+    QFile file;
+    if (!TextFile_OpenRead(file, fileName)) {
+        VarDrive_CheckFileError(true);
         return false;
     }
     TLineReader reader(file, MONITOR_FILE_MAX_LINE);

@@ -208,12 +208,15 @@ int parseScaleActiveLine(const QString &upper)
     return ok && count >= TREND_SLOTS ? tlcScaleActiveLine : tlcScaleActiveError;
 }
 
-// hh, mm, ss and zzz of a time text as a fraction of a day; false when they
-// are no time (an 8-character text has no milliseconds).
+// A time text "hh:mm:ss" or "hh:mm:ss:zzz" as a fraction of a day; false for
+// any other text and for fields out of range.
 bool timeOfText(const QByteArray &text, TDateTime &time)
 {
-    if (text.size() < 8)
+    if (text.size() != 8 && text.size() != 12)
         return false;
+    for (const qsizetype colon : {2, 5, 8})
+        if (colon < text.size() && text.at(colon) != ':')
+            return false;
     const auto digits = [&](int at, int count, int &value) {
         value = 0;
         for (int i = at; i < at + count; ++i) {
@@ -227,7 +230,7 @@ bool timeOfText(const QByteArray &text, TDateTime &time)
     int h = 0, m = 0, s = 0, z = 0;
     if (!digits(0, 2, h) || !digits(3, 2, m) || !digits(6, 2, s) || h > 23 || m > 59 || s > 59)
         return false;
-    if (text.size() >= 12 && !digits(9, 3, z))
+    if (text.size() == 12 && !digits(9, 3, z))
         return false;
     time = ((h * 60.0 + m) * 60.0 + s) / 86400.0 + z / 86400000.0;
     return true;
@@ -253,8 +256,9 @@ int parseDataLine(const QByteArray &trimmed)
     TTrendRow row;
     if (!Oscil_ParseTrendRow(trimmed, row))
         return tlcDataError;
-    if (row.TimeText.size() == 12 || row.TimeText.size() == 8) {
-        // A row's time must be a time of day.
+    // A row without a time takes the previous row's; a time given must be a
+    // time of day.
+    if (!row.TimeText.isEmpty()) {
         TDateTime ofDay = 0;
         if (!timeOfText(row.TimeText, ofDay))
             return tlcDataError;
@@ -520,16 +524,15 @@ bool Oscil_CheckTrendFile(const QString &name, int mode, int &rows)
     Oscil_ResetTrendReader();
     bool unitsValid = false, scaleActiveValid = false;
 
-    QFile file;
-    if (!PanelFile_Open(file, name)) {
-        Oscil_CheckTrendIOResult(true);
+    if (const std::optional<QString> refused =
+            TextFile_RefusalMessage(name, TREND_FILE_MAX_BYTES, QStringLiteral("a trend recorder file"))) {
+        Oscil_HideLoadProgress();
+        Prompt_Error(*refused);
         return false;
     }
-    if (const std::optional<QString> tooLarge =
-            TextFile_OversizeMessage(name, TREND_FILE_MAX_BYTES, QStringLiteral("a trend recorder file"))) {
-        file.close();
-        Oscil_HideLoadProgress();
-        Prompt_Error(*tooLarge);
+    QFile file;
+    if (!TextFile_OpenRead(file, name)) {
+        Oscil_CheckTrendIOResult(true);
         return false;
     }
     TLineReader reader(file, TREND_FILE_MAX_LINE);
@@ -696,7 +699,7 @@ bool Oscil_LoadTrendRows(const QString &name, int first, int last)
     TDateTime previous = fileDate;
 
     QFile file;
-    if (!PanelFile_Open(file, name)) {
+    if (!TextFile_OpenRead(file, name)) {
         Oscil_CheckTrendIOResult(true);
         return false;
     }
@@ -734,7 +737,7 @@ bool Oscil_LoadTrendRows(const QString &name, int first, int last)
             continue;
         if (i > last)
             break;
-        if (row.TimeText.size() == 12 || row.TimeText.size() == 8)
+        if (!row.TimeText.isEmpty())
             timeText = row.TimeText;
 
         TDateTime time = 0;

@@ -54,13 +54,13 @@ constexpr qint64 kLargestPortMap = 4 * 1024 * 1024;
 bool TKelSerialPortTable::Load(const QString &fileName)
 {
     if (const std::optional<QString> refused =
-            TextFile_OversizeMessage(fileName, kLargestPortMap, QStringLiteral("a serial-port map"))) {
+            TextFile_RefusalMessage(fileName, kLargestPortMap, QStringLiteral("a serial-port map"))) {
         Prompt_Warning(*refused + QStringLiteral(" The port numbers follow the system's numbering of its serial "
                                                  "devices, and new assignments are not saved into it."));
         return false;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!TextFile_OpenRead(file, fileName))
         return false;
     TLineReader reader(file, kLongestPortLine, TLineReader::TEnds::Lf);
     QMap<int, QString> overrides;
@@ -84,8 +84,8 @@ bool TKelSerialPortTable::Load(const QString &fileName)
 
 bool TKelSerialPortTable::Save(const QString &fileName) const
 {
-    // A file too large to be a port map was not read: it is not replaced either.
-    if (TextFile_IsOversize(fileName, kLargestPortMap))
+    // What was refused as a port map was not read: it is not replaced either.
+    if (TextFile_IsRefused(fileName, kLargestPortMap))
         return false;
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QByteArray text = "# Serial port number=device path\n";

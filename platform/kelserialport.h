@@ -61,8 +61,9 @@ public:
     // The overrides as a small per-user text file, one "number=path" a line.
     // Load replaces the overrides (lines that do not parse, or are longer than
     // any valid line, are skipped) and is false when the file cannot be read;
-    // a file far larger than any port map is refused with a message and
-    // never written over. Save writes the file whole or leaves the old one.
+    // a path that is not a regular file, or a file far larger than any port
+    // map, is refused with a message and never written over. Save writes the
+    // file whole or leaves the old one.
     static QString DefaultFilePath();
     bool Load(const QString &fileName);
     bool Save(const QString &fileName) const;

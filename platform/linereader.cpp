@@ -1,11 +1,17 @@
 #include "platform/linereader.h"
 
+#include "platform/systemerror.h"
+
 #include <QDir>
-#include <QFileDevice>
-#include <QFileInfo>
+#include <QFile>
 #include <QIODevice>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,20 +128,104 @@ bool TLineReader::ForEach(const std::function<void(const QByteArray &line)> &onL
     }
 }
 
-bool TextFile_IsOversize(const QString &fileName, qint64 limit)
+namespace {
+
+QString kindOfMode(mode_t mode)
 {
-    const QFileInfo info(fileName);
-    return info.isFile() && info.size() > limit;
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a special file");
 }
 
-std::optional<QString> TextFile_OversizeMessage(const QString &fileName, qint64 limit, const QString &what)
+QString notAFileText(const QString &kind)
 {
-    const QFileInfo info(fileName);
-    if (!info.isFile() || info.size() <= limit)
+    return QStringLiteral("it is %1, not a file").arg(kind);
+}
+
+// stat of the path, symbolic links followed; false when it is not there.
+bool statOf(const QString &fileName, struct stat &st)
+{
+    return !fileName.isEmpty() && ::stat(QFile::encodeName(fileName).constData(), &st) == 0;
+}
+
+// What the path names when it is there but is not a regular file; empty for
+// a regular file and for a path that is not there.
+QString notAFileKind(const QString &fileName)
+{
+    struct stat st{};
+    if (!statOf(fileName, st) || S_ISREG(st.st_mode))
+        return {};
+    return kindOfMode(st.st_mode);
+}
+
+} // namespace
+
+bool TextFile_IsRefused(const QString &fileName, qint64 limit)
+{
+    struct stat st{};
+    return statOf(fileName, st) && (!S_ISREG(st.st_mode) || st.st_size > limit);
+}
+
+std::optional<QString> TextFile_RefusalMessage(const QString &fileName, qint64 limit, const QString &what)
+{
+    struct stat st{};
+    if (!statOf(fileName, st))
+        return std::nullopt;
+    const QString shown = QDir::toNativeSeparators(fileName);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("\"%1\" is %2, not a file, so it cannot be %3. It was not read and is left as it is.")
+            .arg(shown, kindOfMode(st.st_mode), what);
+    if (st.st_size <= limit)
         return std::nullopt;
     return QStringLiteral("The file \"%1\" is %2, far larger than %3 can be (at most %4). It was not read and is "
                           "left as it is.")
-        .arg(QDir::toNativeSeparators(fileName), TextFile_SizeText(info.size()), what, TextFile_SizeText(limit));
+        .arg(shown, TextFile_SizeText(st.st_size), what, TextFile_SizeText(limit));
+}
+
+bool TextFile_OpenRead(QFile &file, const QString &fileName, QString *why)
+{
+    file.close();
+    file.setFileName(fileName);
+    const auto refuse = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (fileName.isEmpty())
+        return refuse(QStringLiteral("no file name"));
+    // A folder, a device or a pipe is not opened at all: opening some devices
+    // has effects of its own.
+    if (const QString kind = notAFileKind(fileName); !kind.isEmpty())
+        return refuse(notAFileText(kind));
+    // The path may be replaced between that look and the open: the open does
+    // not wait (a named pipe without a writer would hold it for ever), and
+    // the type that counts is that of what was opened.
+    int fd = -1;
+    do
+        fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return refuse(System_ErrorText(errno));
+    struct stat st{};
+    QString refused;
+    if (::fstat(fd, &st) != 0)
+        refused = System_ErrorText(errno);
+    else if (!S_ISREG(st.st_mode))
+        refused = notAFileText(kindOfMode(st.st_mode));
+    else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        refused = System_ErrorText(errno);
+    else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        refused = file.errorString();
+    else
+        return true;
+    ::close(fd);
+    return refuse(refused);
 }
 
 QString TextFile_SizeText(qint64 bytes)

@@ -8,8 +8,11 @@
 //   A line longer than the reader's bound is not kept: it is reported as too
 //   long and the rest of it is skipped, so the next call goes on with the
 //   line after it.
-// - TextFile_OversizeMessage refuses, before anything is read, a file far
+// - TextFile_RefusalMessage refuses, before anything is read, a path that is
+//   not a regular file (a folder, a device, a named pipe) and a file far
 //   larger than its format can validly be.
+// - TextFile_OpenRead opens the file without ever waiting on a pipe and
+//   takes nothing but a regular file.
 //
 // Every reader of an outside file states its bounds beside its format.
 #pragma once
@@ -20,6 +23,7 @@
 #include <functional>
 #include <optional>
 
+class QFile;
 class QIODevice;
 
 class TLineReader
@@ -66,11 +70,21 @@ private:
     bool m_lineEnded = true;
 };
 
-// A message (naming the file, its size and the bound, and that it was not read
-// and is left as it is) when the file exists and is larger than limit bytes;
-// nothing otherwise. what names the kind of file, as in "a project file".
-std::optional<QString> TextFile_OversizeMessage(const QString &fileName, qint64 limit, const QString &what);
-// Whether the file exists and is larger than limit bytes.
-bool TextFile_IsOversize(const QString &fileName, qint64 limit);
+// A message (naming the file and what it is, or its size and the bound, and
+// that it was not read and is left as it is) when the path is there but is not
+// a regular file (a folder, a device, a named pipe; a symbolic link counts as
+// what it points to), or is a file larger than limit bytes; nothing otherwise.
+// what names the kind of file, as in "a project file".
+std::optional<QString> TextFile_RefusalMessage(const QString &fileName, qint64 limit, const QString &what);
+// Whether the path is there and would be refused as above. A writer never
+// replaces what its reader refused.
+bool TextFile_IsRefused(const QString &fileName, qint64 limit);
+// Opens an outside file for reading, never waiting: a path that is not a
+// regular file is not opened at all, and the type is checked again on the
+// opened file (opened non-blocking, so a named pipe put in its place meanwhile
+// neither blocks nor is read). False when it could not be opened or is not a
+// regular file; why (when given) then says why, as in "it is a named pipe,
+// not a file" or the system's words.
+bool TextFile_OpenRead(QFile &file, const QString &fileName, QString *why = nullptr);
 // "3.0 MB", "12.5 KB", "100 bytes".
 QString TextFile_SizeText(qint64 bytes);

@@ -34,7 +34,9 @@ constexpr QChar idSeparator = QLatin1Char('\\');
 // and the escaped value of one (at most six characters for each character of
 // the value); a line of 64 KB would hold a value of more than ten thousand
 // characters, and a file of 16 MB some hundred times every setting the
-// program has.
+// program has. The writer keeps to the same line bound: a value whose line
+// would be longer is refused, so that nothing is written that the next start
+// could not read.
 constexpr qsizetype kLongestLine = 64 * 1024;
 constexpr qint64 kLargestFile = 16 * 1024 * 1024;
 
@@ -109,6 +111,12 @@ bool unescape(const QString &text, QString &out)
         }
     }
     return true;
+}
+
+// The line of one value in the file, without its line end.
+QString valueLine(const QString &name, const QString &text)
+{
+    return escape(name, Field::Name) + QStringLiteral("=\"") + escape(text, Field::Value) + u'"';
 }
 
 } // namespace
@@ -191,19 +199,20 @@ void TRegistryStore::load()
     m_stamp = stampOf(m_fileName);
     if (!m_stamp.Exists)
         return;
-    // A file that cannot be read, or one too large to be a settings file,
-    // taken as empty, would lose every setting in it at the next write: run
-    // on the defaults instead and leave the file alone.
+    // A file that cannot be read, one too large to be a settings file, or
+    // something else in its place (a folder, a device, a pipe: refused by
+    // the open), taken as empty, would lose every setting in it at the next
+    // write: run on the defaults instead and leave the file alone.
     if (m_stamp.Size > kLargestFile) {
         m_unreadable = true;
         reportUnreadable(QStringLiteral("it is %1, far larger than a settings file can be")
                              .arg(TextFile_SizeText(m_stamp.Size)));
         return;
     }
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (QString why; !TextFile_OpenRead(file, m_fileName, &why)) {
         m_unreadable = true;
-        reportUnreadable(file.errorString());
+        reportUnreadable(why);
         return;
     }
     TLineReader reader(file, kLongestLine, TLineReader::TEnds::Lf);
@@ -310,8 +319,7 @@ bool TRegistryStore::save()
     for (const Key &key : std::as_const(m_keys)) {
         text += QStringLiteral("\n[") + key.Path + QStringLiteral("]\n");
         for (const Value &v : key.Values)
-            text += escape(v.Name, Field::Name) + QStringLiteral("=\"") + escape(v.Text, Field::Value)
-                    + QStringLiteral("\"\n");
+            text += valueLine(v.Name, v.Text) + u'\n';
     }
 
     bool ok = false;
@@ -381,12 +389,25 @@ bool TRegistryStore::WriteString(TRegistryRoot root, const QString &keyPath, con
     refresh();
     QString display;
     const QString id = keyId(root, keyPath, &display);
+    const Value *held = nullptr;
+    if (const auto key = m_keys.constFind(id); key != m_keys.constEnd())
+        if (const auto slot = key->Values.constFind(fold(name)); slot != key->Values.constEnd())
+            held = &*slot;
     // A value the file already holds is not written again: each write
     // rewrites the whole file and syncs it to the disk.
-    if (const auto held = m_keys.constFind(id); held != m_keys.constEnd() && m_stamp.Exists && !m_damaged) {
-        const auto slot = held->Values.constFind(fold(name));
-        if (slot != held->Values.constEnd() && slot->Text == value)
-            return true;
+    if (held && held->Text == value && m_stamp.Exists && !m_damaged)
+        return true;
+    // A line beyond the reader's bound would be dropped as damaged at the
+    // next start: such a value is not written, and the one held stays.
+    const qsizetype lineBytes = valueLine(held ? held->Name : name, value).toUtf8().size();
+    if (lineBytes > kLongestLine) {
+        Prompt_Warning(QStringLiteral("The setting \"%1\" (%2 characters) is too long for the settings file %3, "
+                                      "whose lines hold at most %4. It was not saved, and the setting stays "
+                                      "as it was.")
+                           .arg(name)
+                           .arg(value.size())
+                           .arg(QDir::toNativeSeparators(m_fileName), TextFile_SizeText(kLongestLine)));
+        return false;
     }
     Key &key = m_keys[id];
     if (key.Path.isEmpty())

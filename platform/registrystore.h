@@ -44,7 +44,8 @@ public:
     bool ValueExists(TRegistryRoot root, const QString &keyPath, const QString &name);
     std::optional<QString> ReadString(TRegistryRoot root, const QString &keyPath, const QString &name);
     // Creates the key when needed. False when the file could not be written
-    // (the store then keeps what the file holds).
+    // (the store then keeps what the file holds), and when the value is too
+    // long for a line of the file (the user is told; the value held stays).
     bool WriteString(TRegistryRoot root, const QString &keyPath, const QString &name, const QString &value);
     bool DeleteValue(TRegistryRoot root, const QString &keyPath, const QString &name);
     // Deletes the key with its subkeys.

@@ -348,10 +348,18 @@ TEST_F(TrendReaderTest, ARowWhoseTimeIsNoTimeOfDayIsABadRow)
         {"hour 24", {row(1, 0, "10:00:00:000"), row(2, 0, "24:00:00:000")}, 2},
         {"minute 60 without milliseconds", {row(1, 0, "10:60:00")}, 1},
         {"a letter among the milliseconds", {row(1, 0, "10:00:00:00x")}, 1},
+        // Only hh:mm:ss and hh:mm:ss:zzz are times, whatever the length.
+        {"eleven characters", {row(1, 0, "99:99:99:99")}, 1},
+        {"hours and minutes", {row(1, 0, "99:99")}, 1},
+        {"a digit short", {row(1, 0, "10:00:00:000"), row(2, 0, "10:00:0")}, 2},
+        {"dashes for colons", {row(1, 0, "10-00-00-000")}, 1},
+        {"a point before the milliseconds", {row(1, 0, "10:00:00.000")}, 1},
+        {"a time of other length after a good one", {row(1, 0, "10:00:00:000"), row(2, 0, "10:00")}, 2},
         // A row whose time is not given takes the previous row's; the first row has none.
-        {"first of rows with milliseconds without a time", {row(1, 0, "10:00"), row(2, 0, "10:00:00:100")}, 1},
+        {"first of rows with milliseconds without a time", {row(1, 0, ""), row(2, 0, "10:00:00:100")}, 1},
+        {"a row without a time after a good one", {row(1, 0, "10:00:00:000"), row(2, 0, "")}, 0},
         {"the last moment of a day", {row(1, 0, "23:59:59:999"), row(2, 0, "00:00:00:000")}, 0},
-        {"a time of other length after a good one", {row(1, 0, "10:00:00:000"), row(2, 0, "10:00")}, 0},
+        {"without milliseconds", {row(1, 0, "10:00:00"), row(2, 0, "10:00:01")}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -85,9 +85,9 @@ TEST(LineReader, OversizeFilesAreNamedWithTheirSize)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(3 * 1024 * 1024, '\n'));
     file.close();
-    EXPECT_FALSE(TextFile_OversizeMessage(name, 3 * 1024 * 1024, QStringLiteral("a test file")));
-    EXPECT_FALSE(TextFile_OversizeMessage(dir.filePath(QStringLiteral("missing.txt")), 1, QStringLiteral("a test file")));
-    const std::optional<QString> message = TextFile_OversizeMessage(name, 1024 * 1024, QStringLiteral("a test file"));
+    EXPECT_FALSE(TextFile_RefusalMessage(name, 3 * 1024 * 1024, QStringLiteral("a test file")));
+    EXPECT_FALSE(TextFile_RefusalMessage(dir.filePath(QStringLiteral("missing.txt")), 1, QStringLiteral("a test file")));
+    const std::optional<QString> message = TextFile_RefusalMessage(name, 1024 * 1024, QStringLiteral("a test file"));
     ASSERT_TRUE(message);
     EXPECT_TRUE(message->contains(QStringLiteral("is 3.0 MB, far larger than a test file can be (at most 1.0 MB)")))
         << message->toStdString();

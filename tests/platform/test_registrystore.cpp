@@ -252,6 +252,49 @@ TEST(RegistryStore, LineLongerThanAnySettingIsADamagedLine)
     EXPECT_EQ(contents(name + ".bad"), file);
 }
 
+TEST(RegistryStore, AValueTooLongToBeReadBackIsRefusedAtTheWrite)
+{
+    // The writer keeps to the reader's line bound (64 KB without the line
+    // end): what it writes, a new store reads back; a longer value is not
+    // written, the user is told, and the value held stays.
+    const QString key = "SOFTWARE\\KOVA\\QD70\\SETUP\\FHIS";
+    const qsizetype room = 64 * 1024 - 5; // the line is SF="value"
+    const struct
+    {
+        const char *what;
+        QString value;
+        bool kept;
+    } cases[] = {
+        {"a line just full", QString(room, u'x'), true},
+        {"a character beyond it", QString(room + 1, u'x'), false},
+        {"30,000 characters of three bytes each", QString(30000, QChar(0x20AC)), false},
+        {"escapes of six characters each", QString(room / 6 + 1, QChar(0x01)), false},
+        {"escapes of two characters each, full", QString(room / 2, u'\n'), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString name = dir.filePath("registry.ini");
+        TRegistryStore store(name);
+        ASSERT_TRUE(store.WriteString(HKCU, key, "SF", "held"));
+        qd70test::ScriptedPrompt prompt;
+        EXPECT_EQ(store.WriteString(HKCU, key, "sf", c.value), c.kept);
+        const QString expected = c.kept ? c.value : QStringLiteral("held");
+        EXPECT_EQ(store.ReadString(HKCU, key, "SF").value_or("?"), expected);
+        TRegistryStore next(name);
+        EXPECT_EQ(next.ReadString(HKCU, key, "SF").value_or("?"), expected);
+        EXPECT_FALSE(QFile::exists(name + ".bad"));
+        if (c.kept) {
+            EXPECT_TRUE(prompt.Records.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(prompt.Records.size(), 1);
+        EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+        EXPECT_TRUE(prompt.Records[0].Text.contains("\"sf\"")) << qPrintable(prompt.Records[0].Text);
+        EXPECT_TRUE(prompt.Records[0].Text.contains("not saved")) << qPrintable(prompt.Records[0].Text);
+    }
+}
+
 TEST(RegistryStore, FileFarLargerThanAnySettingsFileIsRefusedAndNeverWrittenOver)
 {
     QTemporaryDir dir;
