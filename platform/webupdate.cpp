@@ -1,6 +1,7 @@
 #include "platform/webupdate.h"
 
 #include "platform/atomicfile.h"
+#include "platform/version.h"
 
 #include <QAuthenticator>
 #include <QCryptographicHash>
@@ -15,12 +16,6 @@
 #include <QTimer>
 
 #include <memory>
-
-// The build gives the program's version; other builds of this file (the
-// fuzzers) compare against none.
-#ifndef QD70_VERSION
-#define QD70_VERSION "0"
-#endif
 
 namespace {
 
@@ -146,7 +141,7 @@ bool WebUpdate_IsTrustedSource(const QUrl &url)
 TWebUpdate::TWebUpdate(QObject *parent)
     : QObject(parent)
 {
-    ProgramVersion = QVersionNumber::fromString(QStringLiteral(QD70_VERSION));
+    ProgramVersion = QVersionNumber::fromString(Program_Version());
 }
 
 QNetworkAccessManager *TWebUpdate::net()

@@ -142,6 +142,13 @@ TEST_F(WindowLayout, NothingIsCutInAnyWindow)
     form().resize(1184, 712);
     Backstage_Show();
     look(QStringLiteral("backstage"), &form());
+    // Its other tabs but "Save", which saves at once.
+    for (const char *tab : {"Save As", "Help", "About"})
+        for (int i = 0; i < BackstageView->Tabs->count(); ++i)
+            if (BackstageView->Tabs->tabText(i) == QLatin1String(tab)) {
+                BackstageView->Tabs->setCurrentIndex(i);
+                look(QStringLiteral("backstage-") + QString::fromLatin1(tab).remove(QLatin1Char(' ')).toLower(), &form());
+            }
     Backstage_Hide();
     form().ShowWelcomeScreen();
 
