@@ -1,7 +1,8 @@
-// Every window of the program as a user opens it: nothing cut (a caption
-// narrower than its text, a widget past its window's edge, a list or its
-// popup narrower than its entries, a column narrower than its cells),
-// measured without pixels. With QD70_SHOTS set to a folder (scripts/shots
+// Every window of the program as a user opens it: within the screen's
+// available area (the tests' screen is a common laptop's, 1366 x 768), and
+// nothing cut (a caption narrower than its text, a widget past its window's
+// edge, a list or its popup narrower than its entries, a column narrower than
+// its cells), measured without pixels. With QD70_SHOTS set to a folder (scripts/shots
 // runs it so under Xvfb) the same walk saves a picture of each view there.
 #include "app/backstage.h"
 #include "app/mainform.h"
@@ -28,6 +29,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -51,6 +53,7 @@ protected:
         TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, update, "UpdateNotification", "0");
         TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, update, "FirstTimeStartID", "CO49UQSX");
         qd70test::resetMainWindowState();
+        placed = std::make_unique<qd70test::PlacedAsByTheProgram>();
         windows = std::make_unique<TProgramWindows>(QStringList{QCoreApplication::applicationFilePath()},
                                                     TRestOfWindows::Now);
         windows->Show();
@@ -59,6 +62,7 @@ protected:
     void TearDown() override
     {
         windows.reset();
+        placed.reset();
         AppOptionsTest::TearDown();
     }
 
@@ -93,12 +97,29 @@ protected:
         }
     }
 
+    // As it opened: its frame within the available area of its screen, the
+    // window no smaller than its minimum size.
+    static void expectOnScreen(const QString &name, const QWidget *window)
+    {
+        const QRect room = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(room.contains(frame)) << qPrintable(name) << ": the frame " << qPrintable(rectText(frame))
+                                          << " is not within the screen's " << qPrintable(rectText(room));
+        EXPECT_GE(window->width(), window->minimumWidth()) << qPrintable(name);
+        EXPECT_GE(window->height(), window->minimumHeight()) << qPrintable(name);
+    }
+    static QString rectText(const QRect &r)
+    {
+        return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    }
+
     // Shows a window as its command does (without waiting for it to close),
     // looks at each page of its tabs, and hides it again.
     void lookAtWindow(const QString &name, QWidget *view, const std::function<void()> &prepare = {})
     {
         ASSERT_NE(view, nullptr) << qPrintable(name);
         view->show();
+        expectOnScreen(name, view);
         if (prepare)
             prepare();
         look(name, view);
@@ -118,12 +139,14 @@ protected:
     }
 
     qd70test::ScriptedPrompt prompt;
+    std::unique_ptr<qd70test::PlacedAsByTheProgram> placed;
     std::unique_ptr<TProgramWindows> windows;
     QStringList Looked;
 };
 
 TEST_F(WindowLayout, NothingIsCutInAnyWindow)
 {
+    expectOnScreen(QStringLiteral("main window"), &form());
     // The main window at its first size: each tab of the ribbon over each page.
     form().resize(1184, 712);
     for (const char *tab : {"HOME", "EDIT", "STARTUP AND DIAGNOSTICS", "HELP"}) {
