@@ -137,10 +137,10 @@ TBackstageView::TBackstageView(QWidget *parent)
     aboutLayout->addWidget(new QLabel(QStringLiteral("QD70 Link Software"), about));
     aboutLayout->addWidget(new QLabel(QStringLiteral("Version: ") + Program_Version(), about));
     aboutLayout->addWidget(new QLabel(QStringLiteral("All rights reserved."), about));
-    auto *web = new QPushButton(QStringLiteral("Visit us on the web"), about);
-    web->setFlat(true);
-    aboutLayout->addWidget(web);
-    connect(web, &QPushButton::clicked, this, [] {
+    // The maker's web address is the welcome page's link's.
+    auto *web = new TLink(QStringLiteral("Visit us on the web"), about);
+    aboutLayout->addWidget(web, 0, Qt::AlignLeft);
+    connect(web, &TLink::clicked, this, [] {
         if (MainForm != nullptr && MainForm->URL != nullptr)
             MainForm->URL->Click();
     });

@@ -16,6 +16,7 @@
 #include "model/prmrules.h"
 #include "model/valueaccess.h"
 #include "platform/version.h"
+#include "platform/widgets/desktopopen.h"
 #include "platform/widgets/link.h"
 #include "platform/widgets/ribbon.h"
 #include "support/drivesim_launcher.h"
@@ -484,6 +485,22 @@ TEST_F(WindowCommands, BackstageHelpTabOffersEachHelpByButtonAndLinkBesideIt)
     for (const QLabel *label : BackstageView->Tabs->currentWidget()->findChildren<QLabel *>())
         aboutTexts << label->text();
     EXPECT_TRUE(aboutTexts.contains(QStringLiteral("Version: ") + Program_Version())) << qPrintable(aboutTexts.join(u'|'));
+    // Its web link opens the maker's web address.
+    TLink *web = nullptr;
+    for (TLink *link : BackstageView->Tabs->currentWidget()->findChildren<TLink *>())
+        if (link->text() == QLatin1String("Visit us on the web"))
+            web = link;
+    ASSERT_NE(web, nullptr);
+    QList<QUrl> opened;
+    const TDesktopOpener savedOpener = DesktopOpener();
+    DesktopOpener() = [&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    web->Click();
+    DesktopOpener() = savedOpener;
+    ASSERT_FALSE(form->URL->URL().isEmpty());
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromUserInput(form->URL->URL())});
 
     QWidget *tab = nullptr;
     for (int i = 0; i < BackstageView->Tabs->count(); ++i)
