@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QTreeWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -231,6 +232,24 @@ TEST_F(WindowLayout, NothingIsCutInAnyWindow)
     for (const auto &[name, make] : made) {
         const std::unique_ptr<QWidget> shown = make();
         lookAtWindow(QString::fromLatin1(name), shown.get());
+    }
+    // "Serial Ports" with device paths typed in and assigned, as for the drive
+    // simulator's pseudo-terminal: the short one of the guide and a long one
+    // on the last row.
+    {
+        QTemporaryDir folder;
+        TKelSerialPortTable table;
+        TPortMap ports(table, folder.filePath(QStringLiteral("serialports.txt")));
+        lookAtWindow(QStringLiteral("setup-ports-typed"), &ports, [&ports] {
+            const std::pair<int, const char *> typed[] = {
+                {3, "/tmp/qd70-master"}, {16, "/tmp/qd70-drive-simulator-0a1b2c/pseudo-terminals/qd70-master"}};
+            for (const auto &[number, path] : typed) {
+                ports.SelectPort(number);
+                ports.Device->setEditText(QString::fromLatin1(path));
+                ASSERT_TRUE(ports.AssignClick());
+            }
+        });
+        EXPECT_EQ(table.DevicePath(16), "/tmp/qd70-drive-simulator-0a1b2c/pseudo-terminals/qd70-master");
     }
     const int n = [] {
         for (const TOverviewRow &row : ParameterOverview->Rows())
