@@ -2,6 +2,7 @@
 
 #include "app/mainform.h"
 #include "app/project.h"
+#include "platform/version.h"
 #include "platform/widgets/link.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -127,34 +131,16 @@ TBackstageView::TBackstageView(QWidget *parent)
     panes->addLayout(right, 1);
     OpenTab->layout()->addWidget(LocationsPane);
 
-    auto *help = new QWidget;
-    auto *helpLayout = new QVBoxLayout(help);
-    for (const QString &caption : {QStringLiteral("Program Help"), QStringLiteral("Check for Update"),
-                                   QStringLiteral("Documentation")}) {
-        auto *button = new QPushButton(caption, help);
-        helpLayout->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this, caption] {
-            hide();
-            if (MainForm == nullptr)
-                return;
-            if (caption == QStringLiteral("Check for Update"))
-                MainForm->CheckForUpdatesClick();
-            else if (caption == QStringLiteral("Program Help"))
-                MainForm->GetHelp(QStringLiteral("contents"));
-            else
-                MainForm->ShowHelpScreen();
-        });
-    }
-    Tabs->addTab(help, QStringLiteral("Help"));
+    buildHelpTab();
     auto *about = new QWidget;
     auto *aboutLayout = new QVBoxLayout(about);
     aboutLayout->addWidget(new QLabel(QStringLiteral("QD70 Link Software"), about));
-    aboutLayout->addWidget(new QLabel(QStringLiteral("Version: 1.9.0.2"), about));
+    aboutLayout->addWidget(new QLabel(QStringLiteral("Version: ") + Program_Version(), about));
     aboutLayout->addWidget(new QLabel(QStringLiteral("All rights reserved."), about));
-    auto *web = new QPushButton(QStringLiteral("Visit us on the web"), about);
-    web->setFlat(true);
-    aboutLayout->addWidget(web);
-    connect(web, &QPushButton::clicked, this, [] {
+    // The maker's web address is the welcome page's link's.
+    auto *web = new TLink(QStringLiteral("Visit us on the web"), about);
+    aboutLayout->addWidget(web, 0, Qt::AlignLeft);
+    connect(web, &TLink::clicked, this, [] {
         if (MainForm != nullptr && MainForm->URL != nullptr)
             MainForm->URL->Click();
     });
@@ -183,6 +169,60 @@ TBackstageView::TBackstageView(QWidget *parent)
     connect(bvgcRecentPaths, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { bvgcRecentPathsItemClick(bvgcRecentPaths->row(item)); });
     connect(btnBrowsePath, &QPushButton::clicked, this, &TBackstageView::btnBrowsePathClick);
+}
+
+void TBackstageView::buildHelpTab()
+{
+    auto *help = new QWidget;
+    auto *grid = new QGridLayout(help);
+    grid->setContentsMargins(24, 16, 24, 16);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(18);
+    // Each help offer: its button, and beside it its link over its explanation.
+    const struct
+    {
+        QString Button, Icon, Link, Explanation;
+        std::function<void()> Run;
+    } offers[] = {
+        {QStringLiteral("Program Help"), QStringLiteral("help-browser"), QStringLiteral("Program Help"),
+         QStringLiteral("How to set up the communication, read, write and compare parameters, and watch a "
+                        "drive in the live windows."),
+         [] { MainForm->GetHelp(QStringLiteral("contents")); }},
+        {QStringLiteral("Documentation"), QStringLiteral("x-office-document"), QStringLiteral("Drive Documentation"),
+         QStringLiteral("The QD70 brochure, the start-up and installation manual and the instruction manual."),
+         [] { MainForm->ShowHelpScreen(); }},
+        {QStringLiteral("Check for Update"), QStringLiteral("system-software-update"), QStringLiteral("Check for Update"),
+         QStringLiteral("Ask the update server whether a newer version of this program is available."),
+         [] { MainForm->CheckForUpdatesClick(); }},
+    };
+    int row = 0;
+    for (const auto &offer : offers) {
+        auto *button = new QPushButton(QIcon::fromTheme(offer.Icon), offer.Button, help);
+        button->setIconSize(QSize(24, 24));
+        auto *link = new TLink(offer.Link, help);
+        QFont larger = link->font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.2);
+        link->setFont(larger);
+        auto *explanation = new QLabel(offer.Explanation, help);
+        explanation->setWordWrap(true);
+        auto *text = new QVBoxLayout;
+        text->setSpacing(2);
+        text->addWidget(link, 0, Qt::AlignLeft);
+        text->addWidget(explanation);
+        grid->addWidget(button, row, 0, Qt::AlignTop);
+        grid->addLayout(text, row, 1);
+        const auto run = [this, command = offer.Run] {
+            hide();
+            if (MainForm != nullptr)
+                command();
+        };
+        connect(button, &QPushButton::clicked, this, run);
+        connect(link, &TLink::clicked, this, run);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row, 1);
+    Tabs->addTab(help, QStringLiteral("Help"));
 }
 
 void TBackstageView::fillLists()

@@ -57,6 +57,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void buildHelpTab();
     void fillLists();
     void runWithFolder(const QString &folder, bool changeFolder);
     bool m_inSave = false;

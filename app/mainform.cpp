@@ -16,6 +16,7 @@
 #include "model/reg.h"
 #include "platform/fatal.h"
 #include "platform/prompt.h"
+#include "platform/version.h"
 #include "platform/widgets/help.h"
 #include "platform/widgets/link.h"
 #include "platform/widgets/ribbon.h"
@@ -53,7 +54,6 @@ namespace {
 
 const QString SeriesName = QStringLiteral("QD70");
 const QString SetupPath = QStringLiteral("SOFTWARE\\KOVA\\QD70\\SETUP");
-const QString ProgramVersion = QStringLiteral("1.9.0.2");
 // The maker's web address shown on the welcome and About pages.
 const QString MakerWebAddress = QStringLiteral("https://www.example.com/qd70");
 
@@ -1007,7 +1007,7 @@ void TMainForm::FormShow()
     REGIST->Open();
     LastSearchText = REGIST->ReadString(QStringLiteral("FHIS"), QStringLiteral("SF"), QString());
     REGIST->WriteString(QStringLiteral("PROGRAM"), QStringLiteral("INSTALLPATH"), ProgramFolder);
-    REGIST->WriteString(QStringLiteral("PROGRAM"), QStringLiteral("VERSION"), ProgramVersion);
+    REGIST->WriteString(QStringLiteral("PROGRAM"), QStringLiteral("VERSION"), Program_Version());
     Prg_L1A = REGIST->ReadBoolean(QStringLiteral("PRG"), QStringLiteral("L1A"), false);
     if (!Prg_L1A) {
         // The newest built-in version; its number is the one drives report (1190).

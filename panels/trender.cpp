@@ -50,11 +50,13 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -137,12 +139,32 @@ void TTrender::handle(Sender *sender, SignalType signal, std::function<void()> h
 
 namespace {
 
-QPushButton *makeButton(const QString &text, const QString &name, QWidget *parent)
+// A button of the command row: as wide as the style makes a button while the
+// window has room, down to the width its caption needs on a narrow screen
+// (the row holds eleven buttons beside its read-outs).
+class TRowButton : public QPushButton
 {
-    auto *b = new QPushButton(text, parent);
+public:
+    using QPushButton::QPushButton;
+
+    QSize minimumSizeHint() const override
+    {
+        const QStyle *s = style();
+        const int margins = 2 * (s->pixelMetric(QStyle::PM_ButtonMargin, nullptr, this) / 2
+                                 + s->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this));
+        const int caption = fontMetrics().size(Qt::TextShowMnemonic, text()).width();
+        return {std::min(caption + margins, sizeHint().width()), sizeHint().height()};
+    }
+};
+
+QPushButton *makeButton(const QString &text, const QString &name, QWidget *parent, bool inCommandRow = false)
+{
+    QPushButton *b = inCommandRow ? new TRowButton(text, parent) : new QPushButton(text, parent);
     b->setObjectName(name);
     // Enter in a field of the window (trigger level, scaling) must not press a button.
     b->setAutoDefault(false);
+    if (inCommandRow)
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return b;
 }
 
@@ -258,18 +280,18 @@ void TTrender::buildTrenderPage()
 
     // Command row
     auto *commands = new QHBoxLayout;
-    START1 = makeButton(QStringLiteral("Trender On"), QStringLiteral("START1"), TrenderPage);
-    STOP1 = makeButton(QStringLiteral("Trender Off"), QStringLiteral("STOP1"), TrenderPage);
-    Recording1 = makeButton(QStringLiteral("Rec.\nOn"), QStringLiteral("Recording1"), TrenderPage);
-    Recording_Off1 = makeButton(QStringLiteral("Rec.\nOff"), QStringLiteral("Recording_Off1"), TrenderPage);
-    SaveB = makeButton(QStringLiteral("&Save"), QStringLiteral("SaveB"), TrenderPage);
-    PlaybackB = makeButton(QStringLiteral("&Playback"), QStringLiteral("PlaybackB"), TrenderPage);
+    START1 = makeButton(QStringLiteral("Trender On"), QStringLiteral("START1"), TrenderPage, true);
+    STOP1 = makeButton(QStringLiteral("Trender Off"), QStringLiteral("STOP1"), TrenderPage, true);
+    Recording1 = makeButton(QStringLiteral("Rec.\nOn"), QStringLiteral("Recording1"), TrenderPage, true);
+    Recording_Off1 = makeButton(QStringLiteral("Rec.\nOff"), QStringLiteral("Recording_Off1"), TrenderPage, true);
+    SaveB = makeButton(QStringLiteral("&Save"), QStringLiteral("SaveB"), TrenderPage, true);
+    PlaybackB = makeButton(QStringLiteral("&Playback"), QStringLiteral("PlaybackB"), TrenderPage, true);
     PlaybackB->setToolTip(QStringLiteral("Open Trend File"));
-    PrintB = makeButton(QStringLiteral("Print"), QStringLiteral("PrintB"), TrenderPage);
-    ClearB = makeButton(QStringLiteral("C&lear"), QStringLiteral("ClearB"), TrenderPage);
-    DemoB = makeButton(QStringLiteral("Demo On/Off"), QStringLiteral("DemoB"), TrenderPage);
-    HelpB = makeButton(QStringLiteral("Get Help!"), QStringLiteral("HelpB"), TrenderPage);
-    CloseB = makeButton(QStringLiteral("Close"), QStringLiteral("CloseB"), TrenderPage);
+    PrintB = makeButton(QStringLiteral("Print"), QStringLiteral("PrintB"), TrenderPage, true);
+    ClearB = makeButton(QStringLiteral("C&lear"), QStringLiteral("ClearB"), TrenderPage, true);
+    DemoB = makeButton(QStringLiteral("Demo On/Off"), QStringLiteral("DemoB"), TrenderPage, true);
+    HelpB = makeButton(QStringLiteral("Get Help!"), QStringLiteral("HelpB"), TrenderPage, true);
+    CloseB = makeButton(QStringLiteral("Close"), QStringLiteral("CloseB"), TrenderPage, true);
     for (QPushButton *b : {START1, STOP1, Recording1, Recording_Off1, SaveB, PlaybackB, PrintB, ClearB, DemoB})
         commands->addWidget(b);
     commands->addStretch(1);

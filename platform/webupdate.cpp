@@ -1,6 +1,7 @@
 #include "platform/webupdate.h"
 
 #include "platform/atomicfile.h"
+#include "platform/version.h"
 
 #include <QAuthenticator>
 #include <QCryptographicHash>
@@ -16,12 +17,6 @@
 #include <QTimer>
 
 #include <memory>
-
-// The build gives the program's version; other builds of this file (the
-// fuzzers) compare against none.
-#ifndef QD70_VERSION
-#define QD70_VERSION "0"
-#endif
 
 namespace {
 
@@ -214,7 +209,7 @@ bool WebUpdate_SameOrigin(const QUrl &a, const QUrl &b)
 TWebUpdate::TWebUpdate(QObject *parent)
     : QObject(parent)
 {
-    ProgramVersion = QVersionNumber::fromString(QStringLiteral(QD70_VERSION));
+    ProgramVersion = QVersionNumber::fromString(Program_Version());
 }
 
 QNetworkAccessManager *TWebUpdate::net()

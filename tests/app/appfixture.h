@@ -2,12 +2,14 @@
 // program options put back after each test.
 #pragma once
 
+#include "app/application.h"
 #include "app/mainform.h"
 #include "model/appstate.h"
 #include "model/drivesize.h"
 #include "platform/registrystore.h"
 #include "support/qstringprint.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -69,6 +71,20 @@ inline QStringList SimulatorWrites(const QString &log)
     }
     return writes;
 }
+
+// While it lives, every window is placed as the program's application object
+// places it when it shows or hides (Application_PlaceWindow).
+class PlacedAsByTheProgram : public QObject
+{
+public:
+    PlacedAsByTheProgram() { qApp->installEventFilter(this); }
+    ~PlacedAsByTheProgram() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        Application_PlaceWindow(watched, event);
+        return false;
+    }
+};
 
 class AppOptionsTest : public ::testing::Test
 {

@@ -16,7 +16,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QScreen>
 #include <QShowEvent>
 #include <QFile>
 #include <QSignalSpy>
@@ -494,36 +496,89 @@ TEST(DialogPlace, ADialogOpensAgainWhereItWasClosed)
     dialog.show();
     dialog.move(170, 110); // where the user leaves it
     QHideEvent hide;
-    Application_KeepDialogPlace(&dialog, &hide);
+    Application_PlaceWindow(&dialog, &hide);
     dialog.hide();
     // Meanwhile the window's place moved a title bar lower (as a window
     // manager does with a window that is shown again at its client place).
     dialog.move(170, 130);
     QShowEvent show;
-    Application_KeepDialogPlace(&dialog, &show);
+    Application_PlaceWindow(&dialog, &show);
     dialog.show();
     EXPECT_EQ(dialog.pos(), QPoint(170, 110));
     // A widget that is no dialog, or no window, is left alone.
     QWidget plain;
     plain.move(10, 10);
-    Application_KeepDialogPlace(&plain, &hide);
+    Application_PlaceWindow(&plain, &hide);
     EXPECT_FALSE(plain.property("qd70FramePlace").isValid());
+}
+
+// A window opens within the screen's available area: no larger than it, but
+// never below its minimum size, and moved onto it.
+TEST(WindowPlace, AWindowIsFittedIntoTheAvailableAreaOfItsScreen)
+{
+    // A laptop screen less its task bar; a frame with a title bar.
+    const QRect laptop(0, 0, 1366, 728);
+    const QSize decoration(8, 31);
+    const struct
+    {
+        const char *Case;
+        QRect Room, Frame;
+        QSize Minimum;
+        QRect Fitted;
+    } cases[] = {
+        {"fits already", laptop, {100, 100, 608, 431}, {300, 200}, {100, 100, 608, 431}},
+        {"wider and higher than the screen", laptop, {0, 0, 1376, 791}, {1100, 634}, {0, 0, 1366, 728}},
+        {"past the right and bottom edges", laptop, {1000, 600, 608, 431}, {300, 200}, {758, 297, 608, 431}},
+        {"above and left of a room under a top panel", {0, 32, 1366, 736}, {-50, -20, 608, 431}, {300, 200},
+         {0, 32, 608, 431}},
+        {"minimum wider than the screen", laptop, {200, 50, 1458, 631}, {1400, 600}, {0, 50, 1408, 631}},
+        {"minimum higher than the screen", laptop, {200, 300, 608, 831}, {300, 800}, {200, 0, 608, 831}},
+        {"on a second screen", {1366, 0, 1920, 1040}, {1300, 100, 408, 331}, {300, 200}, {1366, 100, 408, 331}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        EXPECT_EQ(Application_FitFrame(c.Frame, decoration, c.Minimum, c.Room), c.Fitted);
+    }
+}
+
+// As they show, a dialog and a main window larger than the screen (or off
+// it) are fitted into its available area; one whose minimum size is larger
+// keeps that size, at the screen's edge.
+TEST(WindowPlace, EveryWindowOpensWithinTheScreen)
+{
+    const qd70test::PlacedAsByTheProgram placed;
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog dialog;
+    dialog.setMinimumSize(300, 200);
+    dialog.resize(room.size() + QSize(150, 100));
+    QMainWindow window;
+    window.setMinimumSize(400, 300);
+    window.setGeometry(QRect(room.topLeft() - QPoint(100, 60), room.size() + QSize(10, 10)));
+    for (QWidget *w : std::initializer_list<QWidget *>{&dialog, &window}) {
+        w->show();
+        EXPECT_TRUE(room.contains(w->frameGeometry())) << w->metaObject()->className();
+        EXPECT_GE(w->width(), w->minimumWidth());
+        w->hide();
+    }
+    // Shown again, by the place it was closed at.
+    window.show();
+    EXPECT_TRUE(room.contains(window.frameGeometry()));
+    window.hide();
+
+    QDialog large;
+    large.setMinimumSize(room.width() + 40, 200);
+    large.show();
+    EXPECT_EQ(large.width(), room.width() + 40);
+    EXPECT_EQ(large.frameGeometry().left(), room.left());
+    EXPECT_GE(large.frameGeometry().top(), room.top());
+    EXPECT_LE(large.frameGeometry().bottom(), room.bottom());
 }
 
 // Dialogs with and without an owner, and message boxes, first open centred
 // over the window they were opened from, wherever that window stands.
 TEST(DialogPlace, EveryDialogFirstOpensCentredOverTheWindowItWasOpenedFrom)
 {
-    // As the program's application object does for every event.
-    struct Hook : QObject
-    {
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            Application_KeepDialogPlace(watched, event);
-            return false;
-        }
-    } hook;
-    qApp->installEventFilter(&hook);
+    const qd70test::PlacedAsByTheProgram placed;
     QWidget owner;
     owner.setGeometry(20, 30, 400, 300);
     owner.show();
@@ -540,7 +595,6 @@ TEST(DialogPlace, EveryDialogFirstOpensCentredOverTheWindowItWasOpenedFrom)
         EXPECT_LE(offset.manhattanLength(), 6) << qPrintable(dialog->windowTitle()) << " " << offset.x() << "," << offset.y();
         dialog->hide();
     }
-    qApp->removeEventFilter(&hook);
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 #include "model/drivemodel.h"
 #include "model/prmrules.h"
 #include "model/valueaccess.h"
+#include "platform/version.h"
+#include "platform/widgets/desktopopen.h"
+#include "platform/widgets/link.h"
 #include "platform/widgets/ribbon.h"
 #include "support/drivesim_launcher.h"
 #include "support/modbuspeer.h"
@@ -26,6 +29,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -466,6 +471,101 @@ TEST_F(WindowCommands, AboutShowsTheBackstageAboutTab)
     EXPECT_TRUE(BackstageView->isVisible());
     EXPECT_EQ(BackstageView->Tabs->tabText(BackstageView->Tabs->currentIndex()), "About");
     Backstage_Hide();
+}
+
+// The "Help" tab: each help the program offers as a button, with its link and
+// the link's explanation beside it; button and link do the same and leave
+// the backstage. The About tab shows the program's version.
+TEST_F(WindowCommands, BackstageHelpTabOffersEachHelpByButtonAndLinkBesideIt)
+{
+    form->resize(1184, 712);
+    form->RunCommand(QStringLiteral("AboutClick"));
+    ASSERT_NE(BackstageView, nullptr);
+    QStringList aboutTexts;
+    for (const QLabel *label : BackstageView->Tabs->currentWidget()->findChildren<QLabel *>())
+        aboutTexts << label->text();
+    EXPECT_TRUE(aboutTexts.contains(QStringLiteral("Version: ") + Program_Version())) << qPrintable(aboutTexts.join(u'|'));
+    // Its web link opens the maker's web address.
+    TLink *web = nullptr;
+    for (TLink *link : BackstageView->Tabs->currentWidget()->findChildren<TLink *>())
+        if (link->text() == QLatin1String("Visit us on the web"))
+            web = link;
+    ASSERT_NE(web, nullptr);
+    QList<QUrl> opened;
+    const TDesktopOpener savedOpener = DesktopOpener();
+    DesktopOpener() = [&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    web->Click();
+    DesktopOpener() = savedOpener;
+    ASSERT_FALSE(form->URL->URL().isEmpty());
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromUserInput(form->URL->URL())});
+
+    QWidget *tab = nullptr;
+    for (int i = 0; i < BackstageView->Tabs->count(); ++i)
+        if (BackstageView->Tabs->tabText(i) == QLatin1String("Help"))
+            tab = BackstageView->Tabs->widget(i);
+    ASSERT_NE(tab, nullptr);
+    BackstageView->Tabs->setCurrentWidget(tab);
+    QApplication::processEvents();
+    const auto named = [tab]<typename T>(const char *text) -> T * {
+        for (T *w : tab->findChildren<T *>())
+            if (w->text() == QLatin1String(text))
+                return w;
+        return nullptr;
+    };
+
+    int updateDialogs = 0;
+    MainForm_Hooks().ShowUpdateDialog = [&updateDialogs] { ++updateDialogs; };
+    const struct
+    {
+        const char *Button, *Link;
+        std::function<bool()> Done;
+    } offers[] = {
+        {"Program Help", "Program Help",
+         [this] { return prompt.Texts().join(u' ').contains(QStringLiteral("The help file is not installed.")); }},
+        {"Documentation", "Drive Documentation", [this] { return form->MainPageControl->currentIndex() == 2; }},
+        {"Check for Update", "Check for Update", [&updateDialogs] { return updateDialogs == 1; }},
+    };
+    int previousBottom = -1;
+    for (const auto &offer : offers) {
+        SCOPED_TRACE(offer.Link);
+        QPushButton *button = named.operator()<QPushButton>(offer.Button);
+        TLink *link = named.operator()<TLink>(offer.Link);
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(link, nullptr);
+        // Beside its button: to its right, on the button's row, with its
+        // explanation right under it; each row under the one before.
+        const QRect at = button->geometry();
+        EXPECT_GT(link->x(), at.right());
+        EXPECT_LT(link->y(), at.bottom());
+        EXPECT_GT(at.top(), previousBottom);
+        const QLabel *explanation = nullptr;
+        for (const QLabel *label : tab->findChildren<QLabel *>())
+            if (label != link && label->x() == link->x() && label->y() > link->y()
+                && (explanation == nullptr || label->y() < explanation->y()))
+                explanation = label;
+        ASSERT_NE(explanation, nullptr);
+        EXPECT_FALSE(explanation->text().isEmpty());
+        EXPECT_LT(explanation->y() - link->geometry().bottom(), link->height());
+        previousBottom = std::max(at.bottom(), explanation->geometry().bottom());
+
+        for (const bool byLink : {false, true}) {
+            SCOPED_TRACE(byLink ? "link" : "button");
+            prompt.Clear();
+            updateDialogs = 0;
+            form->ShowWelcomeScreen();
+            Backstage_Show();
+            BackstageView->Tabs->setCurrentWidget(tab);
+            if (byLink)
+                link->Click();
+            else
+                button->click();
+            EXPECT_TRUE(offer.Done());
+            EXPECT_FALSE(BackstageView->isVisible());
+        }
+    }
 }
 
 TEST(GoNetworkEntries, TokensAndAddress)

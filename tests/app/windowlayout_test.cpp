@@ -1,7 +1,8 @@
-// Every window of the program as a user opens it: nothing cut (a caption
-// narrower than its text, a widget past its window's edge, a list or its
-// popup narrower than its entries, a column narrower than its cells),
-// measured without pixels. With QD70_SHOTS set to a folder (scripts/shots
+// Every window of the program as a user opens it: within the screen's
+// available area (the tests' screen is a common laptop's, 1366 x 768), and
+// nothing cut (a caption narrower than its text, a widget past its window's
+// edge, a list or its popup narrower than its entries, a column narrower than
+// its cells), measured without pixels. With QD70_SHOTS set to a folder (scripts/shots
 // runs it so under Xvfb) the same walk saves a picture of each view there.
 #include "app/backstage.h"
 #include "app/mainform.h"
@@ -28,8 +29,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -51,6 +54,7 @@ protected:
         TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, update, "UpdateNotification", "0");
         TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser, update, "FirstTimeStartID", "CO49UQSX");
         qd70test::resetMainWindowState();
+        placed = std::make_unique<qd70test::PlacedAsByTheProgram>();
         windows = std::make_unique<TProgramWindows>(QStringList{QCoreApplication::applicationFilePath()},
                                                     TRestOfWindows::Now);
         windows->Show();
@@ -59,6 +63,7 @@ protected:
     void TearDown() override
     {
         windows.reset();
+        placed.reset();
         AppOptionsTest::TearDown();
     }
 
@@ -93,12 +98,29 @@ protected:
         }
     }
 
+    // As it opened: its frame within the available area of its screen, the
+    // window no smaller than its minimum size.
+    static void expectOnScreen(const QString &name, const QWidget *window)
+    {
+        const QRect room = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(room.contains(frame)) << qPrintable(name) << ": the frame " << qPrintable(rectText(frame))
+                                          << " is not within the screen's " << qPrintable(rectText(room));
+        EXPECT_GE(window->width(), window->minimumWidth()) << qPrintable(name);
+        EXPECT_GE(window->height(), window->minimumHeight()) << qPrintable(name);
+    }
+    static QString rectText(const QRect &r)
+    {
+        return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    }
+
     // Shows a window as its command does (without waiting for it to close),
     // looks at each page of its tabs, and hides it again.
     void lookAtWindow(const QString &name, QWidget *view, const std::function<void()> &prepare = {})
     {
         ASSERT_NE(view, nullptr) << qPrintable(name);
         view->show();
+        expectOnScreen(name, view);
         if (prepare)
             prepare();
         look(name, view);
@@ -118,12 +140,14 @@ protected:
     }
 
     qd70test::ScriptedPrompt prompt;
+    std::unique_ptr<qd70test::PlacedAsByTheProgram> placed;
     std::unique_ptr<TProgramWindows> windows;
     QStringList Looked;
 };
 
 TEST_F(WindowLayout, NothingIsCutInAnyWindow)
 {
+    expectOnScreen(QStringLiteral("main window"), &form());
     // The main window at its first size: each tab of the ribbon over each page.
     form().resize(1184, 712);
     for (const char *tab : {"HOME", "EDIT", "STARTUP AND DIAGNOSTICS", "HELP"}) {
@@ -142,6 +166,13 @@ TEST_F(WindowLayout, NothingIsCutInAnyWindow)
     form().resize(1184, 712);
     Backstage_Show();
     look(QStringLiteral("backstage"), &form());
+    // Its other tabs but "Save", which saves at once.
+    for (const char *tab : {"Save As", "Help", "About"})
+        for (int i = 0; i < BackstageView->Tabs->count(); ++i)
+            if (BackstageView->Tabs->tabText(i) == QLatin1String(tab)) {
+                BackstageView->Tabs->setCurrentIndex(i);
+                look(QStringLiteral("backstage-") + QString::fromLatin1(tab).remove(QLatin1Char(' ')).toLower(), &form());
+            }
     Backstage_Hide();
     form().ShowWelcomeScreen();
 
@@ -201,6 +232,24 @@ TEST_F(WindowLayout, NothingIsCutInAnyWindow)
     for (const auto &[name, make] : made) {
         const std::unique_ptr<QWidget> shown = make();
         lookAtWindow(QString::fromLatin1(name), shown.get());
+    }
+    // "Serial Ports" with device paths typed in and assigned, as for the drive
+    // simulator's pseudo-terminal: the short one of the guide and a long one
+    // on the last row.
+    {
+        QTemporaryDir folder;
+        TKelSerialPortTable table;
+        TPortMap ports(table, folder.filePath(QStringLiteral("serialports.txt")));
+        lookAtWindow(QStringLiteral("setup-ports-typed"), &ports, [&ports] {
+            const std::pair<int, const char *> typed[] = {
+                {3, "/tmp/qd70-master"}, {16, "/tmp/qd70-drive-simulator-0a1b2c/pseudo-terminals/qd70-master"}};
+            for (const auto &[number, path] : typed) {
+                ports.SelectPort(number);
+                ports.Device->setEditText(QString::fromLatin1(path));
+                ASSERT_TRUE(ports.AssignClick());
+            }
+        });
+        EXPECT_EQ(table.DevicePath(16), "/tmp/qd70-drive-simulator-0a1b2c/pseudo-terminals/qd70-master");
     }
     const int n = [] {
         for (const TOverviewRow &row : ParameterOverview->Rows())

@@ -5,8 +5,11 @@
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Windows are tested offscreen, on the screen of a common field laptop
+    // (1366 x 768), which every window has to fit.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QD70_SOURCE_DIR "/tests/support/laptopscreen.json");
     qd70test::isolateUserFolders();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
