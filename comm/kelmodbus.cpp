@@ -8,7 +8,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -130,6 +132,47 @@ void TKelModbus_Settings::SetSerialStopBitsText(const QString &text)
     setFromWords(text, words, SerialStopBits);
 }
 
+// ---- Line recovery ------------------------------------------------------------
+
+int KelModbus_QuietIntervalMs(const TKelModbus_Settings &settings)
+{
+    constexpr double QuietCharacters = 4;
+    constexpr int AdapterLatencyMs = 20;
+    double stopBits = 1;
+    if (settings.SerialStopBits == msbOneAndOneHalf)
+        stopBits = 1.5;
+    else if (settings.SerialStopBits == msbTwo)
+        stopBits = 2;
+    // Start bit, data bits, parity bit and stop bits of one character.
+    const double bits = 1 + (settings.Medium == kmmModbusAscii ? 7 : 8) + (settings.SerialParity == mspNone ? 0 : 1)
+                        + stopBits;
+    const double baud = settings.SerialBaud > 0 ? settings.SerialBaud : 9600;
+    const int characters = int(std::ceil(QuietCharacters * bits * 1000 / baud));
+    return std::min<int>(std::max(characters, AdapterLatencyMs), settings.Timeout.Response);
+}
+
+bool KelModbus_LeavesLineUnsettled(TKelModbus_CheckResponseError result)
+{
+    switch (result) {
+    case kmeReceiveResponse_Transient:
+    case kmeAscii_Lrc_Fatal:
+    case kmeData_Fatal:
+    case kmeDecodeAsciiAdu_Fatal:
+    case kmeExceptionCode_Fatal:
+    case kmeFunctionCode_Fatal:
+    case kmeRtu_Crc_Fatal:
+    case kmeRtu_SlaveAddress_Fatal:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KelModbus_SettlesLineAfterFailures(TKelModbus_Medium medium)
+{
+    return KelModbus_IsSerialMedium(medium) || medium == kmmTcpIp;
+}
+
 // ---- Master -------------------------------------------------------------------
 
 TKelModbus::TKelModbus() = default;
@@ -157,6 +200,7 @@ bool TKelModbus::Open(const TKelModbus_Settings &settings)
     if (!Close())
         return false;
     m_kmsSettings = settings;
+    m_blnLineUnsettled = false; // a new channel starts with nothing on the way
     QString reason;
     if (KelModbus_IsSerialMedium(settings.Medium)) {
         TKelSerialPortSettings line;
@@ -317,6 +361,7 @@ TKelModbus_CheckResponseError TKelModbus::HandleRequest(std::uint8_t deviceAddre
         result = kmeEncodeAsciiAdu_Fatal;
         IsRequestDone(result, attempt, requestSettings);
     } else {
+        bool unsettled = false;
         do {
             bool cancelled = false;
             if (!SendRequest(frame, requestSettings, cancelled))
@@ -325,7 +370,15 @@ TKelModbus_CheckResponseError TKelModbus::HandleRequest(std::uint8_t deviceAddre
                 result = kmeMedium_Fatal;
             else
                 result = ReceiveAndCheckResponse(frame, dataLength, requestSettings, data);
+            if (KelModbus_LeavesLineUnsettled(result) && KelModbus_SettlesLineAfterFailures(m_kmsSettings.Medium)) {
+                unsettled = true;
+                m_blnLineUnsettled = true;
+            }
         } while (!IsRequestDone(result, attempt, requestSettings));
+        // A later attempt may have been answered while the answer to an
+        // earlier one is still on its way: the next request waits for quiet too.
+        if (unsettled)
+            m_blnLineUnsettled = true;
     }
     if (result != kmeNone)
         data.clear();
@@ -350,6 +403,8 @@ bool TKelModbus::SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings
     cancelled = false;
     if (!m_blnOpen)
         return false;
+    // The caller's abort flag, set during a wait, ends the request unsent.
+    const auto aborted = [&] { return cancelled = IsCancelled(requestSettings); };
     // With no delay between requests the windows still get their messages,
     // though not on every request of a transfer: a pass of the event loop
     // would cost more than the exchange itself on a fast link.
@@ -357,12 +412,13 @@ bool TKelModbus::SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings
         KelShared_WaitMs(m_kmsSettings.Delay.BetweenCommands, requestSettings ? requestSettings->Cancel : nullptr);
     else
         KelShared_RunMessagesWhenDue();
-    if (IsCancelled(requestSettings)) {
-        cancelled = true;
+    if (aborted())
         return false;
-    }
     if (KelModbus_IsSerialMedium(m_kmsSettings.Medium)) {
         if (!m_nrcSerial)
+            return false;
+        SettleLine(requestSettings);
+        if (aborted())
             return false;
         m_nrcSerial->PurgeInput();
         if (!m_nrcSerial->Send(frame))
@@ -375,6 +431,11 @@ bool TKelModbus::SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings
         // asked for, is made anew first.
         if (!m_itcTcp->IsIdle() && !m_itcTcp->Connect())
             return false;
+        // Behind a gateway the drive's line outlives the connection: a late
+        // answer comes on the new one.
+        SettleLine(requestSettings);
+        if (aborted())
+            return false;
         if (!m_itcTcp->Write(frame)) {
             m_itcTcp->Disconnect(); // the next attempt connects again
             return false;
@@ -384,6 +445,35 @@ bool TKelModbus::SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings
     }
     DoSend(frame);
     return true;
+}
+
+void TKelModbus::SettleLine(PKelModbus_RequestSettings requestSettings)
+{
+    if (!m_blnLineUnsettled)
+        return;
+    m_blnLineUnsettled = false;
+    // Drops what has come, then waits for more until none has come for the
+    // quiet interval; never longer than the response time-out in all.
+    const auto drop = [this] {
+        if (m_nrcSerial)
+            m_nrcSerial->PurgeInput();
+        else if (m_itcTcp)
+            m_itcTcp->ClearInput();
+    };
+    const auto arrives = [this](int ms) {
+        if (m_nrcSerial)
+            return m_nrcSerial->WaitForBytes(1, ms, KelShared_RunMessagesWhenDue) > 0;
+        return m_itcTcp && m_itcTcp->WaitForData(ms);
+    };
+    const int quiet = KelModbus_QuietIntervalMs(m_kmsSettings);
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        drop();
+        const qint64 left = m_kmsSettings.Timeout.Response - timer.elapsed();
+        if (left <= 0 || IsCancelled(requestSettings) || !arrives(int(std::min<qint64>(quiet, left))))
+            break;
+    }
 }
 
 bool TKelModbus::ReceiveResponse(int requestLength, int expectedLength, TKelBuffer &reply)

@@ -246,6 +246,24 @@ bool KelModbus_DecodeRegisterData(const TKelBuffer &data, std::span<std::uint16_
 TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
                                                       int dataLength, const TKelBuffer &reply, TKelBuffer &data);
 
+// ---- Line recovery ------------------------------------------------------------
+// RTU frames carry nothing that ties a reply to its request. After an attempt
+// that timed out, or whose reply failed its checks, the slave may still be
+// sending (the rest of a garbled reply, or a late answer), and whatever comes
+// would be taken as the answer to the next request. Before that goes out the
+// master waits until the line has been quiet for this long (bounded by the
+// response time-out) and drops what came: a few character times at the
+// line's speed, and at least the time in which USB serial adapters pass
+// received bytes on.
+int KelModbus_QuietIntervalMs(const TKelModbus_Settings &settings);
+// Whether an attempt with this result may leave bytes on the way: a time-out,
+// or a reply that failed its checks (not a proper exception reply).
+bool KelModbus_LeavesLineUnsettled(TKelModbus_CheckResponseError result);
+// Whether the medium needs that wait: RTU and ASCII on a serial line, and RTU
+// frames over TCP, which is how a transparent gateway carries a serial line.
+// Modbus TCP matches each reply to its request by the transaction identifier.
+bool KelModbus_SettlesLineAfterFailures(TKelModbus_Medium medium);
+
 // ---- The master ---------------------------------------------------------------
 class TKelModbus
 {
@@ -307,6 +325,9 @@ public:
 
 private:
     bool SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings requestSettings, bool &cancelled);
+    // Waits until the line has been quiet, dropping what comes, when an
+    // earlier attempt left it unsettled.
+    void SettleLine(PKelModbus_RequestSettings requestSettings);
     bool ReceiveResponse(int requestLength, int expectedLength, TKelBuffer &reply);
     bool IsRequestDone(TKelModbus_CheckResponseError result, int &attempt,
                        PKelModbus_RequestSettings requestSettings);
@@ -328,6 +349,7 @@ private:
 
     bool m_blnClosePending = false;
     bool m_blnOpen = false;
+    bool m_blnLineUnsettled = false; // a failed attempt may have left bytes on the way
     TKelModbus_Settings m_kmsSettings;
     std::atomic<int> m_intBusy{0};
     std::unique_ptr<TKelTcpClient> m_itcTcp;

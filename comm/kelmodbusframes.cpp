@@ -73,11 +73,22 @@ std::uint8_t lrcOf(const TKelBuffer &buffer, int count)
     return count > 0 ? KelShared_Lrc(buffer, 1, count) : std::uint8_t(0);
 }
 
-// The dataLength bytes after position as reply data.
-TKelModbus_CheckResponseError takeData(const TKelBuffer &reply, int position, int dataLength, TKelBuffer &data)
+// Replies to the reads (functions 01 to 04) begin their data with a byte count.
+bool startsWithByteCount(std::uint8_t functionCode)
+{
+    return functionCode >= 0x01 && functionCode <= 0x04;
+}
+
+// The dataLength bytes after position as reply data. A reply to a read must
+// count as many data bytes as were asked for: one that passed its check field
+// with another count (a reply meant for another request) is no answer.
+TKelModbus_CheckResponseError takeData(const TKelBuffer &reply, int position, int dataLength, TKelBuffer &data,
+                                       bool byteCounted = false)
 {
     const int following = int(reply.size()) - (position - 1);
     if (following < dataLength)
+        return kmeData_Fatal;
+    if (byteCounted && (dataLength < 1 || std::uint8_t(reply.at(position - 1)) != dataLength - 1))
         return kmeData_Fatal;
     data = QByteArray(reply.constData() + position - 1, dataLength); // a copy of its own, never a view
     return kmeNone;
@@ -147,7 +158,7 @@ TKelModbus_CheckResponseError checkPdu(const TKelBuffer &request, int requestPos
     if (!KelShared_ReadByte(reply, replyPosition, replyCode))
         return kmeData_Fatal;
     if (replyCode == requestCode)
-        return takeData(reply, replyPosition, dataLength, data);
+        return takeData(reply, replyPosition, dataLength, data, startsWithByteCount(requestCode));
     if (replyCode != (requestCode | 0x80))
         return kmeFunctionCode_Fatal;
     std::uint8_t exceptionCode = 0;

@@ -578,9 +578,13 @@ bool receiveSelection(const TDriveItemList &table, const std::vector<std::uint16
             return false;
         }
         const auto item = [&](int k) { return items[static_cast<std::size_t>(block.First + k)]; };
-        // A register that cannot be read keeps the word of the given column.
+        // A register that cannot be read keeps the word of the working column,
+        // never what the drive column held before (a word of another drive,
+        // or of an earlier read): it is stored with the rest of the block, so
+        // that taking the values over and writing them back changes nothing.
+        const int working = Prm_ResolveColumn(column);
         for (int k = 0; k < block.Count; ++k)
-            words[static_cast<std::size_t>(k)] = Prm_GetRegisterValue(table, item(k), column);
+            words[static_cast<std::size_t>(k)] = Prm_GetRegisterValue(table, item(k), working);
         bool ignored = false;
         const bool ok = SerialSetup
             && SerialSetup->ReadHoldingRegisters(static_cast<std::uint8_t>(DriveAddress), block.Register,
@@ -604,7 +608,8 @@ bool receiveSelection(const TDriveItemList &table, const std::vector<std::uint16
                 TransferCancel = true;
                 return false;
             }
-            continue; // its items keep their drive values
+            // A register read on its own that the drive would not give: it
+            // keeps its working value like a register of a longer block.
         }
         markDone(items, block);
         for (int k = 0; k < block.Count; ++k) {

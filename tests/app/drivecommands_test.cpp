@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -399,6 +400,92 @@ TEST_F(DriveCommands, CompareFileTakesTheFileOverAndReadsTheDrive)
     EXPECT_EQ(ViewMode, 2);
     EXPECT_EQ(BusyCounter, 0);
     expectColumnHoldsTheDrive(COL_DRIVE, sim.port());
+}
+
+// A value of the item other than its working one, that it takes without a
+// warning: another list entry offered in the control mode, or its maximum.
+Currency otherValidValue(int n)
+{
+    const PRM_REC &rec = *ParameterList[static_cast<std::size_t>(n)];
+    if (rec.EDIT_TYPE != 1)
+        return Prm_GetMaximum(ParameterList, n, ControlMode);
+    for (int k = 0; k < rec.ValueSTR.TOTAL; ++k) {
+        const Currency value = Currency(rec.ValueSTR.TRVALUE[static_cast<std::size_t>(k)]) * CURRENCY_ONE;
+        if (value != rec.Value_Index[ControlMode] && rec.ValueSTR.ENABLE_A[static_cast<std::size_t>(k)][ControlMode])
+            return value;
+    }
+    return rec.Value_Index[ControlMode];
+}
+
+// The drive will not give one parameter (it answers exception 02 for it).
+// Read from Drive leaves the parameter at the project's value in both
+// columns, whatever the drive column held before, and warns about nothing it
+// never read; Write to Drive then sends that same value back.
+TEST_F(DriveCommands, ParameterTheDriveWillNotGiveKeepsItsWorkingValue)
+{
+    constexpr std::uint16_t OldWord = 48879;
+    const std::vector<std::uint16_t> items = receiveItems();
+    const std::vector<TTransferBlock> blocks = Transmit_PlanBlocks(ParameterList, items);
+    const auto changeable = [](int n) {
+        return otherValidValue(n) != ParameterList[std::size_t(n)]->Value_Index[ControlMode];
+    };
+    // A list parameter in the middle of a block, and a parameter in a block of its own.
+    int inBlock = 0;
+    int alone = 0;
+    for (const TTransferBlock &b : blocks) {
+        for (int k = 1; k + 1 < b.Count && inBlock == 0; ++k) {
+            const int n = items[std::size_t(b.First + k)];
+            if (ParameterList[std::size_t(n)]->EDIT_TYPE == 1 && changeable(n))
+                inBlock = n;
+        }
+        if (b.Count == 1 && alone == 0 && changeable(items[std::size_t(b.First)]))
+            alone = items[std::size_t(b.First)];
+    }
+    ASSERT_GT(inBlock, 0);
+    ASSERT_GT(alone, 0);
+    // Registers written and the words they were given, from the frames sent.
+    std::map<int, std::vector<int>> written;
+    setup->Modbus().m_evtSend = [&](const TKelBuffer &frame) {
+        // Modbus TCP: function at byte 7, first register at 8 and 9, count at 10 and 11, words
+        // from 13 on.
+        const auto at = [&](int i) { return int(std::uint8_t(frame[i])); };
+        if (frame.size() < 13 || at(7) != 16)
+            return;
+        for (int k = 0; k < at(10) * 256 + at(11) && 14 + 2 * k < frame.size(); ++k)
+            written[at(8) * 256 + at(9) + k].push_back(at(13 + 2 * k) * 256 + at(14 + 2 * k));
+    };
+    for (const int n : {inBlock, alone}) {
+        SCOPED_TRACE(n == inBlock ? "a list parameter inside a block" : "a parameter read on its own");
+        const int reg = ParameterList[std::size_t(n)]->PRMADDR;
+        qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp,
+                                     {"--model", "1102", "--version", "0", "--exception",
+                                      QStringLiteral("2:%1").arg(reg)});
+        ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+        qd70test::PointSettingsAt(sim.port());
+        Prm_SetColumnValue(ParameterList, n, ControlMode, false, otherValidValue(n));
+        const int working = Prm_GetRegisterValue(ParameterList, n, ControlMode);
+        Prm_SetFromRegister(ParameterList, n, COL_DRIVE, OldWord); // another drive's, or an earlier read's
+        ValuesChanged = false;
+        prompt.Clear();
+
+        form->RunCommand(QStringLiteral("ReadFromDriveClick"));
+
+        ASSERT_TRUE(Online);
+        EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, ControlMode), working);
+        EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE), working);
+        EXPECT_FALSE(prompt.Texts().join(u'|').contains(QString::number(OldWord)))
+            << qPrintable(prompt.Texts().join('|'));
+
+        written.clear();
+        prompt.Clear();
+        prompt.Queue({TPromptAnswer::Yes});
+        form->RunCommand(QStringLiteral("WriteToDriveClick"));
+        // Sent once with its block, and again on its own when the drive refuses the block.
+        ASSERT_FALSE(written[reg].empty());
+        for (int word : written[reg])
+            EXPECT_EQ(word, working) << qPrintable(prompt.Texts().join('|'));
+        setup->Close_Communications();
+    }
 }
 
 TEST(DriveCommandVersions, WriteAndCompareDecisions)

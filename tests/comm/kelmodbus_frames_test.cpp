@@ -200,6 +200,11 @@ std::vector<CheckCase> checkCases()
         {"RtuAddressOnly", kmmModbusRtu, {}, rtu("01"), kmeData_Fatal},
         {"RtuCheckFieldOnly", kmmModbusRtu, {}, hex("ffff"), kmeRtu_SlaveAddress_Fatal},
         {"RtuOtherFunction", kmmModbusRtu, {}, rtu("010404000a000b"), kmeFunctionCode_Fatal},
+        // A sound frame whose byte count is not what was asked for (the reply
+        // to another read) fails like a bad check field.
+        {"RtuByteCountLow", kmmModbusRtu, {}, rtu("010302000a000b"), kmeData_Fatal},
+        {"RtuByteCountHigh", kmmModbusRtu, {}, rtu("010306000a000b"), kmeData_Fatal},
+        {"RtuReplyToALongerRead", kmmModbusRtu, {}, rtu("010306000a000b000c"), kmeData_Fatal},
         {"RtuExceptionWithoutCode", kmmModbusRtu, {}, rtu("0183"), kmeExceptionCode_Fatal},
         rtuException("RtuException1", "01", kmeIllegalFunction_Fatal),
         rtuException("RtuException2", "02", kmeIllegalDataAddress_Fatal),
@@ -223,6 +228,7 @@ std::vector<CheckCase> checkCases()
         {"TcpIpShortByTwo", kmmTcpIp, {}, rtu("010304000a"), kmeData_Fatal},
         {"TcpIpOtherDevice", kmmTcpIp, {}, rtu("070304000a000b"), kmeRtu_SlaveAddress_Fatal},
         {"TcpIpException", kmmTcpIp, {}, rtu("018302"), kmeIllegalDataAddress_Fatal},
+        {"TcpIpReplyToALongerRead", kmmTcpIp, {}, rtu("010306000a000b000c"), kmeData_Fatal},
         // ASCII
         {"AsciiGood", kmmModbusAscii, {}, seal(kmmModbusAscii, hex("010304000a000b")), kmeNone, goodData},
         {"AsciiLowerCase", kmmModbusAscii, {}, seal(kmmModbusAscii, hex("010304000a000b")).toLower(), kmeNone,
@@ -236,6 +242,8 @@ std::vector<CheckCase> checkCases()
         {"AsciiOtherDevice", kmmModbusAscii, {}, seal(kmmModbusAscii, hex("020304000a000b")),
          kmeRtu_SlaveAddress_Fatal},
         {"AsciiException", kmmModbusAscii, {}, seal(kmmModbusAscii, hex("018303")), kmeIllegalDataValue_Fatal},
+        {"AsciiReplyToALongerRead", kmmModbusAscii, {}, seal(kmmModbusAscii, hex("010306000a000b000c")),
+         kmeData_Fatal},
         // Modbus TCP (transaction identifier 5)
         {"TcpGood", kmmModbusTcp, {}, hex("0005000000070103") + goodData, kmeNone, goodData},
         {"TcpOtherTransaction", kmmModbusTcp, {}, hex("0006000000070103") + goodData,
@@ -246,6 +254,7 @@ std::vector<CheckCase> checkCases()
         {"TcpNoLength", kmmModbusTcp, {}, hex("00050000"), kmeTcp_Length_Fatal},
         {"TcpOtherUnit", kmmModbusTcp, {}, hex("0005000000070203") + goodData, kmeTcp_UnitIdentifier_Fatal},
         {"TcpShortData", kmmModbusTcp, {}, hex("00050000000701030400"), kmeData_Fatal},
+        {"TcpByteCountHigh", kmmModbusTcp, {}, hex("000500000007010306000a000b"), kmeData_Fatal},
         {"TcpException", kmmModbusTcp, {}, hex("000500000003018302"), kmeIllegalDataAddress_Fatal},
         {"TcpExceptionBusy", kmmModbusTcp, {}, hex("000500000003018306"), kmeSlaveDeviceBusy_Transient},
         {"TcpOtherFunction", kmmModbusTcp, {}, hex("0005000000070110") + goodData, kmeFunctionCode_Fatal},
@@ -284,6 +293,40 @@ TEST(KelModbusFrames, TcpReplyCompleteness)
         EXPECT_EQ(KelModbus_IsTcpReplyComplete(c.context, c.reply, 15 - (c.context.Medium == kmmTcpIp ? 6 : 0)),
                   c.complete)
             << c.reply.toHex().constData();
+}
+
+// How long the line must stay quiet after a failed attempt: four character
+// times at the line's speed, no less than an adapter's latency, and never
+// longer than the reply time-out.
+TEST(KelModbusSettings, QuietIntervalAfterAFailure)
+{
+    struct Case
+    {
+        TKelModbus_Medium medium;
+        std::uint32_t baud;
+        TKelModbus_SerialParity parity;
+        TKelModbus_SerialStopBits stopBits;
+        std::uint16_t response;
+        int quietMs;
+    };
+    const Case cases[] = {
+        {kmmModbusRtu, 9600, mspNone, msbOne, 300, 20},     // 4.2 ms: the adapter's latency
+        {kmmModbusRtu, 115200, mspEven, msbTwo, 300, 20},
+        {kmmModbusRtu, 1200, mspEven, msbTwo, 300, 40},     // 4 x 12 bits
+        {kmmModbusRtu, 1200, mspNone, msbOneAndOneHalf, 300, 35}, // 4 x 10.5 bits
+        {kmmModbusAscii, 300, mspNone, msbOne, 1000, 120},  // 4 x 9 bits
+        {kmmModbusRtu, 300, mspNone, msbOne, 100, 100},     // held at the reply time-out
+        {kmmTcpIp, 9600, mspNone, msbOne, 10, 10},
+    };
+    for (const Case &c : cases) {
+        TKelModbus_Settings settings;
+        settings.Medium = c.medium;
+        settings.SerialBaud = c.baud;
+        settings.SerialParity = c.parity;
+        settings.SerialStopBits = c.stopBits;
+        settings.Timeout.Response = c.response;
+        EXPECT_EQ(KelModbus_QuietIntervalMs(settings), c.quietMs) << c.baud << " baud, reply time-out " << c.response;
+    }
 }
 
 TEST(KelModbusSettings, DefaultsAndTextSetters)

@@ -79,7 +79,7 @@ std::unique_ptr<LibmodbusServer> LibmodbusServer::StartRtuOverTcp(int slave)
 }
 
 std::unique_ptr<LibmodbusServer> LibmodbusServer::StartRtu(const QString &device, int slave, char parity,
-                                                           int dataBits, int stopBits)
+                                                           int dataBits, int stopBits, int registers)
 {
     std::unique_ptr<LibmodbusServer> server(new LibmodbusServer);
     server->m_ctx = modbus_new_rtu(device.toLocal8Bit().constData(), 9600, parity, dataBits, stopBits);
@@ -91,7 +91,7 @@ std::unique_ptr<LibmodbusServer> LibmodbusServer::StartRtu(const QString &device
         server->m_ctx = nullptr;
         return nullptr;
     }
-    server->m_mapping = modbus_mapping_new(16, 0, RegisterCount, 0);
+    server->m_mapping = modbus_mapping_new(16, 0, registers, 0);
     server->m_thread = std::thread([s = server.get()] { s->runRtu(); });
     return server;
 }
@@ -323,6 +323,176 @@ QByteArray ScriptedTcpPeer::Exchange(std::uint16_t port, const QByteArray &reque
     }
     ::close(s);
     return reply;
+}
+
+// ---- RTU relay ----------------------------------------------------------------------
+
+namespace {
+
+// Waits up to ms for input; true when there is some (or the other end went).
+bool readableWithin(int fd, int ms)
+{
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, ms) > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+// Bytes of the whole RTU request at the front, 0 while it is incomplete.
+int rtuRequestLength(const QByteArray &bytes)
+{
+    if (bytes.size() < 7)
+        return 0;
+    const int length = std::uint8_t(bytes[1]) == 0x10 ? 9 + std::uint8_t(bytes[6]) : 8;
+    return bytes.size() >= length ? length : 0;
+}
+
+// Bytes of the whole RTU reply at the front, 0 while it is incomplete.
+int rtuReplyLength(const QByteArray &bytes)
+{
+    if (bytes.size() < 3)
+        return 0;
+    const std::uint8_t function = std::uint8_t(bytes[1]);
+    const int length = (function & 0x80) ? 5 : (function == 0x03 || function == 0x04) ? 5 + std::uint8_t(bytes[2]) : 8;
+    return bytes.size() >= length ? length : 0;
+}
+
+} // namespace
+
+RtuRelay::RtuRelay(const QString &slaveLine, int lateRead, int lateMs, Fault fault)
+    : m_lateRead(lateRead)
+    , m_lateMs(lateMs)
+    , m_fault(std::move(fault))
+{
+    m_slave = ::open(slaveLine.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+}
+
+RtuRelay::~RtuRelay()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    for (int fd : {m_slave, m_master, m_listen})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+bool RtuRelay::ServeTerminal(const QString &device)
+{
+    m_master = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (m_slave < 0 || m_master < 0)
+        return false;
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+bool RtuRelay::ServeTcp()
+{
+    m_listen = listenLocal(m_port);
+    if (m_slave < 0 || m_listen < 0)
+        return false;
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void RtuRelay::acceptNewest(QByteArray &pending)
+{
+    while (m_listen >= 0 && readableWithin(m_listen, 0)) {
+        const int client = ::accept(m_listen, nullptr, nullptr);
+        if (client < 0)
+            return;
+        const int on = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = client;
+        pending.clear();
+    }
+}
+
+void RtuRelay::takeFromMaster(QByteArray &pending, int waitMs)
+{
+    while (m_master >= 0 && readableWithin(m_master, waitMs)) {
+        char buffer[512];
+        const ssize_t got = ::read(m_master, buffer, sizeof buffer);
+        if (got <= 0) {
+            if (m_listen >= 0) { // the connection ended
+                ::close(m_master);
+                m_master = -1;
+                pending.clear();
+            }
+            return;
+        }
+        pending.append(buffer, int(got));
+        waitMs = 0;
+    }
+}
+
+QByteArray RtuRelay::exchange(const QByteArray &request)
+{
+    QByteArray reply;
+    if (::write(m_slave, request.constData(), size_t(request.size())) != request.size())
+        return reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!rtuReplyLength(reply) && !m_stop && std::chrono::steady_clock::now() < deadline) {
+        if (!readableWithin(m_slave, 20))
+            continue;
+        char buffer[512];
+        const ssize_t got = ::read(m_slave, buffer, sizeof buffer);
+        if (got > 0)
+            reply.append(buffer, int(got));
+    }
+    return m_fault ? m_fault(request, reply) : reply;
+}
+
+void RtuRelay::sendToMaster(const QByteArray &bytes)
+{
+    if (m_master < 0 || bytes.isEmpty())
+        return;
+    // A connection the master has dropped must not end the test with SIGPIPE.
+    const ssize_t sent = m_listen >= 0 ? ::send(m_master, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL)
+                                       : ::write(m_master, bytes.constData(), size_t(bytes.size()));
+    (void)sent;
+}
+
+void RtuRelay::run()
+{
+    QByteArray pending;
+    int reads = 0;
+    while (!m_stop) {
+        acceptNewest(pending);
+        if (m_master < 0) {
+            ::usleep(2000);
+            continue;
+        }
+        takeFromMaster(pending, 20);
+        while (const int length = rtuRequestLength(pending)) {
+            const QByteArray request = pending.left(length);
+            pending.remove(0, length);
+            const auto received = std::chrono::steady_clock::now();
+            const QByteArray reply = exchange(request);
+            if (std::uint8_t(request[1]) != 0x03 || ++reads != m_lateRead) {
+                sendToMaster(reply);
+                continue;
+            }
+            // The drive was busy: its reply comes late, and what the master
+            // sent meanwhile is answered after it.
+            while (!m_stop && std::chrono::steady_clock::now() < received + std::chrono::milliseconds(m_lateMs))
+                ::usleep(2000);
+            acceptNewest(pending);
+            takeFromMaster(pending, 0);
+            QList<QByteArray> behind;
+            while (const int next = rtuRequestLength(pending)) {
+                behind.append(exchange(pending.left(next)));
+                pending.remove(0, next);
+            }
+            sendToMaster(reply);
+            m_lateSent = true;
+            for (const QByteArray &answer : behind) {
+                ::usleep(2000); // the drive's time to answer the next one
+                sendToMaster(answer);
+            }
+            m_behind = int(behind.size());
+        }
+    }
 }
 
 // ---- Terminal peer ----------------------------------------------------------------

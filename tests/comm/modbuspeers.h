@@ -30,15 +30,19 @@ public:
     LibmodbusServer &operator=(const LibmodbusServer &) = delete;
 
     static constexpr int RegisterCount = 200;
+    // Every register address (a drive's whole map).
+    static constexpr int AllRegisters = 65536;
 
     // Modbus TCP on 127.0.0.1 at a free port (see Port()).
     static std::unique_ptr<LibmodbusServer> StartTcp();
     // RTU frames over TCP on 127.0.0.1 at a free port, answering the given
     // slave address only: libmodbus's RTU framing on the accepted socket.
     static std::unique_ptr<LibmodbusServer> StartRtuOverTcp(int slave);
-    // Modbus RTU on a terminal, answering the given slave address only.
+    // Modbus RTU on a terminal, answering the given slave address only, with
+    // registers 0 to registers - 1.
     static std::unique_ptr<LibmodbusServer> StartRtu(const QString &device, int slave, char parity = 'N',
-                                                     int dataBits = 8, int stopBits = 1);
+                                                     int dataBits = 8, int stopBits = 1,
+                                                     int registers = RegisterCount);
 
     std::uint16_t Port() const { return m_port; }
 
@@ -131,6 +135,53 @@ private:
     std::atomic<int> m_connections{0};
     std::uint16_t m_port = 0;
     int m_listen = -1;
+};
+
+// Stands between the master and an RTU slave on a terminal as a serial line
+// does: one request at a time is passed on and its reply passed back. The
+// reply to one read request (counted from 1; 0 for none) is held back for a
+// while, as by a drive that was busy; the requests that came meanwhile waited
+// behind it and are answered right after it, a moment apart. A fault may
+// change any reply on its way. The master reaches the relay on a terminal, or
+// over TCP as through a transparent gateway (the replies go to the newest
+// connection).
+class RtuRelay
+{
+public:
+    // Takes the request and the slave's reply; returns what the master gets.
+    using Fault = std::function<QByteArray(const QByteArray &request, const QByteArray &reply)>;
+
+    RtuRelay(const QString &slaveLine, int lateRead = 0, int lateMs = 0, Fault fault = {});
+    ~RtuRelay();
+    RtuRelay(const RtuRelay &) = delete;
+    RtuRelay &operator=(const RtuRelay &) = delete;
+
+    bool ServeTerminal(const QString &device);
+    // Listens on 127.0.0.1 at a free port (see Port()).
+    bool ServeTcp();
+    std::uint16_t Port() const { return m_port; }
+    // The held reply went out, and how many replies followed it.
+    bool LateReplySent() const { return m_lateSent.load(); }
+    int RepliesBehind() const { return m_behind.load(); }
+
+private:
+    void run();
+    void acceptNewest(QByteArray &pending);
+    void takeFromMaster(QByteArray &pending, int waitMs);
+    QByteArray exchange(const QByteArray &request);
+    void sendToMaster(const QByteArray &bytes);
+
+    int m_lateRead;
+    int m_lateMs;
+    Fault m_fault;
+    int m_slave = -1;
+    int m_master = -1; // the terminal, or the newest connection
+    int m_listen = -1;
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_lateSent{false};
+    std::atomic<int> m_behind{0};
+    std::thread m_thread;
 };
 
 // A scripted device on a terminal: the script takes what it can use from the

@@ -39,10 +39,11 @@ void DriveLinkTest::TearDown()
     Online = false;
 }
 
-void DriveLinkTest::OpenTcp(quint16 port, int responseTimeout)
+void DriveLinkTest::OpenTcp(quint16 port, int responseTimeout, TKelModbus_Medium medium)
 {
-    m_tcp = true;
+    m_tcp = medium == kmmModbusTcp;
     setup->CommunicationPage->setCurrentWidget(setup->ctsModbTcp);
+    setup->cboModbTcp_Medm->setCurrentIndex(medium == kmmTcpIp ? 1 : 0);
     setup->IpAddr->setText(QStringLiteral("127.0.0.1"));
     setup->FixedPort502->setText(QString::number(port));
     setup->Transmit_Delay_Ip->setText(QStringLiteral("0"));

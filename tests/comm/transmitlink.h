@@ -38,8 +38,8 @@ protected:
     // Online over Modbus TCP to 127.0.0.1:port (Ethernet tab), with the reply
     // time-out in the set-up's steps of 10 ms: generous by default, so that a
     // busy machine does not turn an answer into a time-out; short only where
-    // the peer is meant to stay silent.
-    void OpenTcp(quint16 port, int responseTimeout = 50);
+    // the peer is meant to stay silent. With kmmTcpIp, RTU frames over TCP.
+    void OpenTcp(quint16 port, int responseTimeout = 50, TKelModbus_Medium medium = kmmModbusTcp);
     // Online over RTU on the serial device at 9600 baud (Serial tab, Com1).
     void OpenSerial(const QString &device);
     // What the error dialog answers next (Abort when nothing is queued).
