@@ -118,28 +118,14 @@ private:
     ScriptedTcpPeer m_relay;
 };
 
-class WriteAgainstPymodbus : public qd70test::DriveLinkTest
+class WriteAgainstPymodbus : public qd70test::WholeSetLinkTest
 {
 protected:
     void SetUp() override
     {
-        DriveLinkTest::SetUp();
-        ASSERT_TRUE(qd70test::BuildSimulatedDriveModel());
-        Prg_L2 = false;
-        Prg_L27 = false;
-        TransferCancel = false;
-        TransferDone = true;
-        ParamWriteFailed = false;
+        WholeSetLinkTest::SetUp();
         items = Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
                                          ParameterCount, ControlMode, false, false, false);
-    }
-    void TearDown() override
-    {
-        DriveLinkTest::TearDown();
-        qd70test::DisposeSimulatedDriveModel();
-        Prg_L2 = true;
-        TransferCancel = false;
-        TransferDone = true;
     }
     // A block of the whole set that a write-all sends once: none of its
     // parameters goes on its own before it.

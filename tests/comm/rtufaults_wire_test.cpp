@@ -32,25 +32,14 @@ std::uint16_t driveWord(std::uint16_t reg)
     return static_cast<std::uint16_t>(reg ^ 0x5A5A);
 }
 
-class RtuDriveLine : public qd70test::DriveLinkTest
+class RtuDriveLine : public qd70test::WholeSetLinkTest
 {
 protected:
-    void SetUp() override
-    {
-        DriveLinkTest::SetUp();
-        ASSERT_TRUE(qd70test::BuildSimulatedDriveModel());
-        Prg_L2 = false;
-        Prg_L27 = false;
-        TransferCancel = false;
-        TransferDone = true;
-    }
     void TearDown() override
     {
-        DriveLinkTest::TearDown();
+        WholeSetLinkTest::TearDown();
         relay.reset();
         slave.reset();
-        qd70test::DisposeSimulatedDriveModel();
-        Prg_L2 = true;
     }
 
     // The drive, holding its word at each of the registers, behind the relay.

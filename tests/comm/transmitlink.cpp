@@ -1,6 +1,8 @@
 #include "transmitlink.h"
 
+#include "comm/transferstate.h"
 #include "model/appstate.h"
+#include "support/simmodel.h"
 #include "platform/kelserialport.h"
 
 #include <QComboBox>
@@ -86,6 +88,26 @@ void DriveLinkTest::TrackRequests()
         if (frame.size() > at - 1)
             sentUnits << static_cast<int>(static_cast<std::uint8_t>(frame[at - 1]));
     };
+}
+
+void WholeSetLinkTest::SetUp()
+{
+    DriveLinkTest::SetUp();
+    ASSERT_TRUE(BuildSimulatedDriveModel());
+    Prg_L2 = false;
+    Prg_L27 = false;
+    TransferCancel = false;
+    TransferDone = true;
+    ParamWriteFailed = false;
+}
+
+void WholeSetLinkTest::TearDown()
+{
+    DriveLinkTest::TearDown();
+    DisposeSimulatedDriveModel();
+    Prg_L2 = true;
+    TransferCancel = false;
+    TransferDone = true;
 }
 
 void PrintTo(const SentRequest &request, std::ostream *os)

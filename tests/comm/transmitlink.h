@@ -59,6 +59,15 @@ private:
     TErrFormAnswerer m_savedAnswerer;
 };
 
+// A whole-set transfer against a peer: the simulated drive's model is built,
+// nothing asks to confirm or checks limits, and the transfer state is fresh.
+class WholeSetLinkTest : public DriveLinkTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 // Prints a request in test failures.
 void PrintTo(const SentRequest &request, std::ostream *os);
 
