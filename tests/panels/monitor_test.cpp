@@ -335,8 +335,12 @@ TEST_F(MonitorPanel, GaugesOfAFastLoopRepaintAtScreenRateAndNeverLayTheWindowOut
             clock.start();
         }
         statusShown = moni->CyclesDone > 0 && moni->StatusPanel2->text() == QStringLiteral(" STATUS: ACTIVE");
-        return counted && moni->CyclesDone - cyclesAtStart > 300;
-    }));
+        // A fast loop makes 300 cycles within one screen frame, in which a
+        // gauge may rightly paint nothing: the run also lasts a few frames
+        // and until the frequency's gauge has shown a new value.
+        return counted && moni->CyclesDone - cyclesAtStart > 300
+               && clock.elapsed() >= 4 * (1000 / ScreenRate_FramesPerSecond) && counted->Paints[0] > 0;
+    })) << "the frequency ramps: its gauge shows a new value within the time allowed";
     const std::array<int, MONITOR_METERS> paints = counted->Paints;
     const int layouts = counted->Layouts;
     const long long cycles = moni->CyclesDone - cyclesAtStart;

@@ -79,6 +79,8 @@ class LayoutsAndPaints : public QObject
 public:
     explicit LayoutsAndPaints(const QWidget *painted) : m_painted(painted) { qApp->installEventFilter(this); }
     ~LayoutsAndPaints() override { qApp->removeEventFilter(this); }
+    // Counts no more: what follows (a stop laying its controls out) is not counted.
+    void Stop() { qApp->removeEventFilter(this); }
     int Layouts = 0;
     int Paints = 0;
 
@@ -122,7 +124,10 @@ TEST_F(WindowTest, StatusReadingsChangeWithoutLayingTheWindowOutAndSteadyLampsPa
         else if (counted)
             ++changes;
         first = shown;
-        return changes >= 2;
+        if (changes < 2)
+            return false;
+        counted->Stop(); // the stop that follows changes the status text and buttons
+        return true;
     });
     window.StartStatClick();
     ASSERT_TRUE(counted);
