@@ -87,6 +87,9 @@ private:
 };
 
 // The project's working values and whether they changed, put back when it goes.
+// The values in between may have brought the pump unit of another drive, and
+// with it other divisors for the pump pressures: each value comes back as its
+// register word, which the project's own pump unit then scales again.
 class TWorkingValuesKept
 {
 public:
@@ -94,21 +97,28 @@ public:
     {
         m_values.reserve(static_cast<std::size_t>(std::max(ParameterCount, 0)));
         for (int n = 1; n <= ParameterCount; ++n)
-            m_values.push_back(Prm_GetColumnValue(ParameterList, n, ControlMode, false));
+            m_values.push_back({Prm_GetColumnValue(ParameterList, n, ControlMode, false),
+                                Prm_GetDivisor(ParameterList, n)});
     }
     ~TWorkingValuesKept()
     {
         const int count = std::min(ParameterCount, static_cast<int>(m_values.size()));
-        for (int n = 1; n <= count; ++n)
-            Prm_SetColumnValue(ParameterList, n, ControlMode, false, m_values[static_cast<std::size_t>(n - 1)]);
+        for (int n = 1; n <= count; ++n) {
+            const auto [value, divisor] = m_values[static_cast<std::size_t>(n - 1)];
+            const Currency now = Prm_GetDivisor(ParameterList, n);
+            Prm_SetColumnValue(ParameterList, n, ControlMode, false,
+                               now == divisor || now == 0
+                                   ? value
+                                   : VarDrive_DivideValues(VarDrive_MultiplyValues(value, divisor), now));
+        }
         ValuesChanged = m_changed;
-        VarDrive_UpdatePumpUnits();
+        VarDrive_UpdatePumpUnitsAfterRead();
     }
     TWorkingValuesKept(const TWorkingValuesKept &) = delete;
     TWorkingValuesKept &operator=(const TWorkingValuesKept &) = delete;
 
 private:
-    std::vector<Currency> m_values;
+    std::vector<std::pair<Currency, Currency>> m_values; // value and divisor
     bool m_changed;
 };
 

@@ -163,10 +163,7 @@ TMainFormHooks &MainForm_Hooks()
 
 void MainForm_UpdatePumpUnits()
 {
-    if (MainForm_Hooks().UpdatePumpUnits)
-        MainForm_Hooks().UpdatePumpUnits();
-    else
-        VarDrive_UpdatePumpUnits();
+    VarDrive_UpdatePumpUnits();
 }
 
 QHash<QString, std::function<void()>> &MainForm_Commands()
@@ -1020,8 +1017,7 @@ void TMainForm::FormShow()
     }
     ValuesChanged = false;
     DriveSize_BuildDriveTables(1);
-    if (hooks.UpdatePumpUnits)
-        hooks.UpdatePumpUnits();
+    MainForm_UpdatePumpUnits();
     Menu2_UpdateStatusBar();
     REGIST->Close();
 

@@ -77,8 +77,6 @@ struct TMainFormHooks
 
     // Opens a project file (the command line's, at start).
     std::function<void(const QString &fileName)> OpenProjectFile;
-    // The pump units after the drive model was built again.
-    std::function<void()> UpdatePumpUnits;
     // The start-up questions (one-shot timer after the first showing).
     std::function<void()> StartupQuestions;
     // One heartbeat poll.
@@ -98,7 +96,8 @@ struct TMainFormHooks
     std::function<void()> HideBackstage;
 };
 TMainFormHooks &MainForm_Hooks();
-// The dependent pump units recomputed, through the hook when one is set.
+// The dependent pump units recomputed for the working column (the pump unit
+// as the user chose it).
 void MainForm_UpdatePumpUnits();
 
 // Commands of the ribbon that other parts of the program fill in, by name

@@ -124,8 +124,7 @@ void afterLoad(bool addRecent, const QString &fileName)
         if (Prg_L8)
             UserInfo_Show();
     }
-    if (MainForm_Hooks().UpdatePumpUnits)
-        MainForm_Hooks().UpdatePumpUnits();
+    MainForm_UpdatePumpUnits();
     if (Prg_L13)
         showParameterOverview();
 }

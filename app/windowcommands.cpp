@@ -268,8 +268,7 @@ bool Menu2_GoNetworkParameters()
         return false;
     }
     Transmit_CopyValuesToControlMode();
-    if (MainForm_Hooks().UpdatePumpUnits)
-        MainForm_Hooks().UpdatePumpUnits();
+    MainForm_UpdatePumpUnits();
     if (MainForm != nullptr)
         MainForm->RunCommand(QStringLiteral("ParameterOverviewClick"));
     Menu2_UpdateStatusBar();

@@ -463,5 +463,5 @@ void Transmit_CopyValuesToControlMode()
     for (int n = 1; n <= ParameterCount; ++n)
         if (Prm_IsApplicable(ParameterList, n, ControlMode, 2))
             Prm_CopyValueColumn(ParameterList, n, COL_DRIVE, true, ControlMode);
-    VarDrive_UpdatePumpUnits();
+    VarDrive_UpdatePumpUnitsAfterRead();
 }

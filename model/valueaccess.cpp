@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -669,10 +670,11 @@ constexpr Currency value(double v)
     return static_cast<Currency>(v * CURRENCY_ONE + (v < 0 ? -0.5 : 0.5));
 }
 
-void rescalePressure(PRM_REC &rec, int n, bool percent, const QString &unitName)
+void rescalePressure(PRM_REC &rec, int n, bool percent, const QString &unitName, TPumpRescale how)
 {
     const int w = ControlMode;
     const Currency oldDivisor = rec.Range_Step.Divisor;
+    const Currency driveWord = mulValues(rec.Value_Index[COL_DRIVE], oldDivisor);
     const Currency word = mulValues(rec.Value_Index[static_cast<std::size_t>(w)], oldDivisor);
     const QString oldUnit = PrmRangeStep_GetUnitText(rec.Range_Step);
     Currency working = word;
@@ -729,9 +731,15 @@ void rescalePressure(PRM_REC &rec, int n, bool percent, const QString &unitName)
     PrmRangeStep_Set(rec.Range_Step, 3, divisor);
     PrmRangeStep_Set(rec.Range_Step, 2, maximum);
     PrmRangeStep_Set(rec.Range_Step, 1, 0);
-    // A change of unit starts the value again from its default.
-    if (oldUnit != unit)
+    if (how == TPumpRescale::ValuesRead) {
+        // The words read stay the setting: the working value within the
+        // range, the drive column as the drive holds it.
+        working = std::clamp(working, Prm_GetMinimum(ParameterList, n, w), Prm_GetMaximum(ParameterList, n, w));
+        rec.Value_Index[COL_DRIVE] = divValues(driveWord, divisor);
+    } else if (oldUnit != unit) {
+        // A unit the user chose starts the value again from its default.
         working = defaultValue;
+    }
     rec.Value_Index[static_cast<std::size_t>(w)] = working;
     PrmRangeStep_SetUnitText(rec.Range_Step, unit);
     rec.Refresh_Prm = true;
@@ -739,7 +747,7 @@ void rescalePressure(PRM_REC &rec, int n, bool percent, const QString &unitName)
 
 } // namespace
 
-void VarDrive_RescalePressureParameters(int column)
+void VarDrive_RescalePressureParameters(int column, TPumpRescale how)
 {
     const Currency unitValue = Prm_GetValue(ParameterList, roleNumber(deiPumpUnits), ControlMode, false);
     const QString unitName =
@@ -756,7 +764,7 @@ void VarDrive_RescalePressureParameters(int column)
         if (!rec)
             continue;
         if (rec->EDIT_TYPE == 31 && selectionUsable) {
-            rescalePressure(*rec, n, percent, unitName);
+            rescalePressure(*rec, n, percent, unitName, how);
         } else if (rec->EDIT_TYPE == 33 && unitsUsable) {
             PrmRangeStep_SetUnitText(rec->Range_Step, unitName);
             rec->Refresh_Prm = true;
@@ -770,4 +778,9 @@ void VarDrive_RescalePressureParameters(int column)
 void VarDrive_UpdatePumpUnits()
 {
     VarDrive_RescalePressureParameters(ControlMode);
+}
+
+void VarDrive_UpdatePumpUnitsAfterRead()
+{
+    VarDrive_RescalePressureParameters(ControlMode, TPumpRescale::ValuesRead);
 }

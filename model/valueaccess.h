@@ -105,6 +105,14 @@ long double VarDrive_TextToFloat(const QString &text);
 void VarDrive_FloatToText(int decimals, QString &text, long double number);
 
 // ---- Pump units ----------------------------------------------------------------------
-void VarDrive_RescalePressureParameters(int column);
+// What a change of pump unit does to the pressure values. The unit the user
+// chose in an editor starts them again from the new defaults; values just
+// read from the drive or a file keep their register words under the new
+// divisor (the working value within its range), and so does the drive column.
+enum class TPumpRescale { UnitChosen, ValuesRead };
+void VarDrive_RescalePressureParameters(int column, TPumpRescale how = TPumpRescale::UnitChosen);
+// The pump units of the working column, as the user chose them.
 void VarDrive_UpdatePumpUnits();
+// The pump units of the working column once it holds values read.
+void VarDrive_UpdatePumpUnitsAfterRead();
 QString VarDrive_PressureUnitName(std::int64_t n);

@@ -1,7 +1,9 @@
 #include "app/connection.h"
 #include "app/mainform.h"
+#include "app/project.h"
 #include "app/winview4.h"
 #include "appfixture.h"
+#include "pumpsettings.h"
 #include "comm/serialsetup.h"
 #include "model/appstate.h"
 #include "model/drivemodel.h"
@@ -410,6 +412,61 @@ TEST_F(Connection, BackupHoldsTheDrivesValues)
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly | QIODevice::Text));
         EXPECT_TRUE(QString::fromLatin1(saved.readAll()).contains(QStringLiteral("\n00-14=12.0;")));
     }
+    FileDrive_ProjectInfoEditor() = {};
+}
+
+// A backup of a drive whose pump unit is not the project's: the file holds
+// the drive's pump pressure settings in the drive's unit, and the project
+// keeps its own settings in its own unit.
+TEST_F(Connection, BackupOfPumpPressuresInAnotherUnitThanTheProjects)
+{
+    const qd70test::PumpSetting percentage{1, 0, "%", qd70test::PercentWords};
+    const qd70test::PumpSetting bar{0, 2, "BAR", qd70test::PressureWords};
+    const qd70test::PumpSetting pa{0, 3, "Pa", {25, 420, 110, 15, 55, 6, 35}};
+    const struct
+    {
+        const char *Name;
+        qd70test::PumpSetting Drive, Project;
+    } cases[] = {
+        {"BAR drive, project in percentage", bar, percentage},
+        {"percentage drive, project in Pa", percentage, pa},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FileDrive_ProjectInfoEditor() = [](TProjectInformation &) { return false; };
+    const TFileDialogFunction openDialog = Project_OpenDialog();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        qd70test::DriveSimulator drive;
+        ASSERT_TRUE(drive.isReady()) << qPrintable(drive.errorString());
+        {
+            qd70test::ModbusPeer peer(drive.port());
+            ASSERT_NO_FATAL_FAILURE(qd70test::WritePumpSetting(peer, c.Drive));
+        }
+        qd70test::PointSettingsAt(drive.port());
+        setup->FormShow();
+        setup->open_communications();
+        ASSERT_TRUE(Online);
+        ASSERT_NO_FATAL_FAILURE(qd70test::SetPumpSetting(c.Project));
+        ValuesChanged = false;
+        const QString chosen = dir.filePath(QString::fromLatin1(c.Name).replace(' ', '_').remove(','));
+        Connection_Dialogs().AskBackupFileName = [&] { return chosen; };
+        Menu2_SaveBackupAfterScan();
+        setup->Close_Communications();
+        {
+            SCOPED_TRACE("the project");
+            qd70test::ExpectPumpSetting(c.Project);
+            EXPECT_FALSE(ValuesChanged);
+        }
+
+        Project_OpenDialog() = [&](const TFileDialogRequest &) { return chosen + QStringLiteral(".QDB"); };
+        prompt.Clear();
+        prompt.Queue({TPromptAnswer::No}); // no download
+        ASSERT_TRUE(Project_LoadBackupfile1Click()) << qPrintable(prompt.Texts().join('|'));
+        SCOPED_TRACE("the backup");
+        qd70test::ExpectPumpSetting(c.Drive);
+    }
+    Project_OpenDialog() = openDialog;
     FileDrive_ProjectInfoEditor() = {};
 }
 

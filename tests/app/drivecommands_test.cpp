@@ -1,8 +1,10 @@
 #include "app/connection.h"
 #include "app/drivecommands.h"
 #include "app/mainform.h"
+#include "app/prmoverview.h"
 #include "app/project.h"
 #include "appfixture.h"
+#include "pumpsettings.h"
 #include "comm/rangetransfer.h"
 #include "comm/serialsetup.h"
 #include "model/appstate.h"
@@ -15,8 +17,10 @@
 #include "platform/widgets/ribbon.h"
 #include "platform/registrystore.h"
 #include "support/drivesim_launcher.h"
+#include "support/modbuspeer.h"
 #include "support/scriptedprompt.h"
 
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,6 +32,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -485,6 +491,101 @@ TEST_F(DriveCommands, ParameterTheDriveWillNotGiveKeepsItsWorkingValue)
         for (int word : written[reg])
             EXPECT_EQ(word, working) << qPrintable(prompt.Texts().join('|'));
         setup->Close_Communications();
+    }
+}
+
+// The pump pressure parameters (14-09 to 14-39), whose scale follows the pump
+// unit selection (14-20) and the pump unit (14-36): in every unit, Read from
+// Drive takes the drive's words, Compare finds no difference and Write to
+// Drive changes no register of the drive. Each unit is read into a project
+// just built (the read builds it again for the drive's software), and again
+// into the project of the unit read before.
+TEST_F(DriveCommands, PumpPressuresInEveryUnitReadCompareAndWriteBackUnchanged)
+{
+    using qd70test::PercentWords;
+    using qd70test::PressureWords;
+    constexpr std::uint16_t Acceleration = 0x000E;
+    const struct
+    {
+        const char *Name;
+        std::optional<qd70test::PumpSetting> Setting; // none: the simulator's own values
+    } cases[] = {
+        {"the simulator's own values", std::nullopt},
+        {"Percentage", qd70test::PumpSetting{1, 0, "%", PercentWords}},
+        {"PSI", qd70test::PumpSetting{0, 0, "PSI", PressureWords}},
+        {"inW", qd70test::PumpSetting{0, 1, "inW", PressureWords}},
+        {"BAR", qd70test::PumpSetting{0, 2, "BAR", PressureWords}},
+        {"Pa", qd70test::PumpSetting{0, 3, "Pa", PressureWords}},
+    };
+    // No pause before each request nor after a transfer: the cases stay quick.
+    const auto endWait = qScopeGuard([was = std::exchange(TransferEndWaitMs, 0)] { TransferEndWaitMs = was; });
+    for (const bool fresh : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.Name << (fresh ? ", project just built" : ", project read before"));
+            if (fresh) {
+                DriveModelCode = 1102;
+                SoftwareVersionIndex = 0;
+                FlashFileNumber = 0;
+                DriveSize_BuildDriveTables(1);
+            }
+            ValuesChanged = false;
+            qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp,
+                                         {"--model", "1102", "--version", "1190"});
+            ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+            qd70test::PointSettingsAt(sim.port());
+            TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser,
+                                                   QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP"),
+                                                   QStringLiteral("ModbusTcp_RequestDelay"), QStringLiteral("0"));
+            qd70test::ModbusPeer peer(sim.port());
+            ASSERT_TRUE(peer.ok());
+            if (c.Setting) {
+                ASSERT_NO_FATAL_FAILURE(qd70test::WritePumpSetting(peer, *c.Setting));
+            }
+
+            prompt.Clear();
+            form->RunCommand(QStringLiteral("ReadFromDriveClick"));
+            ASSERT_TRUE(Online);
+            EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+            EXPECT_EQ(FlashFileNumber, 1190);
+            // Working and drive column hold the drive's word of every parameter read.
+            std::map<std::uint16_t, int> drive;
+            int pressureItems = 0;
+            for (std::uint16_t n : receiveItems()) {
+                const int word = peer.read(ParameterList[n]->PRMADDR);
+                drive[ParameterList[n]->PRMADDR] = word;
+                pressureItems += ParameterList[n]->EDIT_TYPE == 31;
+                for (int column : {int(ControlMode), COL_DRIVE})
+                    EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, column), word)
+                        << qPrintable(ParameterList[n]->Title) << ", column " << column;
+            }
+            EXPECT_EQ(pressureItems, qd70test::PumpPressureIds.size());
+            if (c.Setting)
+                qd70test::ExpectPumpSetting(*c.Setting);
+
+            form->RunCommand(QStringLiteral("CompareClick"));
+            EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+            EXPECT_EQ(ViewMode, 2);
+            QStringList differences;
+            for (std::uint16_t n : receiveItems()) {
+                TOverviewRow row;
+                Overview_FillRow(n, row, true);
+                if (row.MODIFIED_FLAG_PRM_DRV != QLatin1String("0"))
+                    differences << row.ParameterNumber + QLatin1Char(' ') + row.WORKVALUE + QLatin1Char('/')
+                                       + row.DriveSetting;
+            }
+            EXPECT_TRUE(differences.isEmpty()) << qPrintable(differences.join(" | "));
+
+            // Someone changes the acceleration time (00-14) meanwhile: the write
+            // puts it back, and leaves every other register as it was.
+            ASSERT_TRUE(drive.contains(Acceleration));
+            ASSERT_TRUE(peer.write(Acceleration, std::uint16_t(drive[Acceleration] == 250 ? 300 : 250)));
+            prompt.Queue({TPromptAnswer::Yes});
+            form->RunCommand(QStringLiteral("WriteToDriveClick"));
+            EXPECT_EQ(prompt.Texts(), QStringList{"Overwrite QD70 settings?"});
+            for (const auto &[address, word] : drive)
+                EXPECT_EQ(peer.read(address), word) << "register " << address;
+            setup->Close_Communications();
+        }
     }
 }
 

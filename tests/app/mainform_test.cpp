@@ -8,6 +8,7 @@
 #include "model/drivemodel.h"
 #include "model/drivesize.h"
 #include "model/modellookup.h"
+#include "model/valueaccess.h"
 #include "platform/registrystore.h"
 #include "platform/widgets/ribbon.h"
 #include "support/drivesim_launcher.h"
@@ -224,6 +225,29 @@ TEST_F(MainWindow, RibbonStateIsKeptForTheNextRun)
     EXPECT_TRUE(form->RibbonMenu->IsMinimized());
     EXPECT_FALSE(form->RibbonMenu->IsQuickAccessButtonShown(form->RibbonMenu->QuickAccessButtons().last()));
     EXPECT_TRUE(form->RibbonMenu->IsQuickAccessButtonShown(form->RibbonMenu->QuickAccessButtons().first()));
+}
+
+// The model built at the first showing has its pump pressures in the scale
+// of its pump unit selection (percentage by default), within their ranges.
+TEST_F(MainWindow, FirstShowingScalesThePumpPressuresForTheirUnitSelection)
+{
+    Prg_L4 = true;
+    form->show();
+    int pressures = 0;
+    for (int n = 1; n <= ParameterCount; ++n) {
+        const PRM_REC *rec = Prm_Item(ParameterList, n);
+        if (!rec || rec->EDIT_TYPE != 31 || !rec->FLASHNO_INDEX.test(std::size_t(SoftwareVersionIndex)))
+            continue;
+        ++pressures;
+        QString unit;
+        Prm_GetUnitText(ParameterList, n, ControlMode, unit);
+        EXPECT_EQ(unit, "%") << qPrintable(rec->PARAMETER_ID);
+        EXPECT_TRUE(Prm_IsValueInRange(ParameterList, n, ControlMode, rec->Value_Index[ControlMode]))
+            << qPrintable(rec->PARAMETER_ID);
+        EXPECT_EQ(rec->Value_Index[ControlMode], rec->Value_Index[COL_DEFAULT]) << qPrintable(rec->PARAMETER_ID);
+    }
+    EXPECT_EQ(pressures, 7);
+    EXPECT_FALSE(ValuesChanged);
 }
 
 TEST_F(MainWindow, StandardSoftwareOptionSelectsTheFirstVersion)

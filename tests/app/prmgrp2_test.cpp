@@ -2,6 +2,7 @@
 #include "app/connection.h"
 #include "app/prmgrp2.h"
 #include "appfixture.h"
+#include "pumpsettings.h"
 #include "comm/serialprobes.h"
 #include "comm/serialsetup.h"
 #include "comm/transferstate.h"
@@ -395,6 +396,46 @@ TEST_F(GroupEditor, TemperatureUnitsConvertOnSaveOnly)
     EXPECT_EQ(working(unit), celsius);
     EXPECT_EQ(working(temperature), tempRec.DisabledValue);
     DependencyIndexToItem[deiTemperatureUnits] = -1;
+}
+
+// A pump unit the user chooses in the editor starts the pump pressures again
+// from the new unit's defaults (values read keep their words; this is not a read).
+TEST_F(GroupEditor, PumpUnitChosenStartsThePressuresFromTheirDefaults)
+{
+    DriveModelCode = 1102;
+    SoftwareVersionIndex = qd70test::VersionIndexOf(1190);
+    ASSERT_GE(SoftwareVersionIndex, 0);
+    FlashFileNumber = 1190;
+    DriveSize_BuildDriveTables(1);
+    ASSERT_NO_FATAL_FAILURE(qd70test::SetPumpSetting({1, 0, "%", qd70test::PercentWords}));
+    const auto choose = [&](const char *id, int value) {
+        const int n = qd70test::ItemOfId(QString::fromLatin1(id));
+        edit(n, [&](TGroupPrm2 &e) {
+            QComboBox *combo = list(n);
+            ASSERT_NE(combo, nullptr);
+            combo->setCurrentIndex(combo->findData(value));
+            leave(combo);
+            e.SavePrmButton->click();
+        });
+        EXPECT_EQ(working(n), value * CURRENCY_ONE) << id;
+    };
+    const auto expectDefaults = [](const QString &ext) {
+        for (const QString &id : qd70test::PumpPressureIds) {
+            const int n = qd70test::ItemOfId(id);
+            QString unit;
+            Prm_GetUnitText(ParameterList, n, ControlMode, unit);
+            EXPECT_EQ(unit, ext) << qPrintable(id);
+            EXPECT_EQ(working(n), Prm_GetValue(ParameterList, n, COL_DEFAULT, false)) << qPrintable(id);
+        }
+    };
+    choose("14-20", 0); // a pressure unit: PSI
+    expectDefaults(QStringLiteral("PSI"));
+    EXPECT_EQ(working(qd70test::ItemOfId(QStringLiteral("14-12"))), 5 * CURRENCY_ONE);
+
+    for (const QString &id : qd70test::PumpPressureIds)
+        Prm_SetFromRegister(ParameterList, qd70test::ItemOfId(id), ControlMode, 123);
+    choose("14-36", 2); // BAR
+    expectDefaults(QStringLiteral("BAR"));
 }
 
 TEST(TemperatureConversion, BetweenUnits)

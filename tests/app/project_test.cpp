@@ -3,6 +3,7 @@
 #include "app/project.h"
 #include "app/recentdocs.h"
 #include "appfixture.h"
+#include "pumpsettings.h"
 #include "comm/serialsetup.h"
 #include "model/appstate.h"
 #include "model/drivemodel.h"
@@ -10,6 +11,7 @@
 #include "model/projectfile.h"
 #include "model/valueaccess.h"
 #include "support/scriptedprompt.h"
+#include "support/simmodel.h"
 
 #include <QDir>
 #include <QFile>
@@ -526,6 +528,60 @@ TEST_F(ProjectCommands, RefusedFileKeepsTheProjectAndBackupLoadsWithoutName)
     EXPECT_NE(value(), changed);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("QD70 Software: saved.QDB"));
     EXPECT_EQ(prompt.Texts().last(), QStringLiteral("Would you like to download the backup parameters to the QD70?"));
+}
+
+// A project in each pump unit, saved and opened again, and the same file
+// loaded as a backup: the pump pressure parameters keep their settings (the
+// same register words, in the unit saved).
+TEST_F(ProjectCommands, PumpPressuresKeepTheirSettingsInEveryUnit)
+{
+    using qd70test::PercentWords;
+    using qd70test::PressureWords;
+    const struct
+    {
+        const char *Name;
+        qd70test::PumpSetting Setting;
+    } cases[] = {
+        {"Percentage", {1, 0, "%", PercentWords}},  {"PSI", {0, 0, "PSI", PressureWords}},
+        {"inW", {0, 1, "inW", PressureWords}},      {"BAR", {0, 2, "BAR", PressureWords}},
+        {"Pa", {0, 3, "Pa", PressureWords}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        DriveModelCode = 1102;
+        SoftwareVersionIndex = qd70test::VersionIndexOf(1190);
+        ASSERT_GE(SoftwareVersionIndex, 0);
+        FlashFileNumber = 1190;
+        DriveSize_BuildDriveTables(1);
+        ASSERT_NO_FATAL_FAILURE(qd70test::SetPumpSetting(c.Setting));
+        ValuesChanged = true;
+        prompt.Clear();
+        prompt.Queue({TPromptAnswer::No}); // no project information
+        saveNames = {dir.filePath(QString::fromLatin1(c.Name))};
+        ASSERT_TRUE(Project_SaveProjectAs());
+        const QString saved = dir.filePath(QString::fromLatin1(c.Name) + QStringLiteral(".QD70Proj"));
+
+        openNames = {saved};
+        ASSERT_TRUE(Project_OpenProject());
+        EXPECT_EQ(ProjectFileName, saved);
+        EXPECT_FALSE(ValuesChanged);
+        {
+            SCOPED_TRACE("project");
+            qd70test::ExpectPumpSetting(c.Setting);
+        }
+
+        const QString backup = dir.filePath(QString::fromLatin1(c.Name) + QStringLiteral(".QDB"));
+        ASSERT_TRUE(QFile::copy(saved, backup));
+        DriveSize_BuildDriveTables(1);
+        ValuesChanged = false;
+        prompt.Clear();
+        prompt.Queue({TPromptAnswer::No}); // no download
+        openNames = {backup};
+        ASSERT_TRUE(Project_LoadBackupfile1Click());
+        EXPECT_FALSE(ValuesChanged);
+        SCOPED_TRACE("backup");
+        qd70test::ExpectPumpSetting(c.Setting);
+    }
 }
 
 TEST_F(ProjectCommands, RecentDocumentsAreWrittenWhenTheWindowGoes)

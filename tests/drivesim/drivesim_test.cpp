@@ -284,6 +284,48 @@ TEST(DriveSim, ProjectFileSetsModelVersionAndValues)
     EXPECT_EQ(master.readOne(0x0100), 2);
 }
 
+// The pump pressures (14-09 to 14-39) follow the pump unit selection (14-20):
+// the drive's own values are percentages, as its selection is; a project's
+// values are taken in the scale of the project's selection, whichever line
+// comes first.
+TEST(DriveSim, PumpPressuresFollowThePumpUnitSelection)
+{
+    DriveSimulator sim(Medium::Tcp);
+    ASSERT_TRUE(sim.isReady()) << sim.errorString().toStdString();
+    {
+        Master master(sim, Medium::Tcp);
+        EXPECT_EQ(master.readOne(0x0E14), 1) << "percentage";
+        EXPECT_EQ(master.readOne(0x0E09), 5);
+        EXPECT_EQ(master.readOne(0x0E0C), 50) << "within the percent range 0..100";
+        EXPECT_EQ(master.readOne(0x0E26), 1);
+    }
+
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *Selection;
+        const char *Pressures;
+        uint16_t Words[2];
+    } cases[] = {
+        {"14-20=1;", "14-09=8;\r\n14-12=30;", {8, 30}},
+        {"14-20=0;", "14-09=0.20;\r\n14-12=3.00;", {20, 300}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Selection);
+        const QString path = dir.filePath("pump.QD70Proj");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("[PARAMETERS QD70]\r\n\r\n") + c.Pressures + "\r\n" + c.Selection + "\r\n");
+        file.close();
+        DriveSimulator project(Medium::Tcp, {"--project", path, "--model", "1102", "--version", "1190"});
+        ASSERT_TRUE(project.isReady()) << project.errorString().toStdString();
+        Master master(project, Medium::Tcp);
+        EXPECT_EQ(master.readOne(0x0E09), c.Words[0]);
+        EXPECT_EQ(master.readOne(0x0E0C), c.Words[1]);
+        EXPECT_FALSE(project.log().contains("skipped")) << project.log().toStdString();
+    }
+}
+
 // Each fault switch, as the master sees it.
 TEST(DriveSimFaults, ExceptionForRegisterRange)
 {

@@ -398,6 +398,51 @@ TEST_F(PumpUnits, PercentModeKeepsValuesOnASecondRescale)
     EXPECT_EQ(item(7).Value_Index[0], val(7));
 }
 
+// Values read from the drive or a file keep their register words in the unit
+// the drive has: the working value within its range, the drive column as read.
+// A later rescale in the same unit (the user's) keeps them.
+TEST_F(PumpUnits, ValuesReadKeepTheirWordsInTheUnitRead)
+{
+    struct Case
+    {
+        const char *Name;
+        int Selection; // 1 percentage
+        int Unit;      // 2 BAR, 3 Pa
+        int Word;
+        Currency Working;
+        Currency Drive;
+        const char *Ext;
+    };
+    const Case cases[] = {
+        {"percentage", 1, 0, 30, val(30), val(30), "%"},
+        {"BAR", 0, 2, 30, val(0.3), val(0.3), "BAR"},
+        {"percentage above its range", 1, 0, 5000, val(100), val(5000), "%"},
+        {"Pa above its range", 0, 3, 65535, val(650), val(655.35), "Pa"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        item(1).Value_Index[0] = val(c.Selection);
+        item(2).Value_Index[0] = val(c.Unit);
+        for (int n : {6, 7}) {
+            // As the model was built: PSI, divisor 1, the word read in both columns.
+            PrmRangeStep_Set(item(n).Range_Step, 3, CURRENCY_ONE);
+            item(n).Range_Step.Ranges[0].Ext = "PSI";
+            item(n).Value_Index[0] = item(n).Value_Index[COL_DRIVE] = val(c.Word);
+        }
+        VarDrive_UpdatePumpUnitsAfterRead();
+        VarDrive_UpdatePumpUnits();
+        for (int n : {6, 7}) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(item(n).Range_Step.Ranges[0].Ext, c.Ext);
+            EXPECT_EQ(item(n).Value_Index[0], c.Working);
+            EXPECT_EQ(item(n).Value_Index[COL_DRIVE], c.Drive);
+            EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE), c.Word);
+        }
+        EXPECT_EQ(item(6).Value_Index[COL_DEFAULT], c.Selection ? val(50) : val(5));
+        EXPECT_FALSE(ValuesChanged);
+    }
+}
+
 TEST_F(ValueAccess, ClockParametersShowThePcClock)
 {
     PRM_REC &year = addRecord(0, 1, 0, 9999, 5);

@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
@@ -331,7 +332,11 @@ int main(int argc, char **argv)
     std::map<int, Drive> drives;
     for (int address : addresses) {
         Drive drive = makeDrive(modelCode, versionNumber, driveFaults);
-        for (const auto &[id, value] : project.values) {
+        // The pump unit selection before the pump pressures, which take its scale.
+        auto values = project.values;
+        std::stable_partition(values.begin(), values.end(),
+                              [&](const auto &v) { return !drive.followsPumpUnit(v.first); });
+        for (const auto &[id, value] : values) {
             std::string error;
             if (!drive.setParameterValue(id, value, error))
                 std::fprintf(stderr, "qd70drivesim: %s: %s, skipped\n", projectPath.c_str(), error.c_str());

@@ -4,6 +4,7 @@
 #include "model/drivemodel.h"
 #include "model/drivesize.h"
 #include "model/modellookup.h"
+#include "model/valueaccess.h"
 
 #include <cmath>
 
@@ -25,6 +26,41 @@ std::int32_t registerWord(Currency value, Currency divisor)
 {
     return static_cast<std::int32_t>(
         std::nearbyint(static_cast<double>(value) * static_cast<double>(divisor) / 1e8));
+}
+
+// The pump pressures' scale follows the pump unit selection (percentage or a
+// pressure unit), which the table build leaves aside. The drive holds them in
+// the scale of its own selection, rescaled as the program rescales them, and
+// keeps the divisor of either scale for project values; the limits of their
+// words stay the table's, which hold in either scale.
+void scalePumpPressures(int versionIndex, ParameterSet &out)
+{
+    if (!VarDrive_ParameterDependencyAssigned(deiPumpUnitSelection))
+        return;
+    PRM_REC *selection = Prm_Item(ParameterList, DependencyIndexToItem[deiPumpUnitSelection]);
+    if (!selection || !out.registers.contains(selection->PRMADDR))
+        return;
+    out.pumpUnitSelection = selection->PRMADDR;
+    const Currency own = selection->Value_Index[COL_DEFAULT];
+    constexpr Currency Pressure = 0, Percentage = CURRENCY_ONE;
+    for (const Currency choice : {Pressure, Percentage, own}) {
+        selection->Value_Index[static_cast<std::size_t>(ControlMode)] = choice;
+        VarDrive_UpdatePumpUnits();
+        for (int n = 1; n <= ParameterCount; ++n) {
+            const PRM_REC *p = Prm_Item(ParameterList, n);
+            if (!p || p->EDIT_TYPE != 31 || !p->FLASHNO_INDEX.test(static_cast<std::size_t>(versionIndex))
+                || !out.registers.contains(p->PRMADDR))
+                continue;
+            Register &r = out.registers[p->PRMADDR];
+            const Currency divisor = p->Range_Step.Divisor;
+            if (choice == Pressure)
+                r.divisor = static_cast<int>(divisor / CURRENCY_ONE);
+            else
+                r.percentDivisor = static_cast<int>(divisor / CURRENCY_ONE);
+            r.value = r.defaultValue
+                = static_cast<std::uint16_t>(registerWord(p->Value_Index[COL_DEFAULT], divisor) & 0xFFFF);
+        }
+    }
 }
 
 } // namespace
@@ -86,6 +122,7 @@ bool buildParameters(int modelCode, int versionNumber, ParameterSet &out, std::s
         out.registers[p->PRMADDR] = r;
         out.registerById[p->PARAMETER_ID.toStdString()] = p->PRMADDR;
     }
+    scalePumpPressures(versionIndex, out);
     return true;
 }
 

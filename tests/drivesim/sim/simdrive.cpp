@@ -242,7 +242,8 @@ bool Drive::setParameterValue(const std::string &id, double value, std::string &
         return false;
     }
     Register &r = m_parameters.registers[it->second];
-    const double scaled = std::nearbyint(value * r.divisor);
+    const bool percentage = r.percentDivisor != 0 && word(m_parameters.pumpUnitSelection, 0) != 0;
+    const double scaled = std::nearbyint(value * (percentage ? r.percentDivisor : r.divisor));
     if (scaled < r.minimum || scaled > r.maximum) {
         error = "value out of range for " + id;
         return false;
@@ -250,6 +251,12 @@ bool Drive::setParameterValue(const std::string &id, double value, std::string &
     r.value = static_cast<std::uint16_t>(static_cast<std::int32_t>(scaled) & 0xFFFF);
     refreshSignals();
     return true;
+}
+
+bool Drive::followsPumpUnit(const std::string &id) const
+{
+    const auto it = m_parameters.registerById.find(id);
+    return it != m_parameters.registerById.end() && m_parameters.registers.at(it->second).percentDivisor != 0;
 }
 
 void Drive::trip(int faultCode)

@@ -57,6 +57,9 @@ struct Register
     std::int32_t minimum = 0; // limits of the register word; the word is signed when minimum < 0
     std::int32_t maximum = 0xFFFF;
     int divisor = 1; // register word = real value x divisor (project files hold real values)
+    // A pump pressure: its divisor while the pump unit selection is on
+    // percentage (`divisor` is the one of a pressure unit); 0 for the others.
+    int percentDivisor = 0;
     bool writable = true;
 };
 
@@ -67,6 +70,9 @@ struct ParameterSet
 {
     RegisterMap registers;
     std::map<std::string, std::uint16_t> registerById;
+    // The pump unit selection (percentage or a pressure unit), 0 when the
+    // drive has none; its word sets the scale of the pump pressures.
+    std::uint16_t pumpUnitSelection = 0;
 };
 
 // Software version number as the drive reports it (0 = standard software, 1300, 1020, ...)
@@ -108,8 +114,11 @@ public:
     std::vector<std::uint8_t> handle(const std::uint8_t *pdu, std::size_t length);
 
     // Sets a parameter from a real value (project files); false when the identifier is unknown
-    // or the value is outside the parameter's range.
+    // or the value is outside the parameter's range. A pump pressure takes the
+    // scale of the pump unit selection as it is: set the selection first.
     bool setParameterValue(const std::string &id, double value, std::string &error);
+    // A parameter whose scale follows the pump unit selection.
+    bool followsPumpUnit(const std::string &id) const;
 
     // Starts the drive in a tripped state with the given fault code; a running
     // motor coasts to a stop.
