@@ -212,6 +212,7 @@ const TPrmEdit *TGroupPrm2::bindingOf(int n) const
 void TGroupPrm2::FillControls(int n, bool /*highlight*/)
 {
     clearPages();
+    m_pumpItems = VarDrive_KeepPumpItems();
     SelectedParameter = n;
     const PRM_REC *selected = Prm_Item(ParameterList, n);
     if (!selected) {
@@ -454,6 +455,7 @@ void TGroupPrm2::WriteToDriveClick()
         // Refused (not active, or by the drive): the project keeps what it had.
         if (ParamWriteFailed) {
             Prm_SetValue(ParameterList, n, ControlMode, false, before);
+            VarDrive_RestorePumpItems(m_pumpItems);
             ValuesChanged = changedBefore;
         }
         if (PRM_REC *rec = Prm_Item(ParameterList, n))
@@ -469,7 +471,10 @@ void TGroupPrm2::ESCCANCELClick()
 
 void TGroupPrm2::reject()
 {
-    // Cancel, Escape and the window's close button alike.
+    // Cancel, Escape and the window's close button alike. A pump unit chosen
+    // in the editor has rescaled the pressures already: they come back as
+    // they were, and so the recompute finds their units as they stand.
+    VarDrive_RestorePumpItems(m_pumpItems);
     MainForm_UpdatePumpUnits();
     QDialog::reject();
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "model/edit/prmedit.h"
+#include "model/valueaccess.h"
 
 #include <QDialog>
 #include <QString>
@@ -109,6 +110,9 @@ private:
     void applyTemperatureUnitChoice(int column);
 
     bool m_shown = false;
+    // The pump pressures as they were when the editor was filled: a pump unit
+    // chosen here rescales them at once, and a choice not kept puts them back.
+    TPumpItemsKept m_pumpItems;
 };
 
 inline TGroupPrm2 *GroupPrm2 = nullptr;

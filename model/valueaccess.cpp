@@ -784,3 +784,37 @@ void VarDrive_UpdatePumpUnitsAfterRead()
 {
     VarDrive_RescalePressureParameters(ControlMode, TPumpRescale::ValuesRead);
 }
+
+namespace {
+
+bool isPumpItem(const PRM_REC &rec)
+{
+    return rec.EDIT_TYPE >= 31 && rec.EDIT_TYPE <= 33;
+}
+
+} // namespace
+
+TPumpItemsKept VarDrive_KeepPumpItems()
+{
+    TPumpItemsKept kept;
+    kept.Count = ParameterCount;
+    for (int n = 1; n <= ParameterCount; ++n)
+        if (const PRM_REC *rec = Prm_Item(ParameterList, n); rec && isPumpItem(*rec))
+            kept.Items.push_back({n, rec->Value_Index[static_cast<std::size_t>(ControlMode)], rec->Range_Step});
+    return kept;
+}
+
+void VarDrive_RestorePumpItems(const TPumpItemsKept &kept)
+{
+    if (kept.Count != ParameterCount)
+        return;
+    for (const TPumpItemsKept::Item &item : kept.Items) {
+        PRM_REC *rec = Prm_Item(ParameterList, item.Number);
+        if (!rec || !isPumpItem(*rec))
+            continue;
+        if (rec->EDIT_TYPE == 31) // the others carry only the unit in their range
+            rec->Value_Index[static_cast<std::size_t>(ControlMode)] = item.Working;
+        rec->Range_Step = item.Range;
+        rec->Refresh_Prm = true;
+    }
+}

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // Clock parameters: register addresses of month, day, year, hour, minute,
 // second (0xFFFF = none). A parameter at one of them can show the PC clock.
@@ -116,3 +117,20 @@ void VarDrive_UpdatePumpUnits();
 // The pump units of the working column once it holds values read.
 void VarDrive_UpdatePumpUnitsAfterRead();
 QString VarDrive_PressureUnitName(std::int64_t n);
+// The pump pressures and units as they stand: the working value and range of
+// every pressure item, and the unit of the pump and alternation-time items.
+// A unit chosen in an editor rescales them at once; when the choice is not
+// kept (cancelled, or refused by the drive), they are put back as they were.
+struct TPumpItemsKept
+{
+    int Count = 0; // ParameterCount when taken: a model built since is left alone
+    struct Item
+    {
+        int Number = 0;
+        Currency Working = 0;
+        TPrmRangeStep Range;
+    };
+    std::vector<Item> Items;
+};
+TPumpItemsKept VarDrive_KeepPumpItems();
+void VarDrive_RestorePumpItems(const TPumpItemsKept &kept);

@@ -120,6 +120,16 @@ protected:
         ASSERT_TRUE(Online);
     }
 
+    // The project of a drive with pump parameters (software 1190).
+    void usePumpDrive()
+    {
+        DriveModelCode = 1102;
+        SoftwareVersionIndex = qd70test::VersionIndexOf(1190);
+        ASSERT_GE(SoftwareVersionIndex, 0);
+        FlashFileNumber = 1190;
+        DriveSize_BuildDriveTables(1);
+    }
+
     // Fills the editor for parameter n, shows it and lets the action work on it.
     void edit(int n, const std::function<void(TGroupPrm2 &)> &action)
     {
@@ -402,11 +412,7 @@ TEST_F(GroupEditor, TemperatureUnitsConvertOnSaveOnly)
 // from the new unit's defaults (values read keep their words; this is not a read).
 TEST_F(GroupEditor, PumpUnitChosenStartsThePressuresFromTheirDefaults)
 {
-    DriveModelCode = 1102;
-    SoftwareVersionIndex = qd70test::VersionIndexOf(1190);
-    ASSERT_GE(SoftwareVersionIndex, 0);
-    FlashFileNumber = 1190;
-    DriveSize_BuildDriveTables(1);
+    ASSERT_NO_FATAL_FAILURE(usePumpDrive());
     ASSERT_NO_FATAL_FAILURE(qd70test::SetPumpSetting({1, 0, "%", qd70test::PercentWords}));
     const auto choose = [&](const char *id, int value) {
         const int n = qd70test::ItemOfId(QString::fromLatin1(id));
@@ -436,6 +442,44 @@ TEST_F(GroupEditor, PumpUnitChosenStartsThePressuresFromTheirDefaults)
         Prm_SetFromRegister(ParameterList, qd70test::ItemOfId(id), ControlMode, 123);
     choose("14-36", 2); // BAR
     expectDefaults(QStringLiteral("BAR"));
+}
+
+// A pump unit chosen in the editor and then not kept, because the user
+// cancelled or the drive refused it, leaves the pressures as they were:
+// their values, ranges and unit.
+TEST_F(GroupEditor, PumpUnitNotKeptLeavesThePressuresAsTheyWere)
+{
+    ASSERT_NO_FATAL_FAILURE(usePumpDrive());
+    const qd70test::PumpSetting percent{1, 0, "%", qd70test::PercentWords};
+    const int selection = qd70test::ItemOfId(QStringLiteral("14-20"));
+    const auto choosePsi = [&](const std::function<void(TGroupPrm2 &)> &leaveEditor) {
+        edit(selection, [&](TGroupPrm2 &e) {
+            QComboBox *combo = list(selection);
+            ASSERT_NE(combo, nullptr);
+            combo->setCurrentIndex(combo->findData(0));
+            leave(combo);
+            leaveEditor(e);
+        });
+    };
+    {
+        SCOPED_TRACE("cancelled");
+        ASSERT_NO_FATAL_FAILURE(qd70test::SetPumpSetting(percent));
+        ValuesChanged = false;
+        choosePsi([](TGroupPrm2 &e) { e.ESCCANCEL->click(); });
+        qd70test::ExpectPumpSetting(percent);
+        EXPECT_FALSE(ValuesChanged);
+    }
+    {
+        SCOPED_TRACE("refused by the drive");
+        connect({"--model", "1102", "--version", "1190", "--exception",
+                 QStringLiteral("2:%1").arg(ParameterList[std::size_t(selection)]->PRMADDR)});
+        ASSERT_NO_FATAL_FAILURE(qd70test::SetPumpSetting(percent));
+        ValuesChanged = false;
+        choosePsi([](TGroupPrm2 &e) { e.WriteToDrive->click(); });
+        EXPECT_TRUE(ParamWriteFailed);
+        qd70test::ExpectPumpSetting(percent);
+        EXPECT_FALSE(ValuesChanged);
+    }
 }
 
 TEST(TemperatureConversion, BetweenUnits)
