@@ -326,6 +326,7 @@ void Menu2_RestoreDefault()
         return;
     ValuesChanged = false;
     DriveSize_BuildDriveTables(1);
+    MainForm_UpdatePumpUnits(); // the pump pressures in the scale of the unit selection
     if (Online
         && yes(TPromptKind::Confirmation, QStringLiteral("Would you like to download default parameters to the QD70?"),
                TPromptButtons::YesNo))

@@ -304,6 +304,7 @@ void Project_NewClick()
         MainForm->ShowWelcomeScreen();
     ValuesChanged = false;
     DriveSize_BuildDriveTables(1);
+    MainForm_UpdatePumpUnits(); // the pump pressures in the scale of the unit selection
     ProjectName.clear();
     UserName.clear();
     for (INFO_REC &line : ProjectInfoLines)

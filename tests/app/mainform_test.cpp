@@ -1,6 +1,8 @@
 #include "app/application.h"
+#include "app/drivecommands.h"
 #include "app/loadscr.h"
 #include "app/mainform.h"
+#include "app/project.h"
 #include "app/startup.h"
 #include "appfixture.h"
 #include "comm/serialsetup.h"
@@ -34,6 +36,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -227,12 +230,12 @@ TEST_F(MainWindow, RibbonStateIsKeptForTheNextRun)
     EXPECT_TRUE(form->RibbonMenu->IsQuickAccessButtonShown(form->RibbonMenu->QuickAccessButtons().first()));
 }
 
-// The model built at the first showing has its pump pressures in the scale
-// of its pump unit selection (percentage by default), within their ranges.
-TEST_F(MainWindow, FirstShowingScalesThePumpPressuresForTheirUnitSelection)
+// The pump pressures of a model just built are in the scale of its pump
+// unit selection (percentage by default), at their defaults and within their
+// ranges: at the first showing, and after New and Restore, which build the
+// model again.
+static void expectPumpPressuresInPercentAtTheirDefaults()
 {
-    Prg_L4 = true;
-    form->show();
     int pressures = 0;
     for (int n = 1; n <= ParameterCount; ++n) {
         const PRM_REC *rec = Prm_Item(ParameterList, n);
@@ -248,6 +251,29 @@ TEST_F(MainWindow, FirstShowingScalesThePumpPressuresForTheirUnitSelection)
     }
     EXPECT_EQ(pressures, 7);
     EXPECT_FALSE(ValuesChanged);
+}
+
+TEST_F(MainWindow, AModelBuiltHasItsPumpPressuresInTheScaleOfItsUnitSelection)
+{
+    Prg_L4 = true;
+    form->show();
+    {
+        SCOPED_TRACE("first showing");
+        expectPumpPressuresInPercentAtTheirDefaults();
+    }
+    {
+        SCOPED_TRACE("New");
+        const auto shown = std::exchange(UserInfo_Runner(), nullptr); // the project information asks nothing
+        Project_NewClick();
+        UserInfo_Runner() = shown;
+        expectPumpPressuresInPercentAtTheirDefaults();
+    }
+    {
+        SCOPED_TRACE("Restore");
+        prompt.Queue({TPromptAnswer::Yes});
+        Menu2_RestoreDefault(); // offline: no download question
+        expectPumpPressuresInPercentAtTheirDefaults();
+    }
 }
 
 TEST_F(MainWindow, StandardSoftwareOptionSelectsTheFirstVersion)
