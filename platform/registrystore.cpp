@@ -289,8 +289,8 @@ void TRegistryStore::reportUnreadable(const QString &why)
 static void keepDamagedCopy(const QString &fileName)
 {
     const QString secretName = QStringLiteral("PW");
-    QFile damaged(fileName);
-    if (!damaged.open(QIODevice::ReadOnly))
+    QFile damaged;
+    if (!TextFile_OpenRead(damaged, fileName))
         return;
     QByteArrayList lines = damaged.read(kLargestFile).split('\n');
     lines.removeIf([&secretName](const QByteArray &line) {
