@@ -1,18 +1,22 @@
-"""Modbus TCP device of pymodbus standing in for a drive in the transfer tests.
+"""Modbus device of pymodbus standing in for a drive in the transfer tests.
 
-Serves device 1 with 65536 holding registers, all 0, on 127.0.0.1 at the given
-port. A request that touches a register given after the log file is refused
-with exception 2 (illegal data address), as a whole. Each write the device
-takes is appended to the log file as "first count" before its answer goes out.
-Prints "READY" once it accepts connections, "NOPEER" when pymodbus is not there.
+Serves device 1 with 65536 holding registers on 127.0.0.1 at the given port:
+Modbus TCP, or with --rtu RTU frames over the connection (a test joins it to a
+terminal through socat). The registers hold 0, or with --image FILE the words
+of its lines "REGISTER WORD". A request that touches a register given after
+the log file is refused with exception 2 (illegal data address), as a whole.
+Each write the device takes is appended to the log file as "first count"
+followed by the words written, before its answer goes out. Prints "READY" once
+it accepts connections, "NOPEER" when pymodbus is not there.
 
-    pymodbusdrive.py PORT LOGFILE [REFUSED_REGISTER ...]
+    pymodbusdrive.py [--rtu] [--image FILE] PORT LOGFILE [REFUSED_REGISTER ...]
 """
 import asyncio
 import sys
 
 try:
     from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
+    from pymodbus.transaction import ModbusRtuFramer
     from pymodbusserve import serve
 except ImportError:
     print("NOPEER", flush=True)
@@ -20,8 +24,8 @@ except ImportError:
 
 
 class Registers(ModbusSequentialDataBlock):
-    def __init__(self, refused, log):
-        super().__init__(0, [0] * 0x10000)
+    def __init__(self, words, refused, log):
+        super().__init__(0, words)
         self.refused = refused
         self.log = log
 
@@ -30,15 +34,37 @@ class Registers(ModbusSequentialDataBlock):
 
     def setValues(self, address, values):  # pylint: disable=invalid-name
         super().setValues(address, values)
-        self.log.write(f"{address} {len(values)}\n")
+        self.log.write(" ".join(str(v) for v in [address, len(values), *values]) + "\n")
         self.log.flush()
 
 
-async def main(port, log_name, refused):
+def image(name):
+    words = [0] * 0x10000
+    if name:
+        with open(name, encoding="ascii") as lines:
+            for line in lines:
+                register, word = line.split()
+                words[int(register)] = int(word)
+    return words
+
+
+async def main(arguments):
+    rtu = "--rtu" in arguments
+    if rtu:
+        arguments.remove("--rtu")
+    image_name = None
+    if "--image" in arguments:
+        at = arguments.index("--image")
+        image_name = arguments[at + 1]
+        del arguments[at:at + 2]
+    port, log_name, refused = int(arguments[0]), arguments[1], {int(r, 0) for r in arguments[2:]}
     with open(log_name, "a", encoding="ascii") as log:
-        context = ModbusServerContext(slaves={1: ModbusSlaveContext(hr=Registers(refused, log), zero_mode=True)},
-                                      single=False)
-        await serve(context, port)
+        registers = Registers(image(image_name), refused, log)
+        context = ModbusServerContext(slaves={1: ModbusSlaveContext(hr=registers, zero_mode=True)}, single=False)
+        if rtu:
+            await serve(context, port, framer=ModbusRtuFramer)
+        else:
+            await serve(context, port)
 
 
-asyncio.run(main(int(sys.argv[1]), sys.argv[2], {int(r, 0) for r in sys.argv[3:]}))
+asyncio.run(main(sys.argv[1:]))

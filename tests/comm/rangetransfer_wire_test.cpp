@@ -85,7 +85,7 @@ public:
             return written;
         for (const QByteArray &line : log.readAll().split('\n')) {
             const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() == 2)
+            if (fields.size() >= 2)
                 for (int k = 0; k < fields[1].toInt(); ++k)
                     written.insert(fields[0].toInt() + k);
         }

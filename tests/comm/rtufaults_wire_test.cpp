@@ -1,11 +1,12 @@
 // The read path on an RTU line with faults put between the program and the
-// drive. The drive is a libmodbus RTU slave on a terminal; between it and the
-// program a relay passes one request at a time, as a serial line does, and
-// holds a reply back or changes it. The program reaches the relay over a
+// drive. The drive is a libmodbus RTU slave on a terminal, or a pymodbus RTU
+// device joined to one; between it and the program a relay passes one request
+// at a time, as a serial line does, and holds a reply back or changes it. The program reaches the relay over a
 // terminal pair (Modbus RTU), or over TCP with RTU frames, as through a
 // transparent gateway in front of the drive's line.
 #include "comm/rangetransfer.h"
 #include "comm/transferstate.h"
+#include "comm/transmit.h"
 #include "model/appstate.h"
 #include "model/valueaccess.h"
 #include "modbuspeers.h"
@@ -13,11 +14,15 @@
 #include "support/socatlink.h"
 #include "transmitlink.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -40,6 +45,7 @@ protected:
         WholeSetLinkTest::TearDown();
         relay.reset();
         slave.reset();
+        device.reset();
     }
 
     // The drive, holding its word at each of the registers, behind the relay.
@@ -52,6 +58,32 @@ protected:
             slave->SetRegister(reg, driveWord(reg));
         relay = std::make_unique<RtuRelay>(driveLine.EndA(), lateRead, lateMs, std::move(fault));
     }
+
+    // A pymodbus RTU device holding the words of the image (register to
+    // word), refusing the registers given, behind the relay; it logs what it
+    // is written into writesLog. False when pymodbus is not installed.
+    bool startPymodbusDrive(const std::map<std::uint16_t, std::uint16_t> &image, const std::vector<int> &refused,
+                            int lateRead, int lateMs)
+    {
+        QFile lines(deviceDir.filePath(QStringLiteral("image")));
+        EXPECT_TRUE(lines.open(QIODevice::WriteOnly));
+        for (const auto &[reg, word] : image)
+            lines.write(QByteArray::number(reg) + ' ' + QByteArray::number(word) + '\n');
+        lines.close();
+        const quint16 port = qd70test::freeTcpPort();
+        QStringList arguments{QStringLiteral("--rtu"), QStringLiteral("--image"), lines.fileName(),
+                              QString::number(port), writesLog()};
+        for (int reg : refused)
+            arguments << QString::number(reg);
+        device = std::make_unique<PymodbusProcess>(QStringLiteral("pymodbusdrive.py"), arguments);
+        if (device->IsMissing())
+            return false;
+        EXPECT_TRUE(device->IsReady()) << qPrintable(device->State());
+        EXPECT_TRUE(driveLine.StartTcpClient(port)) << qPrintable(driveLine.Error());
+        relay = std::make_unique<RtuRelay>(driveLine.EndA(), lateRead, lateMs);
+        return true;
+    }
+    QString writesLog() const { return deviceDir.filePath(QStringLiteral("writes.log")); }
 
     // Online through the set-up window with a reply time-out of 300 ms and no
     // pause before a request.
@@ -72,8 +104,28 @@ protected:
     qd70test::SocatLink driveLine;
     qd70test::SocatLink programLine;
     std::unique_ptr<LibmodbusServer> slave;
+    QTemporaryDir deviceDir;
+    std::unique_ptr<PymodbusProcess> device;
     std::unique_ptr<RtuRelay> relay;
 };
+
+// The registers of the whole-set read and the blocks it asks for.
+std::vector<std::uint16_t> receiveItems()
+{
+    return Transmit_SelectReceiveItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
+                                       ParameterCount);
+}
+
+// A full block of the read followed by another of the same size, from the
+// third on: a reply to the first fits the second in every field.
+std::size_t fullBlockBeforeAnother(const std::vector<TTransferBlock> &blocks)
+{
+    std::size_t late = 2;
+    while (late + 1 < blocks.size()
+           && (blocks[late].Count != TransferBlockLimit || blocks[late + 1].Count != TransferBlockLimit))
+        ++late;
+    return late;
+}
 
 // ---- A late reply ----------------------------------------------------------------------
 
@@ -85,15 +137,9 @@ class LateReplyReadAll : public RtuDriveLine, public testing::WithParamInterface
 // time-out of 300 ms; the retry waits behind it, and its reply follows.
 TEST_P(LateReplyReadAll, NoRegisterTakesTheWordsOfAnotherBlock)
 {
-    const std::vector<std::uint16_t> items = Transmit_SelectReceiveItems(
-        ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount);
+    const std::vector<std::uint16_t> items = receiveItems();
     const std::vector<TTransferBlock> blocks = Transmit_PlanBlocks(ParameterList, items);
-    // A full block followed by another of the same size: a reply to the
-    // first fits the second in every field.
-    std::size_t late = 2;
-    while (late + 1 < blocks.size()
-           && (blocks[late].Count != TransferBlockLimit || blocks[late + 1].Count != TransferBlockLimit))
-        ++late;
+    const std::size_t late = fullBlockBeforeAnother(blocks);
     ASSERT_LT(late + 1, blocks.size());
     std::vector<std::uint16_t> registers;
     for (std::uint16_t n : items)
@@ -129,6 +175,86 @@ INSTANTIATE_TEST_SUITE_P(Lines, LateReplyReadAll, testing::Values(kmmModbusRtu, 
                          [](const testing::TestParamInfo<TKelModbus_Medium> &info) {
                              return info.param == kmmModbusRtu ? "RtuSerial" : "RtuOverTcp";
                          });
+
+// ---- Read, then write back ---------------------------------------------------------------
+
+// Another setting the item's list offers in the control mode, for the drive
+// to hold: a read that kept the program's own would write it over.
+std::optional<Currency> otherListEntry(int n)
+{
+    const PRM_REC &rec = *ParameterList[static_cast<std::size_t>(n)];
+    if (rec.EDIT_TYPE != 1)
+        return std::nullopt;
+    for (int k = 0; k < rec.ValueSTR.TOTAL; ++k) {
+        const Currency value = Currency(rec.ValueSTR.TRVALUE[static_cast<std::size_t>(k)]) * CURRENCY_ONE;
+        if (value != rec.Value_Index[ControlMode] && rec.ValueSTR.ENABLE_A[static_cast<std::size_t>(k)][ControlMode])
+            return value;
+    }
+    return std::nullopt;
+}
+
+// A pymodbus drive holds a whole valid set, its list settings other than the
+// program's. One block's reply comes 950 ms late at a time-out of 300 ms, and
+// the drive refuses one register. Read from the drive, the values taken over
+// and written back: no register of the drive changes.
+TEST_F(RtuDriveLine, ReadAndWrittenBackThroughALateReplyAndARefusalChangesNoRegister)
+{
+    const std::vector<std::uint16_t> items = receiveItems();
+    const std::vector<TTransferBlock> blocks = Transmit_PlanBlocks(ParameterList, items);
+    const std::size_t late = fullBlockBeforeAnother(blocks);
+    ASSERT_LT(late + 1, blocks.size());
+    std::map<std::uint16_t, std::uint16_t> image;
+    int refused = -1;
+    int others = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        for (int k = 0; k < blocks[b].Count; ++k) {
+            const int n = items[static_cast<std::size_t>(blocks[b].First + k)];
+            const std::optional<Currency> other = otherListEntry(n);
+            Prm_SetValue(ParameterList, n, COL_WIZARD, false,
+                         other ? *other : Prm_GetValue(ParameterList, n, ControlMode, false));
+            image[ParameterList[std::size_t(n)]->PRMADDR] = Prm_GetRegisterValue(ParameterList, n, COL_WIZARD);
+            others += other ? 1 : 0;
+            // Refused: a setting of its own in a block after the late one, so
+            // that the late read is counted as planned.
+            if (other && refused < 0 && b > late + 1 && k > 0)
+                refused = ParameterList[std::size_t(n)]->PRMADDR;
+        }
+    }
+    ASSERT_GT(others, 20);
+    ASSERT_GE(refused, 0);
+    if (!startPymodbusDrive(image, {refused}, static_cast<int>(late) + 1, 950))
+        GTEST_SKIP() << "pymodbus is not installed";
+    goOnline(kmmModbusRtu);
+
+    ASSERT_TRUE(Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE));
+    ASSERT_TRUE(relay->LateReplySent());
+    Transmit_CopyValuesToControlMode();
+    // The refused register is told at the end of the write.
+    EXPECT_FALSE(Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters));
+
+    // Every word the drive was written is the word it held.
+    QFile log(writesLog());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList changed;
+    int written = 0;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2)
+            continue;
+        const int first = fields[0].toInt();
+        for (int k = 0; k + 2 < fields.size(); ++k, ++written) {
+            const auto reg = static_cast<std::uint16_t>(first + k);
+            const int word = fields[k + 2].toInt();
+            if (!image.count(reg) || image[reg] != word)
+                changed << QStringLiteral("%1: %2 -> %3").arg(reg).arg(image.count(reg) ? image[reg] : -1).arg(word);
+        }
+    }
+    EXPECT_GT(written, static_cast<int>(items.size()) / 2);
+    EXPECT_TRUE(changed.isEmpty()) << changed.size() << " registers changed: " << qPrintable(changed.mid(0, 16).join(", "));
+    const QStringList texts = prompt.Texts();
+    ASSERT_EQ(texts.size(), 1) << qPrintable(texts.join(" | "));
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The QD70 refused 1 of "))) << qPrintable(texts[0]);
+}
 
 // ---- A reply that fails its checks ------------------------------------------------------
 
