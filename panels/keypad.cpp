@@ -86,6 +86,14 @@ TOperatorPanel::TOperatorPanel(QWidget *parent)
     CommLostTimer = new QTimer(this);
     CommLostTimer->setInterval(500);
     connect(CommLostTimer, &QTimer::timeout, this, [this] { CommLostTimerTimer(); });
+    m_resetClearTimer = new QTimer(this);
+    m_resetClearTimer->setInterval(10);
+    m_resetClearTimer->setSingleShot(true);
+    connect(m_resetClearTimer, &QTimer::timeout, this, [this] {
+        // Open again, the keypad's own exchange sends it.
+        if (!KeypadOpen && Keypad_ClearResetOnClose(KeypadState))
+            m_resetClearTimer->start();
+    });
     BuildLayout();
 
     // Start values of the keypad.
@@ -443,6 +451,11 @@ void TOperatorPanel::FormCloseQuery()
     KeypadState.Abort = true;
     Timer1->stop();
     TurnTaking_KeypadClosed();
+    // A fault reset still to be cleared is cleared before the keypad goes,
+    // or, when the close came while a request waited for its reply, as soon
+    // as that request has ended.
+    if (Keypad_ClearResetOnClose(KeypadState))
+        m_resetClearTimer->start();
     // Shown beside a modal window it became that window's; once closed it is
     // a window of its own again.
     QTimer::singleShot(0, this, [this] {

@@ -7,6 +7,7 @@
 #include "model/kelshared.h"
 #include "model/oscaccess.h"
 #include "model/valueaccess.h"
+#include "panels/nodelist.h"
 #include "panels/turntaking.h"
 #include "platform/prompt.h"
 
@@ -33,9 +34,9 @@ bool writeRole(TKeypadState &state, int role, Currency value)
                                          &state.Abort, {kmoAutoIgnoreError}, value, role);
 }
 
-bool writeCommandBits(TKeypadState &state, std::uint16_t address, bool set, std::uint16_t mask)
+bool writeCommandBits(std::uint16_t address, const volatile bool *cancel, bool set, std::uint16_t mask)
 {
-    return Transmit_WriteSignalBits(static_cast<std::uint8_t>(address), SignalList, ParameterList, &state.Abort,
+    return Transmit_WriteSignalBits(static_cast<std::uint8_t>(address), SignalList, ParameterList, cancel,
                                     {kmoAutoIgnoreError}, set, mask, deiOperationSignal);
 }
 
@@ -62,7 +63,7 @@ bool sendKeyCommand(TKeypadState &state, TKeypadFace &face, TKeypadKey key, std:
                     std::uint16_t mask)
 {
     keyEnabled(face, key, false);
-    const bool sent = writeCommandBits(state, address, set, mask);
+    const bool sent = writeCommandBits(address, &state.Abort, set, mask);
     keyEnabled(face, key, true);
     return sent;
 }
@@ -81,18 +82,15 @@ bool sendCommand(TKeypadState &state, TKeypadFace &face)
 {
     TKeypadRequests &r = state.Requests;
     const std::uint16_t address = DriveAddress;
-    // A fault reset that went out last is taken back first, or every later
-    // read-modify-write of the command word would carry it again. It is due
-    // at the drive that got the reset only while that drive is still the
-    // keypad's: a drive the user has left gets no write. Until it went
-    // through it is tried again at every exchange, but never in the way of
-    // a key's command.
-    if (state.ResetClearPending && state.ResetClearAddress != address)
-        state.ResetClearPending = false;
-    if (state.ResetClearPending && writeCommandBits(state, address, false, ResetBit)) {
-        state.ResetClearPending = false;
-        return true; // a key's command goes out in the next exchange
-    }
+    // A fault reset that went out last at this drive is cleared first, or
+    // every later read-modify-write of the command word would carry it
+    // again; a key's command then goes out in the next exchange. A clear
+    // that fails is given up (the user is told), so it never holds back a
+    // key's command.
+    if (state.ResetClearPending && state.ResetClearAddress == address && Keypad_ClearReset(state, &state.Abort))
+        return true;
+    if (state.Abort)
+        return false;
     if (r.Stop) {
         r.Stop = false;
         if (sendKeyCommand(state, face, TKeypadKey::Stop, address, false, RunBit))
@@ -198,6 +196,14 @@ void setKnob(TKeypadState &state, TKeypadFace &face, double position)
 void Keypad_Cycle(TKeypadState &state, TKeypadFace &face)
 {
     const auto address = static_cast<std::uint8_t>(DriveAddress);
+    // 0. A fault reset still to be cleared at a drive the keypad has left
+    // (another node picked right after RESET) is cleared there first, in
+    // one try; the exchange with the drive shown follows whatever came of it.
+    if (state.ResetClearPending && state.ResetClearAddress != DriveAddress) {
+        Keypad_ClearReset(state, &state.Abort);
+        if (state.Abort)
+            return;
+    }
     // 1. Node check.
     if (!Transmit_CheckNode(address, SignalList, ParameterList, &state.Abort)) {
         face.CommLost = true;
@@ -299,7 +305,6 @@ void Keypad_Opened(TKeypadState &state, TKeypadFace &face)
 {
     state.MonitorSlot = 0;
     state.Requests.Clear();
-    state.ResetClearPending = false;
     state.KnobDragged = false;
     state.NodeIndex = 0;
     state.Abort = false;
@@ -308,6 +313,41 @@ void Keypad_Opened(TKeypadState &state, TKeypadFace &face)
     std::function<void(TKeypadKey, bool)> keyEnabled = std::move(face.KeyEnabled);
     face = TKeypadFace{};
     face.KeyEnabled = std::move(keyEnabled);
+}
+
+bool Keypad_ClearReset(TKeypadState &state, const volatile bool *cancel)
+{
+    if (!state.ResetClearPending)
+        return false;
+    if (writeCommandBits(state.ResetClearAddress, cancel, false, ResetBit)) {
+        state.ResetClearPending = false;
+        return true;
+    }
+    if (cancel && *cancel)
+        return false; // cut short: still due
+    state.ResetClearPending = false;
+    Prompt_Warning(Keypad_ResetBitLeftText(state.ResetClearAddress));
+    return false;
+}
+
+bool Keypad_ClearResetOnClose(TKeypadState &state)
+{
+    if (!state.ResetClearPending)
+        return false;
+    // Inside a request's wait a second request would mix its frames with
+    // the first's reply.
+    if (SerialSetup && SerialSetup->Modbus().ActiveRequests() > 0)
+        return true;
+    Keypad_ClearReset(state, nullptr);
+    return false;
+}
+
+QString Keypad_ResetBitLeftText(std::uint16_t address)
+{
+    return QStringLiteral("The reset bit could not be cleared after the RESET command: %1 may still hold it in "
+                          "its command word, and a further RESET there makes no new reset until it is cleared. "
+                          "Show that drive in the keypad and press RESET again (it stops the drive first) to clear it.")
+        .arg(Panels_NodeEntry(address));
 }
 
 bool Keypad_TimerTick(TKeypadState &state, TKeypadFace &face)

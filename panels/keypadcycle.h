@@ -32,9 +32,11 @@ struct TKeypadRequests
 struct TKeypadState
 {
     TKeypadRequests Requests;
-    // The fault-reset bit went out in the last command: it is cleared again
-    // before any other command, so later command words carry no reset; only
-    // at the drive that got it, while that drive is the keypad's.
+    // A RESET set the fault-reset bit in the command word of the drive at
+    // ResetClearAddress, and it is still to be cleared there, or every later
+    // command word would carry it and the next RESET would make no new edge.
+    // It stays due at that drive whichever node the keypad shows, and while
+    // the keypad is closed and opened again (see Keypad_ClearReset).
     bool ResetClearPending = false;
     std::uint16_t ResetClearAddress = 1;
     bool Abort = false;          // cancel flag of every keypad request
@@ -95,12 +97,26 @@ inline const QString KeypadCommLostText = QStringLiteral("Communication Lost");
 // ignored automatically and the state's Abort as cancel flag).
 void Keypad_Cycle(TKeypadState &state, TKeypadFace &face);
 
-// A new keypad session: the last session's commands, and a fault reset it
-// still had to take back, are dropped (they may belong to another drive);
-// the reference is read again against 60.00 Hz; and the face shows nothing
-// of the drive (lamps dark, monitor lines not read) until it is read again.
-// The face keeps its key callback.
+// A new keypad session: the last session's commands are dropped (they may
+// belong to another drive), but not a reset clear still due (it belongs to
+// the drive that got the RESET); the reference is read again against
+// 60.00 Hz; and the face shows nothing of the drive (lamps dark, monitor
+// lines not read) until it is read again. The face keeps its key callback.
 void Keypad_Opened(TKeypadState &state, TKeypadFace &face);
+
+// ---- The reset clear ------------------------------------------------------------------------
+// One try of a reset clear still due: a read-modify-write of the command
+// word of the drive that got the RESET, in which only the reset bit changes,
+// with this cancel flag. A try cut short by the cancel flag leaves it due;
+// a try that fails otherwise gives it up and warns the user which drive may
+// still hold the bit. True when it went through.
+bool Keypad_ClearReset(TKeypadState &state, const volatile bool *cancel);
+// When the keypad closes: a reset clear still due goes out now, unless a
+// request is on the line (the close came while one waited for its reply).
+// True when it is still due then: call again once that request has ended.
+bool Keypad_ClearResetOnClose(TKeypadState &state);
+// The warning that a drive may still hold the reset bit.
+QString Keypad_ResetBitLeftText(std::uint16_t address);
 
 // One tick of the keypad's 10 ms timer beside the polling loops; returns
 // whether the timer is to run again.

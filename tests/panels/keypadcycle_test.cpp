@@ -141,10 +141,11 @@ TEST_F(KeypadLinkTest, TheResetBitIsClearedInTheNextExchange)
     EXPECT_EQ(CycleWrites(), QStringList{});
 }
 
-// A fault reset still to be taken back never stands in the way of a key's
-// command: not at a drive the keypad has left (which gets nothing, silent or
-// not), and not when the drive it is due at refuses it.
-TEST_F(KeypadLinkTest, AResetStillToBeTakenBackHoldsBackNoCommand)
+// A fault reset still to be cleared goes to the drive that got the RESET,
+// whichever node the keypad shows, and never stands in the way of a key's
+// command: a clear that cannot be sent is given up with a warning that names
+// the drive that may still hold the bit.
+TEST_F(KeypadLinkTest, AResetStillToBeClearedGoesToItsDriveAndHoldsBackNoCommand)
 {
     struct Case
     {
@@ -153,42 +154,69 @@ TEST_F(KeypadLinkTest, AResetStillToBeTakenBackHoldsBackNoCommand)
         std::uint16_t resetAt;
         std::uint16_t keypadAt;
         QStringList run, stop; // the writes of the exchanges after RUN and after STOP
+        bool warned;
     };
     const Case cases[] = {
+        {"the drive left answers",
+         {"--address", "1,2,5"},
+         2,
+         5,
+         {writeFrame(0x2501, 0x0000, 2), writeFrame(0x2501, 0x0001, 5)},
+         {writeFrame(0x2501, 0x0000, 5)},
+         false},
         {"the drive left is silent",
          {"--address", "1,2,5", "--silent", "2"},
          2,
          5,
          {writeFrame(0x2501, 0x0001, 5)},
-         {writeFrame(0x2501, 0x0000, 5)}},
-        {"the drive refuses to take it back",
+         {writeFrame(0x2501, 0x0000, 5)},
+         true},
+        {"the drive shown refuses it",
          {"--write-exception", "4:0x2501"},
          1,
          1,
          {writeFrame(0x2501, 0x0000), writeFrame(0x2501, 0x0001)},
-         {writeFrame(0x2501, 0x0000), writeFrame(0x2501, 0x0000)}},
+         {writeFrame(0x2501, 0x0000)},
+         true},
     };
+    const QString readCommandWord = QStringLiteral("%1 03 25 01 00 01");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         StartDrive(c.simulator);
         setup->Close_Communications();
         setup->Response_Delay_Ip->setText(QStringLiteral("5"));
         setup->open_communications();
+        prompt.Clear();
         state = TKeypadState{};
         face = TKeypadFace{};
         state.ResetClearPending = true;
         state.ResetClearAddress = c.resetAt;
         DriveAddress = c.keypadAt;
+        const qsizetype before = SettledFrameCount();
         state.Requests.Run = true;
         EXPECT_EQ(CycleWrites(), c.run);
         EXPECT_FALSE(state.Requests.Run);
+        EXPECT_FALSE(state.ResetClearPending);
         state.Requests.Stop = true;
         EXPECT_EQ(CycleWrites(), c.stop);
         EXPECT_FALSE(state.Requests.Stop);
         EXPECT_FALSE(face.CommLost);
+        if (c.warned) {
+            ASSERT_EQ(prompt.Texts(), QStringList{Keypad_ResetBitLeftText(c.resetAt)});
+            EXPECT_TRUE(prompt.Texts()[0].contains(QString::asprintf("Node %03d", c.resetAt)));
+            EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+        } else {
+            EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+        }
         if (c.resetAt != c.keypadAt) {
-            for (const QString &frame : Frames())
-                EXPECT_NE(frame.left(2).toInt(nullptr, 16), c.resetAt) << qPrintable(frame);
+            // The drive left gets the clear's read of its command word and the clear, nothing else.
+            for (const QString &frame : Frames().mid(before)) {
+                if (frame.left(2).toInt(nullptr, 16) == c.resetAt) {
+                    EXPECT_TRUE(frame.startsWith(readCommandWord.arg(c.resetAt, 2, 10, QLatin1Char('0')))
+                                || frame == writeFrame(0x2501, 0x0000, c.resetAt))
+                        << qPrintable(frame);
+                }
+            }
         }
         setup->Close_Communications();
     }

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <algorithm>
@@ -442,41 +443,78 @@ protected:
                 to << frame;
         return to;
     }
+
+    // The same without their CRC ("02 03 25 01 00 01"), and only the writes.
+    QStringList RequestsTo(int address, qsizetype from, bool writesOnly = false)
+    {
+        QStringList requests;
+        for (const QString &frame : FramesTo(address, from))
+            if (!writesOnly || frame.mid(3, 3) == QStringLiteral("10 "))
+                requests << frame.chopped(6);
+        return requests;
+    }
 };
 
-TEST_F(KeypadNetworkTest, TheKeypadWritesOnlyToTheNodeItShows)
+// RESET on drive 2 sets the reset bit in its command word; the keypad then
+// leaves that drive at once: another node picked, or the keypad closed (also
+// while a request waits for its reply) and opened again on another node. The
+// bit is still cleared at drive 2, by a read-modify-write of its own command
+// word that changes only that bit, nothing else goes to drive 2, and the
+// commands that follow go to the node shown.
+TEST_F(KeypadNetworkTest, TheResetBitIsClearedAtTheDriveThatGotTheResetAndNothingElseGoesThere)
 {
-    for (const bool reopen : {false, true}) {
-        SCOPED_TRACE(reopen ? "node picked after the keypad was opened again" : "node picked right after RESET");
+    enum class Leave { Pick, CloseAndReopen, CloseDuringARequest };
+    const std::pair<Leave, const char *> cases[] = {
+        {Leave::Pick, "another node picked right after RESET"},
+        {Leave::CloseAndReopen, "closed and opened again right after RESET"},
+        {Leave::CloseDuringARequest, "closed while the next exchange's request waited for its reply"},
+    };
+    for (const auto &[leave, name] : cases) {
+        SCOPED_TRACE(name);
         StartNetwork();
         DriveAddress = 2;
         TOperatorPanel keypad;
         Open(keypad);
         ASSERT_EQ(keypad.NODE1->currentText(), Panels_NodeEntry(2));
-        // Serial control on at drive 2, then RESET: STOP, then the fault reset.
+        // Serial control on at drive 2, running direction reverse (command
+        // word 0002), then RESET: STOP, then the fault reset (000A).
         keypad.On1->click();
         keypadExchange(keypad);
         ASSERT_TRUE(keypad.CSEQ->Active());
+        keypad.REV1MouseDown();
+        keypadExchange(keypad);
         keypad.RESET1->click();
         keypadExchange(keypad);
         const qsizetype beforeReset = SettledFrameCount();
         keypadExchange(keypad);
-        ASSERT_FALSE(FramesTo(2, beforeReset).filter(QStringLiteral("02 10 25 01 00 01 02 00 08")).isEmpty())
-            << qPrintable(FramesTo(2, beforeReset).join('|'));
-        if (reopen) {
-            keypad.close();
-            Open(keypad);
-            ASSERT_EQ(keypad.NODE1->currentText(), Panels_NodeEntry(2));
-            const qsizetype reopened = SettledFrameCount();
-            keypadExchange(keypad);
-            for (const QString &frame : FramesTo(2, reopened))
-                EXPECT_FALSE(frame.startsWith(QStringLiteral("02 10 "))) << "nothing of the last session is sent";
-        }
+        ASSERT_EQ(RequestsTo(2, beforeReset, true), QStringList{"02 10 25 01 00 01 02 00 0A"});
+        const qsizetype afterReset = SettledFrameCount();
 
-        PickNode(keypad, 5);
+        if (leave == Leave::Pick) {
+            PickNode(keypad, 5);
+        } else {
+            if (leave == Leave::CloseAndReopen) {
+                keypad.close();
+            } else {
+                // The user closes the keypad while its next exchange's first request is on the line.
+                bool closed = false;
+                setup->Modbus().m_evtSend = [&](const TKelBuffer &) {
+                    if (!std::exchange(closed, true))
+                        keypad.close();
+                };
+                keypadExchange(keypad);
+                setup->Modbus().m_evtSend = nullptr;
+                ASSERT_TRUE(closed);
+                ASSERT_FALSE(keypad.isVisible());
+            }
+            ASSERT_TRUE(qd70test::WaitUntil([&] { return !RequestsTo(2, afterReset, true).isEmpty(); }, 20000))
+                << "the clear goes out once the request has ended";
+            Open(keypad);
+            PickNode(keypad, 5);
+        }
         const qsizetype picked = SettledFrameCount();
-        keypadExchange(keypad);
         // Serial control on and RUN at drive 5.
+        keypadExchange(keypad);
         keypad.On1->click();
         keypadExchange(keypad);
         ASSERT_TRUE(keypad.CSEQ->Active());
@@ -484,8 +522,16 @@ TEST_F(KeypadNetworkTest, TheKeypadWritesOnlyToTheNodeItShows)
         keypadExchange(keypad);
         keypadExchange(keypad);
         EXPECT_TRUE(keypad.RUNLED->Active());
-        EXPECT_EQ(FramesTo(2, picked), QStringList{}) << "no request to the drive left";
-        EXPECT_FALSE(FramesTo(5, picked).filter(QStringLiteral("05 10 25 01 00 01 02 00 01")).isEmpty());
+
+        const QStringList toDrive2 = RequestsTo(2, afterReset);
+        const QStringList clear{"02 03 25 01 00 01", "02 10 25 01 00 01 02 00 02"};
+        if (leave == Leave::CloseDuringARequest)
+            EXPECT_EQ(toDrive2.mid(toDrive2.size() - 2), clear) << "after the interrupted exchange's reads";
+        else
+            EXPECT_EQ(toDrive2, clear);
+        EXPECT_EQ(RequestsTo(2, afterReset, true), QStringList{clear[1]}) << qPrintable(toDrive2.join('|'));
+        EXPECT_EQ(RequestsTo(5, picked, true),
+                  (QStringList{"05 10 00 02 00 01 02 00 02", "05 10 00 05 00 01 02 00 05", "05 10 25 01 00 01 02 00 01"}));
         EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
         keypad.close();
         setup->Close_Communications();
