@@ -5,19 +5,81 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QMargins>
+#include <QPointer>
 #include <QScreen>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
 const char *const PlaceProperty = "qd70FramePlace";
 
+// What the window manager's frame adds around the window, once the window
+// manager has framed it (none before: a frame is drawn only after the window
+// shows, and the offscreen platform draws none).
+QMargins drawnFrame(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    // The window manager draws in device pixels, and the toolkit rounds them
+    // to the nearest logical pixel: on a fractional scale a side rounded down
+    // would let the frame pass the screen's edge by a device pixel.
+    const qreal ratio = window->devicePixelRatioF();
+    if (ratio != std::floor(ratio)) {
+        const auto up = [](int side) { return side > 0 ? side + 1 : side; };
+        frame = QMargins(up(frame.left()), up(frame.top()), up(frame.right()), up(frame.bottom()));
+    }
+    return frame;
+}
+
+// The frame last drawn around a window of the program: the best guess for a
+// window the window manager has not framed yet.
+QMargins &lastDrawnFrame()
+{
+    static QMargins frame;
+    return frame;
+}
+
+// The window's frame: as drawn, else as drawn around the last window framed.
+QMargins expectedFrame(const QWidget *window)
+{
+    const QMargins drawn = drawnFrame(window);
+    if (!drawn.isNull()) {
+        lastDrawnFrame() = drawn;
+        return drawn;
+    }
+    return lastDrawnFrame();
+}
+
+// Windows fitted as they showed, before the window manager had framed them:
+// fitted again once it has.
+std::vector<QPointer<QWidget>> &unframedWindows()
+{
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+void forgetUnframed(const QWidget *window)
+{
+    auto &windows = unframedWindows();
+    windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                 [window](const QPointer<QWidget> &w) { return w.isNull() || w == window; }),
+                  windows.end());
+}
+
 // The frame's place for a dialog that shows: where it stood when it was
 // closed, else centred over the window it is opened from (its owner, else
-// the active window, else the main window), else where it is.
-QPoint dialogPlace(QDialog *dialog)
+// the active window, else the main window), else where its code put it;
+// none when nothing places it (the window manager then does).
+std::optional<QPoint> dialogPlace(QDialog *dialog, const QMargins &frame)
 {
     const QVariant place = dialog->property(PlaceProperty);
     if (place.isValid())
@@ -29,31 +91,62 @@ QPoint dialogPlace(QDialog *dialog)
     if (over == nullptr || over == dialog || !over->isVisible())
         over = MainForm;
     if (over == nullptr || over == dialog || !over->isVisible())
-        return dialog->pos();
-    QRect frame(QPoint(0, 0), dialog->frameGeometry().size());
-    frame.moveCenter(over->frameGeometry().center());
-    return frame.topLeft();
+        return std::nullopt;
+    QRect outer(QPoint(0, 0), dialog->size().grownBy(frame));
+    outer.moveCenter(over->frameGeometry().center());
+    return outer.topLeft();
 }
 
-// Fits a window that shows into the available area of the screen its frame
-// stands on (by its centre), at the frame's place given.
-void fitOnScreen(QWidget *window, const QPoint &place)
+// The frame's place for a window that shows. A window that has a place of
+// its own (put there by its code, or framed before) keeps it, else none.
+std::optional<QPoint> windowPlace(QWidget *window, const QMargins &frame)
+{
+    if (auto *dialog = qobject_cast<QDialog *>(window))
+        return dialogPlace(dialog, frame);
+    if (window->testAttribute(Qt::WA_Moved) || !drawnFrame(window).isNull())
+        return window->pos();
+    return std::nullopt;
+}
+
+// Fits a window into the available area of the screen its frame stands on
+// (by its centre), the frame at the place given; without a place only its
+// size, and the window manager places it.
+void fitOnScreen(QWidget *window, const QMargins &frame, const std::optional<QPoint> &place)
 {
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
         return;
-    const QSize decoration = window->frameGeometry().size() - window->size();
-    const QRect frame(place, window->size() + decoration);
-    const QScreen *screen = QGuiApplication::screenAt(frame.center());
+    const QSize decoration(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QScreen *screen = nullptr;
+    QRect outer(place.value_or(QPoint(0, 0)), window->size() + decoration);
+    if (place)
+        screen = QGuiApplication::screenAt(outer.center());
     if (screen == nullptr)
         screen = window->screen();
     if (screen == nullptr)
         return;
-    const QRect fitted = Application_FitFrame(frame, decoration, window->minimumSize(), screen->availableGeometry());
+    const QRect room = screen->availableGeometry();
+    if (!place)
+        outer.moveTopLeft(room.topLeft());
+    const QRect fitted = Application_FitFrame(outer, decoration, window->minimumSize(), room);
     const QSize size = fitted.size() - decoration;
     if (size != window->size())
         window->resize(size);
-    if (fitted.topLeft() != window->pos())
+    if (place && fitted.topLeft() != window->pos())
         window->move(fitted.topLeft());
+}
+
+// A window that showed before its frame was drawn is fitted again, from
+// where the window manager put it, as soon as the frame is there.
+void fitFramedWindows()
+{
+    const std::vector<QPointer<QWidget>> waiting = unframedWindows();
+    for (const QPointer<QWidget> &window : waiting) {
+        if (window.isNull() || drawnFrame(window).isNull())
+            continue;
+        forgetUnframed(window);
+        if (window->isVisible())
+            fitOnScreen(window, expectedFrame(window), window->pos());
+    }
 }
 
 // Along one side: where the frame starts, as long as it is, in the room.
@@ -76,6 +169,16 @@ QRect Application_FitFrame(const QRect &frame, const QSize &decoration, const QS
 void Application_PlaceWindow(QObject *receiver, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Expose) {
+        // The window manager's framing moves the window (or, by its gravity,
+        // only exposes it).
+        if (unframedWindows().empty())
+            return;
+        const auto *widget = qobject_cast<QWidget *>(receiver);
+        if ((widget != nullptr && widget->isWindow()) || qobject_cast<QWindow *>(receiver) != nullptr)
+            fitFramedWindows();
+        return;
+    }
     if (type != QEvent::Hide && type != QEvent::Show)
         return;
     auto *window = qobject_cast<QWidget *>(receiver);
@@ -86,12 +189,18 @@ void Application_PlaceWindow(QObject *receiver, QEvent *event)
         return;
     auto *dialog = qobject_cast<QDialog *>(window);
     if (type == QEvent::Hide) {
+        forgetUnframed(window);
         // pos() is the frame's place on the screen.
         if (dialog != nullptr)
             dialog->setProperty(PlaceProperty, dialog->pos());
         return;
     }
-    fitOnScreen(window, dialog != nullptr ? dialogPlace(dialog) : window->pos());
+    const QMargins frame = expectedFrame(window);
+    fitOnScreen(window, frame, windowPlace(window, frame));
+    if (drawnFrame(window).isNull()) {
+        forgetUnframed(window);
+        unframedWindows().emplace_back(window);
+    }
 }
 
 bool TQD70Application::notify(QObject *receiver, QEvent *event)

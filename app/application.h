@@ -19,12 +19,17 @@ public:
 };
 
 // Before an event reaches its receiver. A window that shows opens within its
-// screen's available area (Application_FitFrame). Besides, a dialog that
-// hides remembers where its frame stood, and one that shows again is put
-// back there (the frame's place, so that a window manager does not move it
-// down by its title bar on each reopening). The first time, it opens centred
-// over the window it was opened from. A dialog that places itself as it
-// shows still does.
+// screen's available area (Application_FitFrame), its frame (title bar and
+// borders) included: a window manager draws the frame only after the window
+// shows, so until then the frame last drawn around a window of the program
+// stands for it, and once the frame is drawn the window is fitted again. A
+// window with no place of its own (nothing to centre it over, not placed by
+// its code) gets its size fitted and is placed by the window manager.
+// Besides, a dialog that hides remembers where its frame stood, and one that
+// shows again is put back there (the frame's place, so that a window manager
+// does not move it down by its title bar on each reopening). The first time,
+// it opens centred over the window it was opened from. A dialog that places
+// itself as it shows still does.
 void Application_PlaceWindow(QObject *receiver, QEvent *event);
 
 // Where a window's frame goes in the room (a screen's available area): the

@@ -282,8 +282,8 @@ void TTrender::buildTrenderPage()
     auto *commands = new QHBoxLayout;
     START1 = makeButton(QStringLiteral("Trender On"), QStringLiteral("START1"), TrenderPage, true);
     STOP1 = makeButton(QStringLiteral("Trender Off"), QStringLiteral("STOP1"), TrenderPage, true);
-    Recording1 = makeButton(QStringLiteral("Rec.\nOn"), QStringLiteral("Recording1"), TrenderPage, true);
-    Recording_Off1 = makeButton(QStringLiteral("Rec.\nOff"), QStringLiteral("Recording_Off1"), TrenderPage, true);
+    Recording1 = makeButton(QStringLiteral("Rec. On"), QStringLiteral("Recording1"), TrenderPage, true);
+    Recording_Off1 = makeButton(QStringLiteral("Rec. Off"), QStringLiteral("Recording_Off1"), TrenderPage, true);
     SaveB = makeButton(QStringLiteral("&Save"), QStringLiteral("SaveB"), TrenderPage, true);
     PlaybackB = makeButton(QStringLiteral("&Playback"), QStringLiteral("PlaybackB"), TrenderPage, true);
     PlaybackB->setToolTip(QStringLiteral("Open Trend File"));
@@ -447,7 +447,8 @@ void TTrender::buildTrenderPage()
         SCC[i]->setObjectName(QStringLiteral("S%1CC").arg(n));
         SC[i] = new QLabel(QStringLiteral("%1: ").arg(n), SignalsPage);
         SC[i]->setObjectName(QStringLiteral("S%1C").arg(n));
-        fixReadoutSize(SC[i], 140);
+        // Room for a value as the trend shows it; a longer one widens it.
+        fixReadoutSize(SC[i], 0, {QStringLiteral("%1: -3276.80 rpm").arg(n)});
         SIGSCALE[i] = new QLabel(QStringLiteral("-"), SignalsPage);
         SIGSCALE[i]->setObjectName(QStringLiteral("SIG%1SCALE").arg(n));
         fixReadoutSize(SIGSCALE[i], 120);

@@ -2,6 +2,8 @@
 # build and the tests need, when any is missing.
 # zlib1g-dev: libxlsxwriter's pkg-config file links -lz, and libxlsxwriter-dev
 # does not bring zlib's development files along.
+# xvfb, openbox, x11-utils: the window tests on real desktops (an X server, a
+# window manager that draws frames, xprop and xwininfo to read them).
 QD70_PACKAGES="build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -9,7 +11,8 @@ QD70_PACKAGES="build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev xdg-utils
   libqcustomplot-dev libxlsxwriter-dev zlib1g-dev libgif-dev qt6-image-formats-plugins
   poppler-utils unrtf
-  tango-icon-theme unzip"
+  tango-icon-theme unzip
+  xvfb openbox x11-utils"
 
 qd70_install_deps() {
     local missing=""
