@@ -500,11 +500,9 @@ TEST_F(MonitorPanel, StoppedSimulatorEndsTheLoop)
     EXPECT_TRUE(moni->MonSig[1]->isEnabled());
     // The message comes only when the link went offline meanwhile.
     EXPECT_EQ(prompt.Texts().contains(QStringLiteral("Communication has been lost.")), !Online);
-    moni->Timer1Timer();
-    if (Online) {
-        EXPECT_EQ(moni->StatusPanel2->text(),
-                  QStringLiteral(" STATUS: OFF (Click start button to activate monitor real-time)"));
-    }
+    // The status line says why the loop ended.
+    EXPECT_EQ(moni->StatusPanel2->text(), Online ? QStringLiteral(" STATUS: OFF, NO RESPONSE FROM DRIVE (Click start button to retry)")
+                                                 : QStringLiteral(" STATUS: OFF, NO RESPONSE FROM DRIVE"));
 }
 
 TEST_F(MonitorPanel, SilentDriveStopsBeforePollingWithItsMessage)
