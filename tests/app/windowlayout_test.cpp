@@ -80,9 +80,10 @@ TEST(CutCheck, FindsTextClippedInsideOurOwnControls)
         window.show();
         const QStringList cuts = qd70test::FindCuts(&window);
         EXPECT_EQ(cuts.size(), c.Cut ? 1 : 0) << qPrintable(cuts.join(QLatin1Char('\n')));
-        if (c.Cut && !cuts.isEmpty())
+        if (c.Cut && !cuts.isEmpty()) {
             EXPECT_TRUE(cuts[0].contains(c.Control == toggle ? QStringLiteral("S1 - Forward") : display->Text()))
                 << qPrintable(cuts[0]);
+        }
     }
 }
 
