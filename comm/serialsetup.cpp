@@ -628,6 +628,8 @@ void TSerialSetup::showEvent(QShowEvent *event)
         FormShow();
         FormActivate();
         ShowPortDevices();
+        // The bar shows a test made while the window is open, none from before.
+        ShowTestProgress(0);
     }
     QDialog::showEvent(event);
 }
@@ -757,8 +759,7 @@ void TSerialSetup::SetTestControlsEnabled(bool enabled)
 void TSerialSetup::TestComClick()
 {
     m_blnCancelTest = false;
-    PBar1->SetPosition(0);
-    Perc->setText(QStringLiteral("0 %"));
+    ShowTestProgress(0);
     SetTestControlsEnabled(false);
     QCoreApplication::processEvents();
 
@@ -773,11 +774,16 @@ void TSerialSetup::TestComClick()
         for (int i = 1; i <= 10; ++i) {
             if (!TestRead(std::uint8_t(address), &m_blnCancelTest))
                 break;
-            Perc->setText(QStringLiteral("%1 %").arg(10 * i));
-            PBar1->SetPosition(10 * i);
+            ShowTestProgress(10 * i);
         }
     }
     SetTestControlsEnabled(true);
+}
+
+void TSerialSetup::ShowTestProgress(int percent)
+{
+    Perc->setText(QStringLiteral("%1 %").arg(percent));
+    PBar1->SetPosition(percent);
 }
 
 void TSerialSetup::bibCnclTestClick()

@@ -267,6 +267,8 @@ private:
     enum class TReopen { InvalidAddress, Opened, Failed };
     TReopen ReopenWithAddress();
     void SetTestControlsEnabled(bool enabled);
+    // The test's LED bar and percentage text.
+    void ShowTestProgress(int percent);
     QWidget *ActivePage() const;
 
     class TBlockWatch;

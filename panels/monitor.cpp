@@ -11,6 +11,7 @@
 #include "model/reg.h"
 #include "panels/monitorfile.h"
 #include "panels/monitorreport.h"
+#include "panels/livestatus.h"
 #include "panels/nodelist.h"
 #include "panels/monitorsettings.h"
 #include "panels/panelhooks.h"
@@ -38,6 +39,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -408,7 +410,8 @@ void TMoni::FormShow()
     resize(width(), 700);
     MonitorSelection->setCurrentWidget(MonitorPage);
     m_regist->SetPath(QString::fromLatin1(MonitorSettings_Path));
-    setWindowTitle(Online ? QStringLiteral("QD70 Monitor Panel : ONLINE") : QStringLiteral("QD70 Monitor Panel : OFFLINE"));
+    MonitorReadFailed = false;
+    Timer1Timer();
 
     const auto noNetwork = [this] {
         for (int n = 1; n <= MONITOR_METERS; ++n) {
@@ -521,6 +524,9 @@ void TMoni::StartBClick()
         return;
     }
     TLoopFlagScope active(m_loopActive);
+    // The status line shows how this loop ends as soon as it has.
+    const auto showStatus = qScopeGuard([this] { Timer1Timer(); });
+    MonitorReadFailed = false;
     MonitorAbort = false;
     EnableSignalSelectors(false);
     MonitorLoopRunning = true;
@@ -562,6 +568,8 @@ void TMoni::StartBClick()
                     Monitor_PrepareSignalScale(GetNum(step), false);
                     Monitor_ShowMeterValue(Meters[std::size_t(step)], step, Monitor_Now());
                 } else {
+                    // Silent while still online; the status line says why the loop ended.
+                    MonitorReadFailed = true;
                     if (!Online)
                         Prompt_Information(QStringLiteral("Communication has been lost."));
                     MonitorAbort = true;
@@ -603,6 +611,7 @@ void TMoni::Monitor_StopMonitoring()
 
 void TMoni::Monitor_StopAfterCommFailure()
 {
+    MonitorReadFailed = true;
     Monitor_StopMonitoring();
     MonitorAbort = true;
     MonitorLoopRunning = false;
@@ -705,6 +714,7 @@ void TMoni::DemoModeClick()
         STOPBClick();
     DemoTimer->start();
     MonitorDemoRunning = true;
+    MonitorReadFailed = false;
     for (int n = 1; n <= MONITOR_METERS; ++n)
         Monitor_SelectSignalById(n, deiDemoMode1 + n - 1);
 }
@@ -732,15 +742,12 @@ void TMoni::DemoTimerTimer()
 
 void TMoni::Timer1Timer()
 {
-    StatusPanel1->setText(Online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"));
-    if (MonitorDemoRunning)
-        StatusPanel2->setText(QStringLiteral(" STATUS: DEMO RUNNING"));
-    else if (MonitorLoopRunning && Online)
-        StatusPanel2->setText(QStringLiteral(" STATUS: ACTIVE"));
-    else if (Online)
-        StatusPanel2->setText(QStringLiteral(" STATUS: OFF (Click start button to activate monitor real-time)"));
-    else
-        StatusPanel2->setText(QStringLiteral(" STATUS: OFF"));
+    // Every online indicator follows the program's state while the window is open.
+    setWindowTitle(LiveStatus_Caption(QStringLiteral("QD70 Monitor Panel"), Online));
+    StatusPanel1->setText(LiveStatus_ConnectionText(Online));
+    StatusPanel2->setText(
+        LiveStatus_StateText({Online, MonitorDemoRunning, MonitorLoopRunning, MonitorReadFailed},
+                             QStringLiteral("(Click start button to activate monitor real-time)")));
 }
 
 void TMoni::DigitalOperator1Click()

@@ -45,7 +45,7 @@ public:
     void ExitButtonClick();
     void DemoModeClick();
     void DemoTimerTimer();
-    void Timer1Timer();
+    void Timer1Timer(); // status bar and caption
     void MonSigChange(int n);
     void btnResetMaxClick(int n);
     void DigitalOperator1Click();
@@ -86,6 +86,8 @@ public:
     bool MonitorAbort = false;
     bool MonitorKeypadRequest = false;
     bool MonitorDemoRunning = false;
+    // The last loop ended because a read of the drive failed (the status line says so).
+    bool MonitorReadFailed = false;
     int MonitorDemoStep = 1;
     // Cycles (a read of every meter) the polling loops completed.
     long long CyclesDone = 0;

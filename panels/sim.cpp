@@ -184,6 +184,9 @@ void TSimForm::BuildLayout()
     S1 = new TiSwitch(QStringLiteral("S1 - Forward"), terminals);
     S2 = new TiSwitch(QStringLiteral("S2 - Reverse"), terminals);
     S7 = new TiSwitch(QStringLiteral("FWD / REV"), terminals);
+    S1->setObjectName(QStringLiteral("S1"));
+    S2->setObjectName(QStringLiteral("S2"));
+    S7->setObjectName(QStringLiteral("S7"));
     Start3 = new QPushButton(QStringLiteral("START"), terminals);
     Stop3 = new QPushButton(QStringLiteral("STOP"), terminals);
     termLayout->addWidget(Wire2Active, 0, 0);

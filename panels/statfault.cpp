@@ -309,7 +309,7 @@ void TStatFault::FormShow()
     Setbar(0);
     BusToken = 1;
     DemoTimer->stop();
-    setWindowTitle(Status_Caption(Online));
+    m_readFailed = false;
     Timer1->start();
     Timer1Timer();
 
@@ -408,6 +408,7 @@ void TStatFault::StartStatClick()
         return;
     }
     TLoopFlagScope active(m_loopActive);
+    m_readFailed = false;
     StartB1->setEnabled(false);
     StartB->setEnabled(false);
     StopB1->setEnabled(true);
@@ -434,6 +435,7 @@ void TStatFault::StartStatClick()
                 StatusLoopRunning = false;
             } else if (!ReadStatus()) {
                 if (!StatusAbort) {
+                    m_readFailed = true;
                     StatusLoopRunning = false;
                     StoppedState();
                     Show(Status_NotAvailable());
@@ -449,6 +451,7 @@ void TStatFault::StartStatClick()
     }
     TurnTaking_LoopEnded(StatusLoopRunning, StatusKeypadRequest);
     StoppedState();
+    Timer1Timer();
 }
 
 bool TStatFault::ReadStatus()
@@ -513,6 +516,7 @@ void TStatFault::DemoModeClick()
         return;
     }
     STOPBClick();
+    m_readFailed = false;
     DemoTimer->start();
 }
 
@@ -523,8 +527,10 @@ void TStatFault::DemoTimerTimer()
 
 void TStatFault::Timer1Timer()
 {
-    setText(StatusPanel1, Status_ConnectionText(Online));
-    setText(StatusPanel2, Status_StateText(Online, DemoRunning(), StatusLoopRunning));
+    // Every online indicator follows the program's state while the window is open.
+    setWindowTitle(Status_Caption(Online));
+    setText(StatusPanel1, LiveStatus_ConnectionText(Online));
+    setText(StatusPanel2, Status_StateText({Online, DemoRunning(), StatusLoopRunning, m_readFailed}));
 }
 
 void TStatFault::Setbar(int position)

@@ -42,7 +42,7 @@ public:
     void STOPBClick();       // "Diagnostics Off"
     void DemoModeClick();    // "Demo On/Off"
     void DemoTimerTimer();
-    void Timer1Timer();      // status bar
+    void Timer1Timer();      // status bar and caption
     void Node1Change();
     void ScanNetwClick();
     void SHOWNWClick();
@@ -122,6 +122,8 @@ private:
     TStatusIndicators m_shown;
     bool m_shownOnce = false;
     bool m_loopActive = false;
+    // The last loop ended because the drive could not be read.
+    bool m_readFailed = false;
 };
 
 inline TStatFault *StatFault = nullptr;

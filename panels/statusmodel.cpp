@@ -80,30 +80,19 @@ bool Status_ReadStatusBlock(std::uint8_t address, const volatile bool *abort, co
     return Transmit_ReadSignalGroups(address, Status_SignalGroupMask(), abort);
 }
 
-QString Status_ConnectionText(bool online)
+QString Status_StateText(const TLiveStatusState &state)
 {
-    return online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE");
-}
-
-QString Status_StateText(bool online, bool demoRunning, bool loopRunning)
-{
-    if (demoRunning)
-        return QStringLiteral(" STATUS: DEMO RUNNING");
-    if (online && loopRunning)
-        return QStringLiteral(" STATUS: ACTIVE");
-    if (online)
-        return QStringLiteral(" STATUS: OFF (Click start button to activate real-time status and diagnostics)");
-    return QStringLiteral(" STATUS: OFF");
+    return LiveStatus_StateText(state, QStringLiteral("(Click start button to activate real-time status and diagnostics)"));
 }
 
 QString Status_ReportOnlineLabel(bool online, bool demoRunning)
 {
     if (!online && demoRunning)
         return QStringLiteral("DEMO MODE");
-    return online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE");
+    return LiveStatus_ConnectionText(online);
 }
 
 QString Status_Caption(bool online)
 {
-    return QStringLiteral("QD70 Status : ") + Status_ConnectionText(online);
+    return LiveStatus_Caption(QStringLiteral("QD70 Status"), online);
 }

@@ -3,6 +3,8 @@
 // indicators taken from the drive model, and the window's status texts.
 #pragma once
 
+#include "panels/livestatus.h"
+
 #include <QString>
 
 #include <array>
@@ -57,9 +59,9 @@ std::uint16_t Status_SignalGroupMask();
 bool Status_ReadStatusBlock(std::uint8_t address, const volatile bool *abort,
                             const std::function<void()> &nodeChecked = {});
 
-// Texts of the status bar and of the report's online label.
-QString Status_ConnectionText(bool online);
-QString Status_StateText(bool online, bool demoRunning, bool loopRunning);
+// Texts of the status bar (its connection text is LiveStatus_ConnectionText),
+// of the report's online label and of the caption.
+QString Status_StateText(const TLiveStatusState &state);
 QString Status_ReportOnlineLabel(bool online, bool demoRunning);
 QString Status_Caption(bool online);
 

@@ -736,11 +736,21 @@ void TiAnalogDisplay::paintEvent(QPaintEvent *)
     p.fillRect(rect(), isEnabled() ? m_background : m_background.lighter(110));
     p.setPen(QColor(120, 126, 134));
     p.drawRect(box);
+    p.setFont(TextFont());
+    p.setPen(isEnabled() ? m_fontColor : QColor(150, 150, 150));
+    p.drawText(TextRect(), Qt::AlignRight | Qt::AlignVCenter, m_model.Text());
+}
+
+QRect TiAnalogDisplay::TextRect() const
+{
+    return rect().adjusted(4, 0, -7, -1);
+}
+
+QFont TiAnalogDisplay::TextFont() const
+{
     QFont f = font();
     f.setBold(true);
-    p.setFont(f);
-    p.setPen(isEnabled() ? m_fontColor : QColor(150, 150, 150));
-    p.drawText(box.adjusted(4, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, m_model.Text());
+    return f;
 }
 
 // ---- LED -----------------------------------------------------------------------------
@@ -822,9 +832,34 @@ void TiSwitch::SetCaption(const QString &caption)
     update();
 }
 
+namespace {
+
+// The switch's track in a switch of the given height, and the gap after it.
+QRectF switchTrack(int height)
+{
+    const double h = height - 4.0;
+    return {2, 2, h * 1.9, h};
+}
+constexpr double SwitchCaptionGap = 6;
+
+} // namespace
+
+QRectF TiSwitch::CaptionRect() const
+{
+    const double left = switchTrack(height()).right() + SwitchCaptionGap;
+    return {left, 0, width() - left, double(height())};
+}
+
 QSize TiSwitch::sizeHint() const
 {
-    return {50 + fontMetrics().horizontalAdvance(m_caption), std::max(22, fontMetrics().height() + 6)};
+    const int height = std::max(22, fontMetrics().height() + 6);
+    const double captionLeft = switchTrack(height).right() + SwitchCaptionGap;
+    return {int(std::ceil(captionLeft)) + fontMetrics().horizontalAdvance(m_caption) + 2, height};
+}
+
+QSize TiSwitch::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 void TiSwitch::mousePressEvent(QMouseEvent *event)
@@ -846,8 +881,8 @@ void TiSwitch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double h = height() - 4.0;
-    const QRectF track(2, 2, h * 1.9, h);
+    const QRectF track = switchTrack(height());
+    const double h = track.height();
     p.setPen(QPen(QColor(60, 60, 60), 1));
     p.setBrush(m_active ? QColor(40, 170, 60) : QColor(150, 150, 150));
     p.drawRoundedRect(track, h / 2, h / 2);
@@ -855,6 +890,5 @@ void TiSwitch::paintEvent(QPaintEvent *)
     p.setBrush(QColor(250, 250, 250));
     p.drawEllipse(QRectF(x, track.top() + 1, h - 2, h - 2));
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    p.drawText(QRectF(track.right() + 6, 0, width() - track.right() - 6, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               m_caption);
+    p.drawText(CaptionRect(), Qt::AlignLeft | Qt::AlignVCenter, m_caption);
 }

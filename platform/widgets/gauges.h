@@ -230,6 +230,9 @@ public:
     QColor BackgroundColor() const { return m_background; }
     void SetFontColor(const QColor &color);
     QColor FontColor() const { return m_fontColor; }
+    // Where the text is drawn, and in which font.
+    QRect TextRect() const;
+    QFont TextFont() const;
 
     QSize sizeHint() const override;
 
@@ -282,8 +285,12 @@ public:
     bool Active() const { return m_active; }
     void SetCaption(const QString &caption);
     const QString &Caption() const { return m_caption; }
+    // Where the caption is drawn, beside the track: a layout never makes it
+    // narrower than the caption.
+    QRectF CaptionRect() const;
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void Toggled(bool on);

@@ -20,6 +20,7 @@
 #include "panels/trenddialogs.h"
 #include "panels/trendersource.h"
 #include "platform/kelserialport.h"
+#include "platform/widgets/gauges.h"
 #include "platform/widgets/ribbon.h"
 #include "support/cutcheck.h"
 #include "support/scriptedprompt.h"
@@ -42,6 +43,49 @@
 #include <utility>
 
 namespace {
+
+// The cut check sees text that our own controls paint: a switch's caption
+// and a read-out's value, placed by hand too narrow, too low or wide enough.
+TEST(CutCheck, FindsTextClippedInsideOurOwnControls)
+{
+    QWidget window;
+    window.resize(600, 200);
+    auto *toggle = new TiSwitch(QStringLiteral("S1 - Forward"), &window);
+    auto *display = new TiAnalogDisplay(&window);
+    display->SetPrecision(1);
+    display->SetUnitsText(QStringLiteral(" RPM"));
+    display->SetValue(1799.5);
+    const QSize toggleNeeds = toggle->sizeHint();
+    const int displayNeeds = QFontMetrics(display->TextFont()).horizontalAdvance(display->Text())
+                             + display->width() - display->TextRect().width();
+    const struct
+    {
+        const char *Name;
+        QWidget *Control;
+        QSize Size;
+        bool Cut;
+    } cases[] = {
+        {"switch whole", toggle, toggleNeeds, false},
+        {"switch a letter short", toggle, toggleNeeds - QSize(toggle->fontMetrics().horizontalAdvance('d') + 2, 0), true},
+        {"switch as narrow as a layout made it", toggle, QSize(60, toggleNeeds.height()), true},
+        {"switch too low", toggle, QSize(toggleNeeds.width(), toggle->fontMetrics().height() / 2), true},
+        {"read-out whole", display, QSize(displayNeeds, display->sizeHint().height()), false},
+        {"read-out narrower than its value", display, QSize(displayNeeds - 10, display->sizeHint().height()), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        toggle->resize(toggleNeeds);
+        display->resize(displayNeeds, display->sizeHint().height());
+        c.Control->setGeometry(QRect(QPoint(10, c.Control == toggle ? 10 : 100), c.Size));
+        window.show();
+        const QStringList cuts = qd70test::FindCuts(&window);
+        EXPECT_EQ(cuts.size(), c.Cut ? 1 : 0) << qPrintable(cuts.join(QLatin1Char('\n')));
+        if (c.Cut && !cuts.isEmpty()) {
+            EXPECT_TRUE(cuts[0].contains(c.Control == toggle ? QStringLiteral("S1 - Forward") : display->Text()))
+                << qPrintable(cuts[0]);
+        }
+    }
+}
 
 class WindowLayout : public qd70test::AppOptionsTest
 {

@@ -401,6 +401,12 @@ TEST_F(CommSetup, TestReadsTenTimesAndCancelClosesWhatItOpened)
     EXPECT_FALSE(Online);
     EXPECT_FALSE(setup->IsConnected());
     EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('\n'));
+
+    // Opened again later, offline: no test was made since, the bar is empty.
+    setup->show();
+    EXPECT_EQ(setup->PBar1->Position(), 0);
+    EXPECT_EQ(setup->Perc->text(), "0 %");
+    setup->hide();
 }
 
 } // namespace

@@ -280,11 +280,12 @@ TEST_F(MonitorPanel, OneRequestPerCycleForMetersOnOneNode)
     EXPECT_FALSE(moni->LoopActive());
 }
 
-// Counts the paint events of the four gauges and the layout requests of the application.
+// Counts the paint events of the four gauges and of every widget of the
+// window, and the layout requests of the application.
 class GaugePaints : public QObject
 {
 public:
-    explicit GaugePaints(const TMoni &moni)
+    explicit GaugePaints(const TMoni &moni) : m_window(&moni)
     {
         for (int n = 1; n <= MONITOR_METERS; ++n)
             m_gauges[std::size_t(n - 1)] = moni.Meters[std::size_t(n)].Gauge;
@@ -292,6 +293,7 @@ public:
     }
     ~GaugePaints() override { qApp->removeEventFilter(this); }
     std::array<int, MONITOR_METERS> Paints{};
+    int WindowPaints = 0;
     int Layouts = 0;
 
 protected:
@@ -299,13 +301,17 @@ protected:
     {
         if (event->type() == QEvent::LayoutRequest)
             ++Layouts;
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             for (std::size_t k = 0; k < m_gauges.size(); ++k)
                 Paints[k] += watched == m_gauges[k] ? 1 : 0;
+            const auto *widget = qobject_cast<const QWidget *>(watched);
+            WindowPaints += widget != nullptr && widget->window() == m_window ? 1 : 0;
+        }
         return false;
     }
 
 private:
+    const QWidget *m_window;
     std::array<const QWidget *, MONITOR_METERS> m_gauges{};
 };
 
@@ -321,10 +327,13 @@ TEST_F(MonitorPanel, GaugesOfAFastLoopRepaintAtScreenRateAndNeverLayTheWindowOut
     Select(2, "OtpCur");
     Select(3, "OtpVlt");
     Select(4, "DcBusVlt");
+    const TiAngularGauge *frequency = moni->Meters[1].Gauge;
     std::unique_ptr<GaugePaints> counted;
     QElapsedTimer clock;
     long long cyclesAtStart = 0;
     bool statusShown = false;
+    double valueAtStart = 0;
+    int windowPaintsAtChange = -1;
     ASSERT_TRUE(RunUntil([&] {
         // Counted from the check after the loop polls and the status bar says
         // so (its start enables and disables controls, its status text changes
@@ -332,15 +341,20 @@ TEST_F(MonitorPanel, GaugesOfAFastLoopRepaintAtScreenRateAndNeverLayTheWindowOut
         if (!counted && statusShown) {
             counted = std::make_unique<GaugePaints>(*moni);
             cyclesAtStart = moni->CyclesDone;
+            valueAtStart = frequency->Value();
             clock.start();
         }
         statusShown = moni->CyclesDone > 0 && moni->StatusPanel2->text() == QStringLiteral(" STATUS: ACTIVE");
+        if (counted && windowPaintsAtChange < 0 && frequency->Value() != valueAtStart)
+            windowPaintsAtChange = counted->WindowPaints;
         // A fast loop makes 300 cycles within one screen frame, in which a
-        // gauge may rightly paint nothing: the run also lasts a few frames
-        // and until the frequency's gauge has shown a new value.
+        // gauge may rightly paint nothing: the run also lasts a few frames,
+        // until the frequency's gauge took a new value and the window painted
+        // a frame after that (a frame paints all that changed before it).
         return counted && moni->CyclesDone - cyclesAtStart > 300
-               && clock.elapsed() >= 4 * (1000 / ScreenRate_FramesPerSecond) && counted->Paints[0] > 0;
-    })) << "the frequency ramps: its gauge shows a new value within the time allowed";
+               && clock.elapsed() >= 4 * (1000 / ScreenRate_FramesPerSecond) && windowPaintsAtChange >= 0
+               && counted->WindowPaints > windowPaintsAtChange;
+    })) << "the frequency ramps and the window paints its new readings within the time allowed";
     const std::array<int, MONITOR_METERS> paints = counted->Paints;
     const int layouts = counted->Layouts;
     const long long cycles = moni->CyclesDone - cyclesAtStart;
@@ -348,7 +362,7 @@ TEST_F(MonitorPanel, GaugesOfAFastLoopRepaintAtScreenRateAndNeverLayTheWindowOut
     const qint64 frames = clock.elapsed() / (1000 / ScreenRate_FramesPerSecond) + 1;
     for (int n = 1; n <= MONITOR_METERS; ++n)
         EXPECT_LE(paints[std::size_t(n - 1)], frames) << "meter " << n << ", " << cycles << " cycles";
-    EXPECT_GT(paints[0], 0) << "the frequency ramps: its gauge moved";
+    EXPECT_GT(paints[0], 0) << "the frequency's gauge took a new value: the frame after it paints the gauge too";
     EXPECT_EQ(layouts, 0) << "new readings lay nothing out";
 }
 
@@ -500,11 +514,9 @@ TEST_F(MonitorPanel, StoppedSimulatorEndsTheLoop)
     EXPECT_TRUE(moni->MonSig[1]->isEnabled());
     // The message comes only when the link went offline meanwhile.
     EXPECT_EQ(prompt.Texts().contains(QStringLiteral("Communication has been lost.")), !Online);
-    moni->Timer1Timer();
-    if (Online) {
-        EXPECT_EQ(moni->StatusPanel2->text(),
-                  QStringLiteral(" STATUS: OFF (Click start button to activate monitor real-time)"));
-    }
+    // The status line says why the loop ended.
+    EXPECT_EQ(moni->StatusPanel2->text(), Online ? QStringLiteral(" STATUS: OFF, NO RESPONSE FROM DRIVE (Click start button to retry)")
+                                                 : QStringLiteral(" STATUS: OFF, NO RESPONSE FROM DRIVE"));
 }
 
 TEST_F(MonitorPanel, SilentDriveStopsBeforePollingWithItsMessage)

@@ -70,11 +70,24 @@ TEST_F(PanelLinkTest, AStatusReadOfASilentDriveFails)
 
 TEST(StatusTexts, StatusBarAndReportLabel)
 {
-    EXPECT_EQ(Status_StateText(true, false, false),
-              " STATUS: OFF (Click start button to activate real-time status and diagnostics)");
-    EXPECT_EQ(Status_StateText(false, false, false), " STATUS: OFF");
-    EXPECT_EQ(Status_StateText(true, false, true), " STATUS: ACTIVE");
-    EXPECT_EQ(Status_StateText(false, true, false), " STATUS: DEMO RUNNING");
+    const struct
+    {
+        TLiveStatusState State;
+        const char *Text;
+    } cases[] = {
+        {{true, false, false, false}, " STATUS: OFF (Click start button to activate real-time status and diagnostics)"},
+        {{false, false, false, false}, " STATUS: OFF"},
+        {{true, false, true, false}, " STATUS: ACTIVE"},
+        {{false, true, false, false}, " STATUS: DEMO RUNNING"},
+        // A loop that a failed read ended says so, online and once offline.
+        {{true, false, false, true}, " STATUS: OFF, NO RESPONSE FROM DRIVE (Click start button to retry)"},
+        {{false, false, false, true}, " STATUS: OFF, NO RESPONSE FROM DRIVE"},
+        {{true, false, true, true}, " STATUS: ACTIVE"},
+        {{false, true, false, true}, " STATUS: DEMO RUNNING"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Status_StateText(c.State), QString::fromLatin1(c.Text))
+            << c.State.Online << c.State.DemoRunning << c.State.LoopRunning << c.State.ReadFailed;
     EXPECT_EQ(Status_ReportOnlineLabel(false, true), "DEMO MODE");
     EXPECT_EQ(Status_ReportOnlineLabel(true, false), "ONLINE");
     EXPECT_EQ(Status_ReportOnlineLabel(false, false), "OFFLINE");

@@ -6,6 +6,8 @@
 #include "panels/trenderfixture.h"
 
 #include "model/appstate.h"
+#include "model/edit/keluihelper.h"
+#include "panels/monitorfile.h"
 #include "panelfixture.h"
 #include "panels/nodelist.h"
 #include "panels/panelhooks.h"
@@ -288,6 +290,89 @@ TEST_F(WindowTest, StatusShowsNothingOfTheDriveOnceItStopsAnswering)
     EXPECT_TRUE(qd70test::WaitUntil([&] { return window.StatusPanel2->text() != QStringLiteral(" STATUS: ACTIVE"); }));
     qd70test::SaveWindowShot(window, QStringLiteral("status-drive-gone"));
     window.close();
+}
+
+// The drive hangs while a polling window's loop runs: the loop ends because
+// a read failed (the program still online), and its status line says so.
+// Then the program goes offline (as the heartbeat takes it once the link is
+// gone): the window's caption and panels follow while it stays open.
+TEST_F(WindowTest, PollingWindowsSayAFailedReadEndedTheLoopAndFollowTheLinkOffline)
+{
+    FlashFileNumber = 1070;
+    ApplicationReady = true; // the monitor fills its signal lists
+    struct Case
+    {
+        const char *Caption;
+        std::function<QDialog *()> Open;
+        std::function<void()> Start;
+        std::function<bool()> Polled;
+        std::function<QLabel *(int)> Panel;
+    };
+    std::unique_ptr<TStatFault> status;
+    std::unique_ptr<TMoni> monitor;
+    const Case cases[] = {
+        {"QD70 Status",
+         [&] {
+             status = std::make_unique<TStatFault>();
+             status->show();
+             status->FormShow();
+             return status.get();
+         },
+         [&] { status->StartStatClick(); }, [&] { return status->READY->Active(); },
+         [&](int n) { return n == 1 ? status->StatusPanel1 : status->StatusPanel2; }},
+        {"QD70 Monitor Panel",
+         [&] {
+             monitor = std::make_unique<TMoni>();
+             monitor->show();
+             KelUiHelper_CxComboSelectTag(monitor->MonSig[1], Monitor_SignalOfSaveId(QStringLiteral("OtpFrq")));
+             return monitor.get();
+         },
+         [&] { monitor->StartBClick(); }, [&] { return monitor->CyclesDone > 2; },
+         [&](int n) { return n == 1 ? monitor->StatusPanel1 : monitor->StatusPanel2; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Caption);
+        const QString caption = QString::fromLatin1(c.Caption);
+        StartDrive();
+        QDialog *window = c.Open();
+        EXPECT_EQ(window->windowTitle(), caption + " : ONLINE");
+        bool hung = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!hung && c.Polled())
+                hung = sim->suspend();
+        });
+        watch.start(10);
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (status)
+                status->STOPBClick();
+            if (monitor)
+                monitor->STOPBClick();
+        });
+        guard.start(15000);
+        c.Start();
+        watch.stop();
+        ASSERT_TRUE(hung);
+        EXPECT_TRUE(guard.isActive()) << "the loop ended by itself";
+        ASSERT_TRUE(Online);
+        EXPECT_EQ(c.Panel(2)->text(), " STATUS: OFF, NO RESPONSE FROM DRIVE (Click start button to retry)");
+        EXPECT_EQ(window->windowTitle(), caption + " : ONLINE");
+
+        setup->Close_Communications();
+        EXPECT_TRUE(qd70test::WaitUntil([&] { return window->windowTitle() == caption + " : OFFLINE"; }))
+            << qPrintable(window->windowTitle());
+        EXPECT_EQ(c.Panel(1)->text(), "OFFLINE");
+        EXPECT_EQ(c.Panel(2)->text(), " STATUS: OFF, NO RESPONSE FROM DRIVE");
+        qd70test::SaveWindowShot(*window, caption.section(' ', 1).toLower().remove(' ') + "-link-lost");
+        window->close();
+        status.reset();
+        monitor.reset();
+        sim->resume();
+        sim.reset();
+    }
+    ApplicationReady = false;
 }
 
 TEST_F(WindowTest, StatusOfflineOffersOnlyTheDemo)

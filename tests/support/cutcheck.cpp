@@ -1,5 +1,7 @@
 #include "support/cutcheck.h"
 
+#include "platform/widgets/gauges.h"
+
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -21,6 +23,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <optional>
 
 namespace qd70test {
 
@@ -138,6 +141,40 @@ QSize captionNeed(const QWidget *widget)
     return {};
 }
 
+// Text that a control of our own paints into a room of its own (a switch's
+// caption, a read-out's number and units): the room it needs and the room it has.
+struct TPaintedText
+{
+    QString Text;
+    QSizeF Need, Room;
+};
+std::optional<TPaintedText> paintedText(const QWidget *widget)
+{
+    const auto measured = [](const QFont &font, const QString &text, const QSizeF &room) {
+        const QFontMetrics metrics(font);
+        return TPaintedText{text, QSizeF(metrics.horizontalAdvance(text), metrics.height()), room};
+    };
+    if (const auto *toggle = qobject_cast<const TiSwitch *>(widget))
+        return measured(toggle->font(), toggle->Caption(), toggle->CaptionRect().size());
+    if (const auto *display = qobject_cast<const TiAnalogDisplay *>(widget))
+        return measured(display->TextFont(), display->Text(), display->TextRect().size());
+    return std::nullopt;
+}
+
+QString paintedTextCut(const QWidget *widget)
+{
+    const std::optional<TPaintedText> painted = paintedText(widget);
+    if (!painted || painted->Text.isEmpty() || (painted->Room.width() >= painted->Need.width()
+                                                 && painted->Room.height() >= painted->Need.height()))
+        return {};
+    return QStringLiteral("paints \"%1\" into %2x%3, it needs %4x%5")
+        .arg(painted->Text)
+        .arg(painted->Room.width(), 0, 'f', 0)
+        .arg(painted->Room.height(), 0, 'f', 0)
+        .arg(painted->Need.width(), 0, 'f', 0)
+        .arg(painted->Need.height(), 0, 'f', 0);
+}
+
 // Tabs that show shortened captions or lie past the end of their bar.
 QStringList tabCuts(const QTabBar *bar)
 {
@@ -233,6 +270,8 @@ QStringList FindCuts(QWidget *window)
         if (need.isValid() && (widget->width() < need.width() || widget->height() < need.height()))
             cuts << WidgetPath(widget) + QStringLiteral(": is %1, its caption needs %2")
                                              .arg(sizeText(widget->size()), sizeText(need));
+        if (const QString cut = paintedTextCut(widget); !cut.isEmpty())
+            cuts << WidgetPath(widget) + QStringLiteral(": ") + cut;
         if (const auto *bar = qobject_cast<const QTabBar *>(widget))
             for (const QString &cut : tabCuts(bar))
                 cuts << WidgetPath(widget) + QStringLiteral(": ") + cut;

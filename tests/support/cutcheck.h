@@ -1,5 +1,6 @@
 // Finds what a window shows cut, without looking at pixels: a widget that
-// reaches past its parent's edge, a caption narrower than its text, a list
+// reaches past its parent's edge, a caption narrower than its text (also the
+// text our own controls paint: a switch's caption, a read-out), a list
 // narrower than its longest entry, a column narrower than its widest cell.
 #pragma once
 
