@@ -2,6 +2,10 @@
 # build and the tests need, when any is missing.
 # zlib1g-dev: libxlsxwriter's pkg-config file links -lz, and libxlsxwriter-dev
 # does not bring zlib's development files along.
+# locales, libc-l10n: the sources from which the tests compile the locales
+# they run under (de_DE, fi_FI, ...), and the C library's translated texts.
+# python3-openpyxl: reads the workbooks of the report exports as a
+# spreadsheet program would.
 QD70_PACKAGES="build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -9,7 +13,8 @@ QD70_PACKAGES="build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev xdg-utils
   libqcustomplot-dev libxlsxwriter-dev zlib1g-dev libgif-dev qt6-image-formats-plugins
   poppler-utils unrtf
-  tango-icon-theme unzip"
+  tango-icon-theme unzip
+  locales libc-l10n python3-openpyxl"
 
 qd70_install_deps() {
     local missing=""
