@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -680,8 +679,8 @@ bool Report_WriteXlsx(const TReportDocument &document, const QString &fileName, 
         *error = fileError && cause != 0 ? System_ErrorText(cause) : library;
         return false;
     };
-    errno = 0;
     const CNumberFormatScope cNumbers;
+    errno = 0;
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
