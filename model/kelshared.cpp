@@ -783,6 +783,74 @@ QString KelShared_RemoveThousandSeparators(const QString &text)
     return removeChar(text, separators(false).thousand);
 }
 
+QChar KelShared_DecimalMark()
+{
+    return separators(false).decimal;
+}
+
+namespace {
+// The decimal mark of the other convention.
+QChar otherDecimalMark(QChar decimal)
+{
+    return decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+}
+
+// Whether every `separator` of the text groups the digits of its whole part
+// in threes: "1.234.567,5", not "0.5", "2.5", "12.50" or "1.2345".
+bool groupsInThrees(const QString &text, QChar separator, QChar decimal)
+{
+    const qsizetype point = text.indexOf(decimal);
+    if (point >= 0 && text.indexOf(separator, point) >= 0)
+        return false;
+    QString whole = KelShared_Trim(point >= 0 ? text.left(point) : text);
+    if (whole.startsWith(QLatin1Char('-')) || whole.startsWith(QLatin1Char('+')))
+        whole.remove(0, 1);
+    const QStringList groups = whole.split(separator);
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QString &group = groups.at(i);
+        const bool sized = i == 0 ? group.size() >= 1 && group.size() <= 3 && group.at(0) != QLatin1Char('0')
+                                  : group.size() == 3;
+        if (!sized)
+            return false;
+        for (const QChar c : group)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+    }
+    return groups.size() > 1;
+}
+} // namespace
+
+QChar KelShared_TypedNumberKey(QChar key)
+{
+    const QChar decimal = KelShared_DecimalMark();
+    return key == otherDecimalMark(decimal) ? decimal : key;
+}
+
+bool KelShared_ResolveTypedSeparators(const QString &text, QString &out)
+{
+    const Separators sep = separators(false);
+    const QChar other = otherDecimalMark(sep.decimal);
+    QString resolved = text;
+    if (!sep.thousand.isNull() && resolved.contains(sep.thousand)
+        && groupsInThrees(resolved, sep.thousand, sep.decimal))
+        resolved.remove(sep.thousand);
+    if (resolved.contains(other)) {
+        if (resolved.count(other) > 1 || resolved.contains(sep.decimal))
+            return false;
+        resolved.replace(other, sep.decimal);
+    }
+    if (!sep.thousand.isNull() && resolved.contains(sep.thousand))
+        return false;
+    out = resolved;
+    return true;
+}
+
+bool KelShared_TryTypedTextToCurrency(const QString &text, Currency &value)
+{
+    QString resolved;
+    return KelShared_ResolveTypedSeparators(text, resolved) && KelShared_TryTextToCurrency(resolved, false, value);
+}
+
 QString KelShared_NormalizeDecimalText(const QString &text)
 {
     const Separators sep = separators(false);

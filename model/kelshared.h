@@ -95,6 +95,22 @@ std::uint32_t KelShared_TextToCardinal(const QString &text, std::uint32_t defaul
 std::int64_t KelShared_HexTextToInt64(const QString &text, bool notation, std::int64_t defaultValue);
 QString KelShared_NormalizeDecimalText(const QString &text);
 QString KelShared_RemoveThousandSeparators(const QString &text);
+// The locale's decimal mark in force (see KelShared_NumberFormat).
+QChar KelShared_DecimalMark();
+// A key typed into a number box: the decimal key of the other convention
+// ("." where the locale's decimal mark is ",", "," where it is ".") enters
+// the locale's decimal mark; every other key stays as it is.
+QChar KelShared_TypedNumberKey(QChar key);
+// A number as a user typed or pasted it, made ready for the locale number
+// readers: the locale's thousands separators are dropped where they group the
+// whole part in threes ("1.234,5" under a decimal comma); a "." or "," that
+// can be no such grouping ("0.5", "2.5" under a decimal comma) is the decimal
+// mark of the other convention and becomes the locale's, when the text holds
+// no other decimal mark. False when the separators fit neither reading (the
+// text would become another number): the text is then refused.
+bool KelShared_ResolveTypedSeparators(const QString &text, QString &out);
+// KelShared_TryTextToCurrency of a typed text so resolved.
+bool KelShared_TryTypedTextToCurrency(const QString &text, Currency &value);
 QString KelShared_FormatCurrency(int width, int decimals, bool plain, Currency value);
 QString KelShared_FormatExtended(int width, int decimals, bool plain, long double value);
 QString KelShared_FormatFloat(int width, int decimals, bool plain, double value);

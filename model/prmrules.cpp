@@ -34,11 +34,12 @@ std::int64_t timeOfDayMinutes(Currency value)
     return hours * 60 + minutes;
 }
 
-// A locale number; false when the text does not convert.
+// A locale number as typed or pasted; false when the text does not convert,
+// or would only convert into another number than the one meant.
 bool tryParseLocaleNumber(const QString &text, Currency &value)
 {
     Currency parsed = 0;
-    if (!KelShared_TryTextToCurrency(text, false, parsed))
+    if (!KelShared_TryTypedTextToCurrency(text, parsed))
         return false;
     value = parsed;
     return true;
@@ -47,8 +48,11 @@ bool tryParseLocaleNumber(const QString &text, Currency &value)
 // A whole number 0 .. 2^32 - 1; the locale's thousand separators may appear.
 bool tryParseUnsigned32(const QString &text, Currency &value)
 {
+    QString resolved;
+    if (!KelShared_ResolveTypedSeparators(text.trimmed(), resolved))
+        return false;
     bool ok = false;
-    const std::uint32_t number = KelShared_RemoveThousandSeparators(text.trimmed()).toUInt(&ok, 10);
+    const std::uint32_t number = resolved.toUInt(&ok, 10);
     if (!ok)
         return false;
     value = static_cast<Currency>(number) * CURRENCY_ONE;
@@ -180,9 +184,17 @@ void Prm_ExitNumberText(const TDriveItemList &list, int n, int column, const QSt
     if (!tryParseLocaleNumber(typed, value)) {
         // A typed text that is not a number would become 0 and then be stored:
         // say so and show the value the column still holds instead.
+        // A separator that is not the decimal mark: say which mark is.
+        const QChar mark = KelShared_DecimalMark();
+        const bool separated = std::any_of(text.begin(), text.end(), [mark](QChar c) {
+            return c != mark
+                   && (c == QLatin1Char('.') || c == QLatin1Char(',') || c == KelShared_NumberFormat().ThousandSeparator);
+        });
         if (Prm_IsEditable(list, n, column, 2))
-            Prompt_Warning(QStringLiteral("\"") + text
-                           + QStringLiteral("\" is not a valid number; the previous value is kept."));
+            Prompt_Warning(QStringLiteral("\"") + text + QStringLiteral("\" is not a valid number")
+                           + (separated ? QStringLiteral(" (the decimal mark is \"%1\")").arg(mark)
+                                        : QString())
+                           + QStringLiteral("; the previous value is kept."));
         Prm_ControlText(list, n, column, out);
         return;
     }
@@ -232,9 +244,10 @@ TPrmKeyAction Prm_FilterEditKey(const TDriveItemList &list, int n, QChar key, co
             action.Key = key;
         return action;
     }
+    key = KelShared_TypedNumberKey(key);
     const bool accepted = key.unicode() == KEY_BACKSPACE || key == QLatin1Char('-')
                           || (key.unicode() >= '0' && key.unicode() <= '9')
-                          || key == KelShared_NumberFormat().DecimalSeparator;
+                          || key == KelShared_DecimalMark();
     if (accepted) {
         action.ClearText = Prm_IsDisabledText(list, n, shown);
         action.Key = key;

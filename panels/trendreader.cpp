@@ -209,13 +209,19 @@ int parseScaleActiveLine(const QString &upper)
 }
 
 // A time text "hh:mm:ss" or "hh:mm:ss:zzz" as a fraction of a day; false for
-// any other text and for fields out of range.
+// any other text and for fields out of range. The recorder writes the time
+// separator of its machine's locale (":" or "." as a rule), so the fields are
+// read by position, apart by one character that is not a digit, the same
+// throughout.
 bool timeOfText(const QByteArray &text, TDateTime &time)
 {
     if (text.size() != 8 && text.size() != 12)
         return false;
-    for (const qsizetype colon : {2, 5, 8})
-        if (colon < text.size() && text.at(colon) != ':')
+    const char separator = text.at(2);
+    if (separator >= '0' && separator <= '9')
+        return false;
+    for (const qsizetype at : {5, 8})
+        if (at < text.size() && text.at(at) != separator)
             return false;
     const auto digits = [&](int at, int count, int &value) {
         value = 0;

@@ -22,6 +22,8 @@
 #include <map>
 #include <tuple>
 
+#include <locale.h>
+
 namespace {
 
 const QString CreatorName = QStringLiteral("QD70 Link");
@@ -622,6 +624,42 @@ QString sheetName(const QString &title)
     return name.isEmpty() ? QStringLiteral("Report") : name;
 }
 
+// The workbook library prints its numbers (column widths, margins, picture
+// scales) through the C library, in the number format of the locale the
+// program runs under: under a decimal comma the workbook would hold "11,57"
+// where every reader wants "11.57". For the life of this object the calling
+// thread prints numbers in the "C" format; the rest of the program, and its
+// own number display, keep the user's locale.
+class CNumberFormatScope
+{
+public:
+    CNumberFormatScope()
+    {
+        locale_t base = duplocale(uselocale(nullptr));
+        if (!base)
+            return;
+        m_c = newlocale(LC_NUMERIC_MASK, "C", base);
+        if (!m_c) {
+            freelocale(base);
+            return;
+        }
+        m_previous = uselocale(m_c);
+    }
+    ~CNumberFormatScope()
+    {
+        if (!m_c)
+            return;
+        uselocale(m_previous);
+        freelocale(m_c);
+    }
+    CNumberFormatScope(const CNumberFormatScope &) = delete;
+    CNumberFormatScope &operator=(const CNumberFormatScope &) = delete;
+
+private:
+    locale_t m_c = nullptr;
+    locale_t m_previous = nullptr;
+};
+
 QByteArray headerFooterText(const QString &text)
 {
     QString t = Report_PlainText(text);
@@ -641,6 +679,7 @@ bool Report_WriteXlsx(const TReportDocument &document, const QString &fileName, 
         *error = fileError && cause != 0 ? System_ErrorText(cause) : library;
         return false;
     };
+    const CNumberFormatScope cNumbers;
     errno = 0;
 
     lxw_workbook_options options{};

@@ -12,6 +12,7 @@
 #include "platform/registrystore.h"
 #include "platform/webupdate.h"
 #include "support/scriptedprompt.h"
+#include "support/systemlocale.h"
 #include "support/tinyhttpserver.h"
 
 #include <QCryptographicHash>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -84,7 +86,8 @@ bool writeProject(const QString &fileName)
     // The failure is the save's own, in the words the project commands use,
     // with the system's reason (the limit makes the write fail with EFBIG).
     if (!ok
-        && !prompt.Texts().contains(QStringLiteral("Unable to write file: File too large. The previous file was kept.")))
+        && !prompt.Texts().contains(QStringLiteral("Unable to write file: %1. The previous file was kept.")
+                                        .arg(qd70test::SystemErrorText(EFBIG))))
         std::_Exit(5);
     return ok;
 }

@@ -5,6 +5,7 @@
 #include "comm/winview.h"
 #include "model/appstate.h"
 #include "model/drivesize.h"
+#include "model/kelshared.h"
 #include "model/modellookup.h"
 #include "model/valueaccess.h"
 #include "platform/widgets/ledbar.h"
@@ -14,7 +15,6 @@
 #include "transmitlink.h"
 
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -98,7 +98,7 @@ TEST_P(ProbesByMedium, ModelCodeAndSoftwareVersion)
     Serial_ShowScanResults(found, model);
     EXPECT_EQ(found, 1070);
     EXPECT_EQ(model, 1205);
-    EXPECT_EQ(window.FVLABEL->text(), QStringLiteral("1") + QLocale().decimalPoint() + QStringLiteral("07"));
+    EXPECT_EQ(window.FVLABEL->text(), QStringLiteral("1") + QString(KelShared_DecimalMark()) + QStringLiteral("07"));
     EXPECT_EQ(window.DTLABEL->text(), "0.5HP / 0.4kW 200V");
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(errorMessages.isEmpty());
@@ -138,7 +138,7 @@ TEST_F(SimulatedDrive, ScanResultsShownWhenTheOptionAsks)
         EXPECT_EQ(found, 1070);
         EXPECT_EQ(model, 1205);
         // The labels are filled either way.
-        EXPECT_EQ(window.FVLABEL->text(), QStringLiteral("1") + QLocale().decimalPoint() + QStringLiteral("07"));
+        EXPECT_EQ(window.FVLABEL->text(), QStringLiteral("1") + QString(KelShared_DecimalMark()) + QStringLiteral("07"));
         EXPECT_EQ(window.DTLABEL->text(), modelName);
         EXPECT_FALSE(window.isVisible());
         WinV = nullptr;
@@ -338,9 +338,9 @@ TEST(SoftwareVersionText, TwoDecimalsInTheLocaleFormat)
 {
     QString text;
     Serial_FormatSoftwareVersion(1300, text);
-    EXPECT_EQ(text, QStringLiteral("1") + QLocale().decimalPoint() + QStringLiteral("30"));
+    EXPECT_EQ(text, QStringLiteral("1") + QString(KelShared_DecimalMark()) + QStringLiteral("30"));
     Serial_FormatSoftwareVersion(0, text);
-    EXPECT_EQ(text, QStringLiteral("0") + QLocale().decimalPoint() + QStringLiteral("00"));
+    EXPECT_EQ(text, QStringLiteral("0") + QString(KelShared_DecimalMark()) + QStringLiteral("00"));
 }
 
 } // namespace

@@ -245,6 +245,65 @@ TEST(KelSharedNumbers, DecimalParsingHonoursTheSeparators)
     EXPECT_EQ(KelShared_NormalizeDecimalText("1.234,5"), "1234.5");
 }
 
+// What a user types or pastes is read as the number meant: the other
+// convention's decimal mark is a decimal mark unless it can be a grouping in
+// threes, and what fits neither reading is refused, never read as another number.
+TEST(KelSharedNumbers, TypedNumbersAreReadAsMeantOrRefused)
+{
+    const QChar nbsp(0x00A0);
+    struct Case
+    {
+        QChar decimal, thousand;
+        QString text;
+        Currency expected; // x 10000; refused: -99
+    };
+    const Currency refused = -99;
+    const Case cases[] = {
+        // A decimal comma grouping with points (de_DE, da_DK).
+        {',', '.', "0.5", 5000},
+        {',', '.', "2.5", 25000},
+        {',', '.', "-0.5", -5000},
+        {',', '.', "12.50", 125000},
+        {',', '.', "1.2345", 12345},
+        {',', '.', "0.500", 5000},
+        {',', '.', "1.234", 12340000},
+        {',', '.', "1.234,5", 12345000},
+        {',', '.', "12.345.678", 123456780000},
+        {',', '.', "2,5", 25000},
+        {',', '.', "1.2.3", refused},
+        {',', '.', "2.5,1", refused},
+        {',', '.', "1,234.5", refused},
+        // A decimal comma grouping with no-break spaces (fi_FI).
+        {',', nbsp, "0.5", 5000},
+        {',', nbsp, QString("1") + nbsp + "234,5", 12345000},
+        {',', nbsp, QString("1") + nbsp + "23,5", refused},
+        {',', nbsp, "1.5,2", refused},
+        // A decimal point grouping with commas (C, en_US).
+        {'.', ',', "0,5", 5000},
+        {'.', ',', "2,5", 25000},
+        {'.', ',', "1,234", 12340000},
+        {'.', ',', "1,234.5", 12345000},
+        {'.', ',', "1,2,3", refused},
+        {'.', ',', "1,234,5", refused},
+        {'.', ',', "1.234,5", refused},
+        {'.', ',', " 2.5 ", 25000},
+        {'.', ',', "abc", refused},
+    };
+    for (const Case &c : cases) {
+        SeparatorScope scope(c.decimal, c.thousand);
+        Currency value = refused;
+        KelShared_TryTypedTextToCurrency(c.text, value);
+        EXPECT_EQ(value, c.expected) << c.text.toStdString() << " with " << QString(c.decimal).toStdString();
+    }
+    // A typed key of the other convention enters the decimal mark.
+    for (const QChar decimal : {QChar(u','), QChar(u'.')}) {
+        SeparatorScope scope(decimal, decimal == u',' ? QChar(u'.') : QChar(u','));
+        EXPECT_EQ(KelShared_TypedNumberKey(u'.'), decimal);
+        EXPECT_EQ(KelShared_TypedNumberKey(u','), decimal);
+        EXPECT_EQ(KelShared_TypedNumberKey(u'7'), QChar(u'7'));
+    }
+}
+
 TEST(KelSharedNumbers, Formatting)
 {
     {

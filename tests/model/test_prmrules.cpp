@@ -40,7 +40,8 @@ TEST_F(PrmRules, KeyFilter)
         {0, "12", u'.', u'.', false, false, false},
         {0, "12", KEY_BACKSPACE, KEY_BACKSPACE, false, false, false},
         {0, "12", u'a', 0, false, false, false},
-        {0, "12", u',', 0, false, false, false},
+        // the decimal key of the other convention enters the decimal point
+        {0, "12", u',', u'.', false, false, false},
         // no disabled value on kind 0: "O" is just dropped
         {0, "12", u'O', 0, false, false, false},
         {0, "12", KEY_ENTER, 0, false, false, true},
@@ -84,7 +85,7 @@ TEST_F(PrmRules, KeyFilterTakesTheProgramDecimalSeparator)
     format.ThousandSeparator = QLatin1Char('.');
     items.AddParameter(0);
     EXPECT_EQ(Prm_FilterEditKey(ParameterList, 1, QLatin1Char(','), QString()).Key, QLatin1Char(','));
-    EXPECT_TRUE(Prm_FilterEditKey(ParameterList, 1, QLatin1Char('.'), QString()).Key.isNull());
+    EXPECT_EQ(Prm_FilterEditKey(ParameterList, 1, QLatin1Char('.'), QString()).Key, QLatin1Char(','));
     format = saved;
 }
 

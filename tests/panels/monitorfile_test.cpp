@@ -9,6 +9,7 @@
 #include "support/fullfolder.h"
 #include "support/scriptedprompt.h"
 #include "support/simmodel.h"
+#include "support/systemlocale.h"
 #include "support/qstringprint.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -284,9 +287,9 @@ TEST_F(MonitorFile, MissingOrUnwritableFileSaysFileError)
     EXPECT_FALSE(Monitor_LoadSetupFile(path("missing.QDM"), 0));
     EXPECT_FALSE(Monitor_SaveSetupFile(path("no/such/folder/x.QDM"), snapshot()));
     EXPECT_EQ(prompt.Texts(), (QStringList{QStringLiteral("FILE ERROR!"),
-                                           QStringLiteral("FILE ERROR!\r\rThe file %1 could not be written: No such "
-                                                          "file or directory.\rNo file was written.")
-                                               .arg(path("no/such/folder/x.QDM"))}));
+                                           QStringLiteral("FILE ERROR!\r\rThe file %1 could not be written: %2."
+                                                          "\rNo file was written.")
+                                               .arg(path("no/such/folder/x.QDM"), qd70test::SystemErrorText(ENOENT))}));
 }
 
 TEST_F(MonitorFile, SaveOnAFullDiskNamesTheCauseAndKeepsTheEarlierFile)
@@ -301,9 +304,9 @@ TEST_F(MonitorFile, SaveOnAFullDiskNamesTheCauseAndKeepsTheEarlierFile)
     }
     ScriptedPrompt prompt;
     EXPECT_FALSE(Monitor_SaveSetupFile(name, snapshot()));
-    EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("FILE ERROR!\r\rThe file %1 could not be written: No space "
-                                                         "left on device.\rThe previous file was kept.")
-                                              .arg(name)});
+    EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("FILE ERROR!\r\rThe file %1 could not be written: %2."
+                                                         "\rThe previous file was kept.")
+                                              .arg(name, qd70test::SystemErrorText(ENOSPC))});
     ASSERT_EQ(prompt.Records.size(), 1);
     EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
     QFile earlier(name);

@@ -68,7 +68,8 @@ protected:
         clock = QDateTime(QDate(2024, 3, 1), QTime(14, 5, 9, 120));
         savedClock = Oscil_Clock();
         Oscil_Clock() = [this] { return clock; };
-        Oscil_TimeSeparator() = QLatin1Char(':');
+        if (pinTimeSeparator)
+            Oscil_TimeSeparator() = QLatin1Char(':');
         Oscil_InstallHost(&host);
         for (int n = 1; n <= TREND_SLOTS; ++n) {
             host.Slots[static_cast<std::size_t>(n)].Signal = 1;
@@ -111,6 +112,9 @@ protected:
         };
     }
 
+    // The rows' time separator is ":" whatever the locale of the machine; a
+    // case run under a set system locale leaves it to the locale.
+    bool pinTimeSeparator = true;
     QTemporaryDir dir;
     QDateTime clock;
     TTrendHost host;

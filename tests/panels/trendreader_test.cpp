@@ -6,8 +6,10 @@
 #include "model/modellookup.h"
 #include "model/sharedfile.h"
 #include "support/driveitems.h"
+#include "support/systemlocale.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -352,7 +354,9 @@ TEST_F(TrendReaderTest, ARowWhoseTimeIsNoTimeOfDayIsABadRow)
         {"eleven characters", {row(1, 0, "99:99:99:99")}, 1},
         {"hours and minutes", {row(1, 0, "99:99")}, 1},
         {"a digit short", {row(1, 0, "10:00:00:000"), row(2, 0, "10:00:0")}, 2},
-        {"dashes for colons", {row(1, 0, "10-00-00-000")}, 1},
+        // The separator is the recording machine's: any one character that is not a digit, the same throughout.
+        {"a digit for a separator", {row(1, 0, "10:00000:000")}, 1},
+        {"digits only", {row(1, 0, "100000000000")}, 1},
         {"a point before the milliseconds", {row(1, 0, "10:00:00.000")}, 1},
         {"a time of other length after a good one", {row(1, 0, "10:00:00:000"), row(2, 0, "10:00")}, 2},
         // A row whose time is not given takes the previous row's; the first row has none.
@@ -360,6 +364,9 @@ TEST_F(TrendReaderTest, ARowWhoseTimeIsNoTimeOfDayIsABadRow)
         {"a row without a time after a good one", {row(1, 0, "10:00:00:000"), row(2, 0, "")}, 0},
         {"the last moment of a day", {row(1, 0, "23:59:59:999"), row(2, 0, "00:00:00:000")}, 0},
         {"without milliseconds", {row(1, 0, "10:00:00"), row(2, 0, "10:00:01")}, 0},
+        {"points and colons", {row(1, 0, "10.00.00.000"), row(2, 0, "10:00:00:100")}, 0},
+        {"points without milliseconds", {row(1, 0, "10.00.00"), row(2, 0, "10.00.01")}, 0},
+        {"dashes", {row(1, 0, "10-00-00-000")}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -428,6 +435,91 @@ TEST_F(TrendReaderTest, AFileFarBeyondAnyTrendFileIsRefusedBeforeItIsRead)
     EXPECT_TRUE(prompt.Texts()[0].contains(QLatin1String("far larger than a trend recorder file can be")))
         << qPrintable(prompt.Texts()[0]);
     EXPECT_EQ(rows, 0);
+}
+
+// ---- Under the system locale ----------------------------------------------------------------
+
+// Run by TrendAcrossLocales under a set system locale: the rows' time
+// separator is the locale's own, as the program takes it.
+class TrendUnderLocale : public TrendReaderTest
+{
+protected:
+    TrendUnderLocale() { pinTimeSeparator = false; }
+
+    static constexpr int Rows = 3;
+    QDateTime rowTime(int i) const { return QDateTime(QDate(2024, 3, 1), QTime(14, 5, 9, 120)).addMSecs(250 * i); }
+
+    // Plays the file back and finds every row with its values and its time.
+    void expectPlaysBack(const QString &name)
+    {
+        ASSERT_TRUE(load(name)) << qPrintable(prompt.Texts().join(u'|'));
+        EXPECT_TRUE(prompt.Texts().isEmpty()) << qPrintable(prompt.Texts().join(u'|'));
+        const auto records = ring();
+        ASSERT_EQ(records.size(), std::size_t{Rows});
+        for (int i = 0; i < Rows; ++i) {
+            EXPECT_EQ(records[static_cast<std::size_t>(i)].Values[0], V(10.5 * i)) << i;
+            EXPECT_EQ(Oscil_QDateTime(records[static_cast<std::size_t>(i)].Time), rowTime(i)) << i;
+        }
+    }
+};
+
+TEST_F(TrendUnderLocale, RecordsWithTheLocalesTimeSeparatorAndPlaysBack)
+{
+    const QString name = qd70test::HandedOver(QStringLiteral("FILE"));
+    const QString separator = qd70test::HandedOver(QStringLiteral("SEPARATOR"));
+    ASSERT_FALSE(name.isEmpty());
+    setSlot(1, QStringLiteral("OtpFrq"));
+    ASSERT_TRUE(Oscil_CreateRecordingFile(name));
+    for (int i = 0; i < Rows; ++i) {
+        clock = rowTime(i);
+        Oscil_WriteTrendRecord({0, V(10.5 * i), 0, 0, 0, 0, 0}, false);
+    }
+    ASSERT_TRUE(Oscil_CloseRecordingFile());
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(rowTime(0), QFileDevice::FileModificationTime));
+    }
+    const QByteArray bytes = readBytes(name);
+    const QByteArray time = QByteArray("TM=14") + separator.toLatin1() + "05" + separator.toLatin1() + "09"
+                            + separator.toLatin1() + "120;";
+    EXPECT_TRUE(bytes.contains(time)) << bytes.constData();
+    expectPlaysBack(name);
+}
+
+TEST_F(TrendUnderLocale, PlaysBack)
+{
+    expectPlaysBack(qd70test::HandedOver(QStringLiteral("FILE")));
+}
+
+// A recording plays back on the machine that made it and on one whose
+// locale separates the time otherwise.
+TEST(TrendAcrossLocales, ARecordingPlaysBackUnderItsOwnLocaleAndUnderAnother)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        const char *recorded;
+        const char *separator; // the locale's time separator
+        const char *played;
+    } cases[] = {
+        {"fi_FI.UTF-8", ".", "en_US.UTF-8"},
+        {"da_DK.UTF-8", ".", "C"},
+        {"en_US.UTF-8", ":", "fi_FI.UTF-8"},
+        {"de_DE.UTF-8", ":", "da_DK.UTF-8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("recorded under %1, played back under %2").arg(c.recorded, c.played).toStdString());
+        const QString name = dir.filePath(QStringLiteral("%1.QDO").arg(c.recorded));
+        const qd70test::LocaleRun recorded = qd70test::RunUnderLocale(
+            c.recorded, QStringLiteral("TrendUnderLocale.RecordsWithTheLocalesTimeSeparatorAndPlaysBack"),
+            {{QStringLiteral("FILE"), name}, {QStringLiteral("SEPARATOR"), c.separator}});
+        ASSERT_TRUE(recorded.Ok) << qPrintable(recorded.Output);
+        const qd70test::LocaleRun played = qd70test::RunUnderLocale(
+            c.played, QStringLiteral("TrendUnderLocale.PlaysBack"), {{QStringLiteral("FILE"), name}});
+        EXPECT_TRUE(played.Ok) << qPrintable(played.Output);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // behind, removed at the next successful save of the same target only.
 #include "platform/atomicfile.h"
 #include "support/fullfolder.h"
+#include "support/systemlocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -64,13 +66,13 @@ TEST(AtomicFile, FullDiskSaysNoSpaceAndKeepsTheEarlierFile)
         for (int i = 0; i < 200 && written; ++i)
             written = file.Write(QByteArray(chunk, 'n'));
         EXPECT_FALSE(file.Commit());
-        EXPECT_EQ(file.ErrorString(), QStringLiteral("No space left on device")) << chunk;
+        EXPECT_EQ(file.ErrorString(), qd70test::SystemErrorText(ENOSPC)) << chunk;
         EXPECT_EQ(readBytes(name), QByteArray("earlier"));
         EXPECT_EQ(entries(full.path()), QStringList{QStringLiteral("data.bin")});
     }
     QString why;
     EXPECT_FALSE(AtomicFile_Write(name, QByteArray(100 * 1024, 'n'), std::nullopt, &why));
-    EXPECT_EQ(why, QStringLiteral("No space left on device"));
+    EXPECT_EQ(why, qd70test::SystemErrorText(ENOSPC));
     // What fits is written.
     EXPECT_TRUE(AtomicFile_Write(name, "later", std::nullopt, &why));
     EXPECT_EQ(readBytes(name), QByteArray("later"));
@@ -82,10 +84,10 @@ TEST(AtomicFile, OtherFailuresSayTheSystemsReason)
     ASSERT_TRUE(dir.isValid());
     QString why;
     EXPECT_FALSE(AtomicFile_Write(dir.filePath(QStringLiteral("none/x.txt")), "x", std::nullopt, &why));
-    EXPECT_EQ(why, QStringLiteral("No such file or directory"));
+    EXPECT_EQ(why, qd70test::SystemErrorText(ENOENT));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     EXPECT_FALSE(AtomicFile_Write(dir.filePath(QStringLiteral("folder")), "x", std::nullopt, &why));
-    EXPECT_EQ(why, QStringLiteral("Is a directory"));
+    EXPECT_EQ(why, qd70test::SystemErrorText(EISDIR));
 }
 
 TEST(AtomicFile, KeepsTheTargetsPermissionsAndFollowsALink)

@@ -4,6 +4,7 @@
 #include "support/permissionbits.h"
 #include "support/reportreaders.h"
 #include "support/scriptedprompt.h"
+#include "support/systemlocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace qd70test;
 
@@ -376,7 +379,7 @@ TEST_F(ReportFiles, FailedExportKeepsTheEarlierFile)
         QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     EXPECT_FALSE(result.Ok);
-    EXPECT_TRUE(result.Error.endsWith(QStringLiteral("could not be written: Permission denied")))
+    EXPECT_TRUE(result.Error.endsWith(QStringLiteral("could not be written: ") + SystemErrorText(EACCES)))
         << qPrintable(result.Error);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("earlier export"));
@@ -398,7 +401,7 @@ TEST_F(ReportFiles, FullDiskNamesTheCauseInEveryFormatAndKeepsTheEarlierFile)
         old.close();
         const TReportExportResult result = Report_Export(d, format, file);
         EXPECT_FALSE(result.Ok) << qPrintable(info.Caption);
-        EXPECT_TRUE(result.Error.contains(QStringLiteral("could not be written: No space left on device")))
+        EXPECT_TRUE(result.Error.contains(QStringLiteral("could not be written: ") + SystemErrorText(ENOSPC)))
             << qPrintable(info.Caption) << ": " << qPrintable(result.Error);
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), QByteArray("earlier export")) << qPrintable(info.Caption);

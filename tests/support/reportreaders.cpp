@@ -132,6 +132,36 @@ QMap<QString, QString> xlsxCells(const QString &file)
     return cells;
 }
 
+SpreadsheetContent xlsxAsSpreadsheet(const QString &file)
+{
+    static const char *script = R"PY(
+import sys, openpyxl
+try:
+    book = openpyxl.load_workbook(sys.argv[1])
+except Exception as e:
+    print('refused: %s: %s' % (type(e).__name__, e))
+    sys.exit(1)
+for sheet in book.worksheets:
+    print('sheet', sheet.title)
+    for row in sheet.iter_rows():
+        for cell in row:
+            if cell.value is not None:
+                print('cell', cell.coordinate, repr(cell.value))
+    for key, column in sorted(sheet.column_dimensions.items()):
+        print('width', key, repr(column.width))
+    m = sheet.page_margins
+    print('margins', repr((m.left, m.right, m.top, m.bottom, m.header, m.footer)))
+    setup = sheet.page_setup
+    print('paper', setup.paperSize, 'fit', setup.fitToWidth, setup.fitToHeight)
+    print('footer', repr(sheet.oddFooter.left.text), repr(sheet.oddFooter.right.text))
+)PY";
+    int code = 0;
+    const QByteArray out = runTool(QStringLiteral("/usr/bin/python3"),
+                                   {QStringLiteral("-c"), QString::fromUtf8(script), file}, &code);
+    return {code == 0 && !out.isEmpty(), code == -1 && out.isEmpty() ? QStringLiteral("openpyxl did not run")
+                                                                       : QString::fromUtf8(out)};
+}
+
 HtmlContent htmlContent(const QString &file)
 {
     static const char *script = R"PY(

@@ -25,6 +25,15 @@ QString rtfText(const QString &file);
 // Cells of the first worksheet of a workbook (.xlsx), by reference ("B7"),
 // shared strings resolved. Empty when unreadable.
 QMap<QString, QString> xlsxCells(const QString &file);
+// A workbook as a spreadsheet program reads it (openpyxl): per sheet its
+// cells, column widths, page margins, paper, fitting and footer, one to a
+// line. Not Ok when the reader refuses the file; Text then says why.
+struct SpreadsheetContent
+{
+    bool Ok = false;
+    QString Text;
+};
+SpreadsheetContent xlsxAsSpreadsheet(const QString &file);
 // An HTML file read by Python's html.parser: its text and the sources of its pictures.
 struct HtmlContent
 {

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "support/systemlocale.h"
 #include "support/testenv.h"
 
 int main(int argc, char **argv)
@@ -13,5 +14,6 @@ int main(int argc, char **argv)
     qd70test::isolateUserFolders();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    qd70test::SetUpLocaleRuns();
     return RUN_ALL_TESTS();
 }

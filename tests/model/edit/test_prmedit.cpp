@@ -1,14 +1,20 @@
 #include "model/appstate.h"
+#include "model/drivemodel.h"
+#include "model/kelshared.h"
 #include "model/edit/prmedit.h"
 #include "model/valueaccess.h"
 #include "support/driveitems.h"
 #include "support/scriptedprompt.h"
+#include "support/qstringprint.h"
+#include "support/systemlocale.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -262,6 +268,106 @@ TEST_F(PrmEditBinding, WrongKindOrEmptyListEndsTheProgram)
     EXPECT_EQ(fatal.Requests[0].Text, "Combo tag number is invalid.");
     EXPECT_EQ(fatal.Requests[1].Text, "Edit tag number is invalid.");
     EXPECT_EQ(fatal.Requests[2].Text, "No enabled items in list.");
+}
+
+// ---- Under the system locale ----------------------------------------------------------------
+
+// Run by PrmEditAcrossLocales under a set system locale, with the program's
+// number format taken from it as at start.
+class PrmEditUnderLocale : public PrmEditBinding
+{
+protected:
+    void SetUp() override
+    {
+        PrmEditBinding::SetUp();
+        m_saved = KelShared_NumberFormat();
+        VarDrive_InitFormatSettings();
+    }
+    void TearDown() override { KelShared_NumberFormat() = m_saved; }
+
+private:
+    KelNumberFormat m_saved;
+};
+
+TEST_F(PrmEditUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
+{
+    const QString decimal = QLocale::system().decimalPoint();
+    const QString group = QLocale::system().groupSeparator();
+    ASSERT_EQ(decimal, qd70test::HandedOver(QStringLiteral("DECIMAL"))) << "not the locale meant";
+    ASSERT_EQ(QString(KelShared_DecimalMark()), decimal);
+    // A time in seconds with one decimal, as the acceleration time.
+    PRM_REC &rec = items.AddParameter(0, V(10), V(0), V(3000), QStringLiteral("s"), QStringLiteral("Accel Time"));
+    Prm_SetTag(edit, 1);
+    Prm_AttachEditEvents(ParameterList, 0, edit, false, nullptr, &form);
+    // "D" stands for the locale's decimal mark, "G" for its thousands separator.
+    const auto local = [&](const char *text) {
+        return QString::fromLatin1(text).replace(u'D', decimal).replace(u'G', group);
+    };
+    const Currency kept = V(10);
+    const struct
+    {
+        bool typed; // else pasted
+        const char *text;
+        const char *inEdit; // before leaving it
+        const char *shown;  // after
+        Currency stored;
+    } cases[] = {
+        {true, "0.5", "0D5", "0D5", V(0.5)},
+        {true, "2.5", "2D5", "2D5", V(2.5)},
+        {true, "0,5", "0D5", "0D5", V(0.5)},
+        {true, "2,5", "2D5", "2D5", V(2.5)},
+        {false, "0.5", "0.5", "0D5", V(0.5)},
+        {false, "2.5", "2.5", "2D5", V(2.5)},
+        {false, "0,5", "0,5", "0D5", V(0.5)},
+        {false, "2,5", "2,5", "2D5", V(2.5)},
+        {false, "12.50", "12.50", "12D5", V(12.5)},
+        {false, "1G234D5", "1G234D5", "1234D5", V(1234.5)},
+        {false, "1G234", "1G234", "1234D0", V(1234)},
+        {false, "1.2,3.4", "1.2,3.4", "10D0", kept},
+        {false, "2,5.1", "2,5.1", "10D0", kept},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed ? "typed " : "pasted ") + c.text);
+        prompt.Clear();
+        rec.Value_Index[0] = kept;
+        Prm_InitEdit(ParameterList, 0, edit, false, iemPrmToEdit);
+        edit->setFocus();
+        edit->selectAll();
+        if (c.typed) {
+            QTest::keyClicks(edit, QString::fromLatin1(c.text));
+        } else {
+            QGuiApplication::clipboard()->setText(local(c.text));
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(edit->text(), local(c.inEdit));
+        other->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(edit->text(), local(c.shown));
+        EXPECT_EQ(rec.Value_Index[0], c.stored);
+        if (c.stored == kept) {
+            ASSERT_EQ(prompt.Records.size(), 1);
+            EXPECT_EQ(prompt.Records[0].Text, QStringLiteral("\"%1\" is not a valid number (the decimal mark is \"%2\"); "
+                                                             "the previous value is kept.")
+                                                  .arg(local(c.text), decimal));
+        } else {
+            EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join(u'|'));
+        }
+    }
+}
+
+// What is typed is what is meant under every locale a user may run.
+TEST(PrmEditAcrossLocales, TheOtherDecimalMarkIsNeverAnotherNumber)
+{
+    const struct
+    {
+        const char *locale;
+        const char *decimal;
+    } cases[] = {{"C", "."}, {"en_US.UTF-8", "."}, {"de_DE.UTF-8", ","}, {"fi_FI.UTF-8", ","}, {"da_DK.UTF-8", ","}};
+    for (const auto &c : cases) {
+        const qd70test::LocaleRun run = qd70test::RunUnderLocale(
+            c.locale, QStringLiteral("PrmEditUnderLocale.*"), {{QStringLiteral("DECIMAL"), c.decimal}});
+        EXPECT_TRUE(run.Ok) << c.locale << "\n" << qPrintable(run.Output);
+    }
 }
 
 } // namespace
