@@ -46,9 +46,10 @@ TEST(KelModbusFrames, ResultTextsAndClasses)
     EXPECT_EQ(KelModbus_ErrorText(kmeReceiveResponse_Transient), "No response received.");
     EXPECT_EQ(KelModbus_ErrorText(kmeTcp_TransactionIdentifier_Transient),
               "Incorrect transaction identifier in response.");
+    EXPECT_EQ(KelModbus_ErrorText(kmeLineEcho_Fatal), "Request echoed by the line.");
     for (int i = 0; i < KelModbus_CheckResponseErrorCount; ++i) {
         const auto e = TKelModbus_CheckResponseError(i);
-        EXPECT_EQ(KelModbus_IsFatal(e), i >= 1 && i <= 17) << i;
+        EXPECT_EQ(KelModbus_IsFatal(e), (i >= 1 && i <= 17) || e == kmeLineEcho_Fatal) << i;
         EXPECT_EQ(KelModbus_IsTransient(e), i >= 18 && i <= 24) << i;
         EXPECT_EQ(KelModbus_ErrorText(e).isEmpty(), i == 0) << i;
     }

@@ -129,12 +129,17 @@ protected:
     }
     // A block of the whole set that a write-all sends once: none of its
     // parameters goes on its own before it.
-    TTransferBlock blockOf(int count) const
+    static std::set<int> sentAlone()
     {
-        std::set<int> sentAlone;
+        std::set<int> alone;
         for (TDependencyIndex role : {deiCtValue, deiFrameRating, deiNumberOfTurnsThroughCt, deiServiceFactor,
                                       deiTemperatureUnits})
-            sentAlone.insert(DependencyIndexToItem[role]);
+            alone.insert(DependencyIndexToItem[role]);
+        return alone;
+    }
+    TTransferBlock blockOf(int count) const
+    {
+        const std::set<int> sentAlone = this->sentAlone();
         for (const TTransferBlock &b : Transmit_PlanBlocks(ParameterList, items)) {
             bool once = b.Count == count;
             for (int k = 0; once && k < b.Count; ++k)
@@ -151,9 +156,10 @@ protected:
                 return n;
         return 0;
     }
-    QString name(int reg) const
+    QString name(int reg) const { return nameOf(itemAt(reg)); }
+    static QString nameOf(int n)
     {
-        const PRM_REC &rec = *ParameterList[static_cast<std::size_t>(itemAt(reg))];
+        const PRM_REC &rec = *ParameterList[static_cast<std::size_t>(n)];
         return rec.PARAMETER_ID + ' ' + rec.Title;
     }
     static std::set<int> registersOf(const std::vector<std::uint16_t> &done)
@@ -270,8 +276,16 @@ TEST_P(WriteAllAgainstPymodbus, CountsWhatTheDeviceConfirmedAndListsTheRest)
     lines.clear();
     for (int offset : c.unsent)
         lines << name(at(offset));
-    list(QStringLiteral("These parameters were not sent before the transfer stopped (%1)").arg(lines.size()),
-         NotWritten, lines);
+    // A stop leaves every parameter after the block not sent (but those sent on their own first).
+    if (c.stops)
+        for (std::size_t i = static_cast<std::size_t>(block.First + block.Count); i < items.size(); ++i)
+            if (!sentAlone().count(items[i]))
+                lines << nameOf(items[i]);
+    const auto unsent = lines.size();
+    if (unsent > 20)
+        lines = lines.mid(0, 20) << QStringLiteral("... and %1 more.").arg(unsent - 20);
+    list(QStringLiteral("These parameters were not sent before the transfer stopped (%1)").arg(unsent), NotWritten,
+         lines);
     EXPECT_EQ(prompt.Texts(), QStringList{expected});
     EXPECT_TRUE(!prompt.Records.isEmpty() && prompt.Records[0].Kind == TPromptKind::Warning);
     EXPECT_TRUE(TransferDone);
