@@ -19,9 +19,6 @@ namespace {
 const QString SendText = QStringLiteral("Transferring data to the QD70");
 const QString ReceiveText = QStringLiteral("Receiving data from the QD70");
 const QString LostText = QStringLiteral("Communication has been lost.");
-const QString EchoText = QStringLiteral(
-    "The line gives every request back to the program as it is sent, so no answer of the QD70 can be read. Switch on "
-    "\"Echo Back Suppression\" in the Communication Setup.");
 
 void letMessagesRun()
 {
@@ -117,16 +114,29 @@ void startTally(const std::vector<std::uint16_t> &items)
         tally().Start(items);
 }
 
+using TFailures = std::vector<TSerialSetup::TRegisterFailure>;
+
+// What the last block request left a register as when the drive did not take
+// it; none when it did.
+const TSerialSetup::TRegisterFailure *failureAt(const TFailures &notTaken, std::uint16_t reg)
+{
+    const auto failure = std::find_if(notTaken.begin(), notTaken.end(),
+                                      [reg](const TSerialSetup::TRegisterFailure &f) { return f.Register == reg; });
+    return failure != notTaken.end() ? &*failure : nullptr;
+}
+
+// The registers the last block request did not get taken.
+TFailures lastBlockNotTaken()
+{
+    return SerialSetup ? SerialSetup->LastBlockNotTaken() : TFailures{};
+}
+
 // The block's items are done, but for those at the registers that were not confirmed.
-void markDone(const std::vector<std::uint16_t> &items, const TTransferBlock &block,
-              const std::vector<TSerialSetup::TRegisterFailure> &notTaken = {})
+void markDone(const std::vector<std::uint16_t> &items, const TTransferBlock &block, const TFailures &notTaken)
 {
     for (int k = 0; k < block.Count; ++k) {
         const int n = items[static_cast<std::size_t>(block.First + k)];
-        const auto reg = static_cast<std::uint16_t>(block.Register + k);
-        const auto failure = std::find_if(notTaken.begin(), notTaken.end(),
-                                          [reg](const TSerialSetup::TRegisterFailure &f) { return f.Register == reg; });
-        if (failure != notTaken.end())
+        if (const auto *failure = failureAt(notTaken, static_cast<std::uint16_t>(block.Register + k)))
             tally().MarkFailed(n, failure->Error, failure->Fate);
         else
             tally().MarkDone(n);
@@ -310,7 +320,8 @@ void reportStop(bool send, TStop why)
         return;
     }
     case TStop::Echo:
-        ownMessage(TPromptKind::Warning, EchoText + QStringLiteral("\r\r") + howFar(send), TPromptButtons::Ok);
+        // Whatever comes back is the request: nothing can be read until the echo is suppressed.
+        ownMessage(TPromptKind::Warning, failureText() + QStringLiteral("\r\r") + howFar(send), TPromptButtons::Ok);
         return;
     case TStop::Failed:
         if (wholeSet && !TransferCancel)
@@ -412,8 +423,7 @@ bool sendSelection(const TDriveItemList &table, const std::vector<std::uint16_t>
                                                     block.Count - 1, words);
         // What the drive confirmed of the block, and what it left each other
         // register as, counts before anything else: a stop lists them too.
-        const std::vector<TSerialSetup::TRegisterFailure> notTaken =
-            SerialSetup ? SerialSetup->LastBlockNotTaken() : std::vector<TSerialSetup::TRegisterFailure>{};
+        const TFailures notTaken = lastBlockNotTaken();
         if (ok || !notTaken.empty())
             markDone(items, block, notTaken);
         if (!Online) {
@@ -664,14 +674,11 @@ bool receiveSelection(const TDriveItemList &table, const std::vector<std::uint16
         // A register the drive refused keeps its working value, silently. One
         // that got no valid answer was not read: it is not stored or checked
         // as the drive's, and is told at the end.
-        const std::vector<TSerialSetup::TRegisterFailure> notTaken =
-            SerialSetup ? SerialSetup->LastBlockNotTaken() : std::vector<TSerialSetup::TRegisterFailure>{};
+        const TFailures notTaken = lastBlockNotTaken();
         for (int k = 0; k < block.Count; ++k) {
             const int n = item(k);
-            const auto reg = static_cast<std::uint16_t>(block.Register + k);
-            const auto failure = std::find_if(notTaken.begin(), notTaken.end(),
-                                              [reg](const TSerialSetup::TRegisterFailure &f) { return f.Register == reg; });
-            if (failure != notTaken.end() && failure->Fate != TFate::Refused) {
+            const auto *failure = failureAt(notTaken, static_cast<std::uint16_t>(block.Register + k));
+            if (failure && failure->Fate != TFate::Refused) {
                 tally().MarkFailed(n, failure->Error, TFate::Unconfirmed);
                 Prm_SetColumnValue(table, n, COL_DRIVE, false, Prm_GetColumnValue(table, n, working, false));
                 table[static_cast<std::size_t>(n)]->DriveValueNotRead = true;

@@ -324,6 +324,9 @@ QString TSerialSetup::ModbusErrorMessage(TKelModbus_CheckResponseError Error, co
     case kmeSlaveDeviceFailure_Fatal: return QStringLiteral("QD70 failure.");
     case kmeGatewayTargetDeviceFailedToRespond_Transient: return QStringLiteral("QD70 failed to respond.");
     case kmeSlaveDeviceBusy_Transient: return QStringLiteral("QD70 busy.");
+    case kmeLineEcho_Fatal:
+        return QStringLiteral("The line gives every request back. Switch on \"Echo Back Suppression\" in the "
+                              "Communication Setup.");
     default: return Description;
     }
 }

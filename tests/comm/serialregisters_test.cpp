@@ -381,6 +381,8 @@ TEST(ModbusErrorMessages, FourTextsNameTheDrive)
         {kmeSlaveDeviceBusy_Transient, "QD70 busy."},
         {kmeIllegalDataAddress_Fatal, "Illegal data address."},
         {kmeReceiveResponse_Transient, "No response received."},
+        {kmeLineEcho_Fatal,
+         "The line gives every request back. Switch on \"Echo Back Suppression\" in the Communication Setup."},
     };
     for (const auto &[error, text] : cases)
         EXPECT_EQ(TSerialSetup::ModbusErrorMessage(error, KelModbus_ErrorText(error)), text) << text;
