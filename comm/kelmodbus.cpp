@@ -162,6 +162,7 @@ bool KelModbus_LeavesLineUnsettled(TKelModbus_CheckResponseError result)
     case kmeFunctionCode_Fatal:
     case kmeRtu_Crc_Fatal:
     case kmeRtu_SlaveAddress_Fatal:
+    case kmeLineEcho_Fatal: // the answer follows the echo
         return true;
     default:
         return false;
@@ -345,6 +346,8 @@ TKelModbus_CheckResponseError TKelModbus::HandleRequest(std::uint8_t deviceAddre
     ++m_intBusy;
     data.clear();
     int attempt = 0;
+    if (requestSettings)
+        requestSettings->AttemptsSent = 0;
     if (requestSettings && requestSettings->FunctionCode >= 1 && requestSettings->FunctionCode <= 127)
         functionCode = requestSettings->FunctionCode;
 
@@ -364,7 +367,10 @@ TKelModbus_CheckResponseError TKelModbus::HandleRequest(std::uint8_t deviceAddre
         bool unsettled = false;
         do {
             bool cancelled = false;
-            if (!SendRequest(frame, requestSettings, cancelled))
+            const bool sent = SendRequest(frame, requestSettings, cancelled);
+            if (sent && requestSettings)
+                ++requestSettings->AttemptsSent;
+            if (!sent)
                 result = cancelled ? kmeNone : kmeSendRequest_Fatal;
             else if (m_kmsSettings.Medium == kmmRadio)
                 result = kmeMedium_Fatal;
@@ -531,7 +537,9 @@ bool TKelModbus::IsRequestDone(TKelModbus_CheckResponseError result, int &attemp
     // A fatal fault the user chose to retry is sent again at least once,
     // even when a single attempt is all the request has.
     bool retried = false;
-    if (KelModbus_IsFatal(result) && !IsRetryableSendFailure(result)) {
+    const bool retryable = IsRetryableSendFailure(result)
+                           || (requestSettings && requestSettings->RetryFailedChecks && KelModbus_IsFailedCheck(result));
+    if (KelModbus_IsFatal(result) && !retryable) {
         if (AskErrorAction(result, attempt, requestSettings))
             return true;
         retried = true;

@@ -59,7 +59,7 @@ private:
     std::uint8_t m_bits = 0;
 };
 
-// Result of a request: 0 success, 1 to 17 fatal faults, 18 to 24 transient faults.
+// Result of a request: 0 success, 1 to 17 and 25 fatal faults, 18 to 24 transient faults.
 enum TKelModbus_CheckResponseError : std::uint8_t {
     kmeNone,
     kmeAscii_Lrc_Fatal,
@@ -86,13 +86,19 @@ enum TKelModbus_CheckResponseError : std::uint8_t {
     kmeReceiveResponse_Transient,
     kmeSlaveDeviceBusy_Transient,
     kmeTcp_TransactionIdentifier_Transient,
+    // The line gave the request back (a two-wire line whose echo is not
+    // suppressed): no answer of the drive can be told from it. Fatal.
+    kmeLineEcho_Fatal,
 };
-constexpr int KelModbus_CheckResponseErrorCount = 25;
+constexpr int KelModbus_CheckResponseErrorCount = 26;
 
 // The fixed English text of each result, indexed by the result.
 extern const char *const KelModbus_CheckResponseErrorText[KelModbus_CheckResponseErrorCount];
 QString KelModbus_ErrorText(TKelModbus_CheckResponseError error);
 bool KelModbus_IsFatal(TKelModbus_CheckResponseError error);
+// A reply came and failed its checks (check field, address, function code,
+// data, text form): garbled on the way, or not the answer to the request.
+bool KelModbus_IsFailedCheck(TKelModbus_CheckResponseError error);
 bool KelModbus_IsTransient(TKelModbus_CheckResponseError error);
 
 enum TKelModbus_SerialInterface : std::uint8_t { msiRs232, msiRs422, msiRs485 };
@@ -155,6 +161,10 @@ struct TKelModbus_RequestSettings
     std::uint8_t MaxAttempts = 0;          // above 0 replaces the settings'
     TKelModbus_Options Options;            // joined with the settings'
     TKelModbus_CheckResponseError ResponseError = kmeNone; // out: last attempt
+    // A reply that fails its checks is tried again within the attempts, as a
+    // transient fault is, before the error event is asked.
+    bool RetryFailedChecks = false;
+    int AttemptsSent = 0; // out: attempts whose frame went out
 
     void Clear() { *this = TKelModbus_RequestSettings(); }
 };
@@ -241,8 +251,16 @@ private:
 // The register words of a read reply's data: its byte count must be twice the
 // number of words and the data exactly that long; the words are set only then.
 bool KelModbus_DecodeRegisterData(const TKelBuffer &data, std::span<std::uint16_t> values);
+// Whether a reply is the serial line's echo of the request (a two-wire line
+// that gives back what is sent): it repeats the frame as sent byte for byte,
+// or, when it fails its checks as an answer, it is as long as an answer would
+// be and all of it repeats the start of the frame. Not for the functions whose
+// answer is the request itself (05, 06, 08, 16 hex).
+bool KelModbus_IsLineEcho(const TKelModbus_FrameContext &context, const TKelBuffer &sent, int dataLength,
+                          const TKelBuffer &reply, bool passedChecks);
 // The checks of one received reply (after echo removal) against the frame as
 // sent; data receives the dataLength reply-data bytes when the result is kmeNone.
+// A reply that is the line's echo of the request gives kmeLineEcho_Fatal.
 TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
                                                       int dataLength, const TKelBuffer &reply, TKelBuffer &data);
 

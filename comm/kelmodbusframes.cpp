@@ -30,6 +30,7 @@ const char *const KelModbus_CheckResponseErrorText[KelModbus_CheckResponseErrorC
     "No response received.",
     "Device busy.",
     "Incorrect transaction identifier in response.",
+    "Request echoed by the line.",
 };
 
 QString KelModbus_ErrorText(TKelModbus_CheckResponseError error)
@@ -41,7 +42,25 @@ QString KelModbus_ErrorText(TKelModbus_CheckResponseError error)
 
 bool KelModbus_IsFatal(TKelModbus_CheckResponseError error)
 {
-    return error >= kmeAscii_Lrc_Fatal && error <= kmeTcp_UnitIdentifier_Fatal;
+    return (error >= kmeAscii_Lrc_Fatal && error <= kmeTcp_UnitIdentifier_Fatal) || error == kmeLineEcho_Fatal;
+}
+
+bool KelModbus_IsFailedCheck(TKelModbus_CheckResponseError error)
+{
+    switch (error) {
+    case kmeAscii_Lrc_Fatal:
+    case kmeData_Fatal:
+    case kmeDecodeAsciiAdu_Fatal:
+    case kmeFunctionCode_Fatal:
+    case kmeRtu_Crc_Fatal:
+    case kmeRtu_SlaveAddress_Fatal:
+    case kmeTcp_Length_Fatal:
+    case kmeTcp_ProtocolIdentifier_Fatal:
+    case kmeTcp_UnitIdentifier_Fatal:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool KelModbus_IsTransient(TKelModbus_CheckResponseError error)
@@ -314,8 +333,40 @@ bool KelModbus_DecodeRegisterData(const TKelBuffer &data, std::span<std::uint16_
     return true;
 }
 
-TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
-                                                      int dataLength, const TKelBuffer &reply, TKelBuffer &data)
+bool KelModbus_IsLineEcho(const TKelModbus_FrameContext &context, const TKelBuffer &sent, int dataLength,
+                          const TKelBuffer &reply, bool passedChecks)
+{
+    if (!KelModbus_IsSerialMedium(context.Medium) || sent.size() < 2 || reply.isEmpty())
+        return false;
+    // The function code is the second byte of the frame, or of its text form's bytes.
+    TKelBuffer frame = sent;
+    if (context.Medium == kmmModbusAscii && !KelModbus_DecodeAsciiAdu(sent, frame))
+        return false;
+    if (frame.size() < 2)
+        return false;
+    switch (std::uint8_t(frame.at(1))) {
+    case 0x05:
+    case 0x06:
+    case 0x08:
+    case 0x16:
+        return false; // a sound answer repeats the request
+    default:
+        break;
+    }
+    if (reply.startsWith(sent))
+        return true;
+    if (passedChecks || !sent.startsWith(reply))
+        return false;
+    TKelModbus_FrameContext answer = context;
+    answer.SerialEcho = false;
+    return reply.size() >= std::min<qsizetype>(sent.size(), KelModbus_GetExpectedResponseLength(answer, 0, dataLength));
+}
+
+namespace {
+
+// The checks of a reply as an answer to the request.
+TKelModbus_CheckResponseError checkReply(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
+                                         int dataLength, const TKelBuffer &reply, TKelBuffer &data)
 {
     data.clear();
     if (dataLength < 0)
@@ -366,4 +417,16 @@ TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameCont
     if (header != kmeNone)
         return header;
     return checkPdu(request, requestPosition, received, replyPosition, dataLength, data);
+}
+
+} // namespace
+
+TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
+                                                      int dataLength, const TKelBuffer &reply, TKelBuffer &data)
+{
+    const TKelModbus_CheckResponseError result = checkReply(context, sent, dataLength, reply, data);
+    if (!KelModbus_IsLineEcho(context, sent, dataLength, reply, result == kmeNone))
+        return result;
+    data.clear();
+    return kmeLineEcho_Fatal;
 }

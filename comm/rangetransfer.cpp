@@ -50,14 +50,27 @@ struct TTransferTally
 
     bool WholeSet = false;
     int Total = 0;
+    std::vector<std::uint16_t> Items; // the parameters of the transfer
     std::vector<bool> Done; // by item number
     std::vector<Failure> Failed; // in the order they came, each item once, none of them done
 
-    void Start(int total)
+    void Start(const std::vector<std::uint16_t> &items)
     {
-        Total = total;
+        Items = items;
+        Total = static_cast<int>(items.size());
         Done.assign(static_cast<std::size_t>(std::max(ParameterCount, 0) + 1), false);
         Failed.clear();
+    }
+    bool IsFailed(int item) const
+    {
+        return std::any_of(Failed.begin(), Failed.end(), [item](const Failure &f) { return f.Item == item; });
+    }
+    // A transfer that stopped: what it had not reached was not sent.
+    void ListUnreached()
+    {
+        for (const std::uint16_t n : Items)
+            if (!IsDone(n) && !IsFailed(n))
+                Failed.push_back({n, kmeNone, TFate::Unsent});
     }
     int DoneCount() const { return static_cast<int>(std::count(Done.begin(), Done.end(), true)); }
     bool IsDone(int item) const
@@ -98,19 +111,32 @@ TTransferTally &tally()
 void startTally(const std::vector<std::uint16_t> &items)
 {
     if (!tally().WholeSet)
-        tally().Start(static_cast<int>(items.size()));
+        tally().Start(items);
+}
+
+using TFailures = std::vector<TSerialSetup::TRegisterFailure>;
+
+// What the last block request left a register as when the drive did not take
+// it; none when it did.
+const TSerialSetup::TRegisterFailure *failureAt(const TFailures &notTaken, std::uint16_t reg)
+{
+    const auto failure = std::find_if(notTaken.begin(), notTaken.end(),
+                                      [reg](const TSerialSetup::TRegisterFailure &f) { return f.Register == reg; });
+    return failure != notTaken.end() ? &*failure : nullptr;
+}
+
+// The registers the last block request did not get taken.
+TFailures lastBlockNotTaken()
+{
+    return SerialSetup ? SerialSetup->LastBlockNotTaken() : TFailures{};
 }
 
 // The block's items are done, but for those at the registers that were not confirmed.
-void markDone(const std::vector<std::uint16_t> &items, const TTransferBlock &block,
-              const std::vector<TSerialSetup::TRegisterFailure> &notTaken = {})
+void markDone(const std::vector<std::uint16_t> &items, const TTransferBlock &block, const TFailures &notTaken)
 {
     for (int k = 0; k < block.Count; ++k) {
         const int n = items[static_cast<std::size_t>(block.First + k)];
-        const auto reg = static_cast<std::uint16_t>(block.Register + k);
-        const auto failure = std::find_if(notTaken.begin(), notTaken.end(),
-                                          [reg](const TSerialSetup::TRegisterFailure &f) { return f.Register == reg; });
-        if (failure != notTaken.end())
+        if (const auto *failure = failureAt(notTaken, static_cast<std::uint16_t>(block.Register + k)))
             tally().MarkFailed(n, failure->Error, failure->Fate);
         else
             tally().MarkDone(n);
@@ -148,13 +174,12 @@ QString fateMeaning(TFate fate)
                           "value in the QD70:");
 }
 
-// The parameters of one fate: the lead ("The QD70 refused ..."), what that
-// means for them, then the parameters a line each, with the reason where
-// there was a request.
-QString failureList(const QString &lead, TFate fate)
+// The parameters of one fate a line each, with the reason where there was a
+// request; at most FailuresListed of them.
+QString failureLines(TFate fate)
 {
     const std::vector<TTransferTally::Failure> failed = tally().Of(fate);
-    QString list = lead + fateMeaning(fate);
+    QString list;
     const int listed = std::min(static_cast<int>(failed.size()), FailuresListed);
     for (int i = 0; i < listed; ++i) {
         const TTransferTally::Failure &f = failed[static_cast<std::size_t>(i)];
@@ -165,6 +190,13 @@ QString failureList(const QString &lead, TFate fate)
     if (static_cast<int>(failed.size()) > listed)
         list += QStringLiteral("\r... and %1 more.").arg(static_cast<int>(failed.size()) - listed);
     return list;
+}
+
+// The parameters of one fate: the lead ("The QD70 refused ..."), what that
+// means for them, then the parameters.
+QString failureList(const QString &lead, TFate fate)
+{
+    return lead + fateMeaning(fate) + failureLines(fate);
 }
 
 // The lead of a list of one fate, at the end of a send or when it stopped.
@@ -215,10 +247,30 @@ bool reportRefusals()
     return false;
 }
 
+// The parameters a read that went on to its end could not get, told once at
+// the end. False when there were any: the read is incomplete.
+bool reportNotRead()
+{
+    const std::size_t count = tally().Failed.size();
+    if (count == 0)
+        return true;
+    GaugeTr_HideTransferWindow();
+    ownMessage(TPromptKind::Warning,
+               QStringLiteral("%1 of %2 parameters could not be read from the QD70, so the read is incomplete and is "
+                              "not used. These parameters show \"%3\" as their QD70 value:")
+                       .arg(count)
+                       .arg(tally().Total)
+                       .arg(Prm_NotReadText())
+                   + failureLines(TFate::Unconfirmed),
+               TPromptButtons::Ok);
+    return false;
+}
+
 // Why a transfer stopped before its end.
 enum class TStop {
     Lost,       // the program is no longer online
     Unanswered, // the drive answered neither a block nor its register-by-register retry
+    Echo,       // the line gives every request back
     Failed,     // a block failed otherwise
 };
 
@@ -230,6 +282,7 @@ QString howFar(bool send)
                                        "values were not changed.");
     QString text = counts + QStringLiteral("written to the QD70 before the transfer stopped. The QD70 may now hold a "
                                            "mix of old and new values.");
+    tally().ListUnreached();
     // What the drive had refused or left unconfirmed by then is not lost with the rest of the send.
     if (const QString lists = failureLists(true); !lists.isEmpty())
         text += QStringLiteral("\r\r") + lists;
@@ -266,6 +319,10 @@ void reportStop(bool send, TStop why)
                    TPromptButtons::Ok);
         return;
     }
+    case TStop::Echo:
+        // Whatever comes back is the request: nothing can be read until the echo is suppressed.
+        ownMessage(TPromptKind::Warning, failureText() + QStringLiteral("\r\r") + howFar(send), TPromptButtons::Ok);
+        return;
     case TStop::Failed:
         if (wholeSet && !TransferCancel)
             ownMessage(TPromptKind::Warning,
@@ -279,7 +336,11 @@ void reportStop(bool send, TStop why)
 // After a block that failed: why.
 TStop failedBlock()
 {
-    return SerialSetup && SerialSetup->LastBlockUnanswered() ? TStop::Unanswered : TStop::Failed;
+    if (!SerialSetup)
+        return TStop::Failed;
+    if (SerialSetup->LastError() == kmeLineEcho_Fatal)
+        return TStop::Echo;
+    return SerialSetup->LastBlockUnanswered() ? TStop::Unanswered : TStop::Failed;
 }
 
 // Keeps the program-wide list of the transfer in progress in step with the selection.
@@ -360,6 +421,11 @@ bool sendSelection(const TDriveItemList &table, const std::vector<std::uint16_t>
         }
         const bool ok = Transmit_WriteRegisterBlock(static_cast<std::uint8_t>(DriveAddress), block.Register,
                                                     block.Count - 1, words);
+        // What the drive confirmed of the block, and what it left each other
+        // register as, counts before anything else: a stop lists them too.
+        const TFailures notTaken = lastBlockNotTaken();
+        if (ok || !notTaken.empty())
+            markDone(items, block, notTaken);
         if (!Online) {
             reportStop(true, TStop::Lost);
             return false;
@@ -367,15 +433,11 @@ bool sendSelection(const TDriveItemList &table, const std::vector<std::uint16_t>
         // A block the drive answered but refused, in part or whole, does not
         // stop the send: what it refused is told at the end. One whose
         // requests stopped before every register had an answer (one that did
-        // not match, for example) stops it, once what the drive confirmed of
-        // it is counted.
-        const std::vector<TSerialSetup::TRegisterFailure> notTaken =
-            SerialSetup ? SerialSetup->LastBlockNotTaken() : std::vector<TSerialSetup::TRegisterFailure>{};
-        if (!ok && (notTaken.empty() || TransferCancel || failedBlock() == TStop::Unanswered)) {
+        // not match, for example) stops it.
+        if (!ok && (notTaken.empty() || TransferCancel || failedBlock() != TStop::Failed)) {
             reportStop(true, failedBlock());
             return false;
         }
-        markDone(items, block, notTaken);
         if (!ok && SerialSetup->LastBlockCutShort()) {
             reportStop(true, TStop::Failed);
             return false;
@@ -556,7 +618,7 @@ bool Transmit_TransmitParameterRange(const TDriveItemList &table, const TTransfe
 {
     // On its own, a range tells at its end what the drive refused of it.
     if (!tally().WholeSet)
-        tally().Start(0);
+        tally().Start({});
     return transmitRange(table, groups, subGroups, first, last, column, leaveOutKvaTotal, leaveOutKvaVoltage,
                          noQuestion)
         && (tally().WholeSet || reportRefusals());
@@ -599,21 +661,30 @@ bool receiveSelection(const TDriveItemList &table, const std::vector<std::uint16
             return false;
         }
         if (!ok) {
-            // A drive that answers nothing ends the read; so does an abort
-            // that cut the register-by-register retry short, also after the
-            // last block.
+            // A drive that answers nothing ends the read; so does a line that
+            // echoes, and an abort that cut the register-by-register retry
+            // short, also after the last block.
             const TStop why = failedBlock();
-            if (why == TStop::Unanswered || !ignored || TransferCancel) {
+            if (why != TStop::Failed || !ignored || TransferCancel) {
                 reportStop(false, why);
                 TransferCancel = true;
                 return false;
             }
-            // A register read on its own that the drive would not give: it
-            // keeps its working value like a register of a longer block.
         }
-        markDone(items, block);
+        // A register the drive refused keeps its working value, silently. One
+        // that got no valid answer was not read: it is not stored or checked
+        // as the drive's, and is told at the end.
+        const TFailures notTaken = lastBlockNotTaken();
         for (int k = 0; k < block.Count; ++k) {
             const int n = item(k);
+            const auto *failure = failureAt(notTaken, static_cast<std::uint16_t>(block.Register + k));
+            if (failure && failure->Fate != TFate::Refused) {
+                tally().MarkFailed(n, failure->Error, TFate::Unconfirmed);
+                Prm_SetColumnValue(table, n, COL_DRIVE, false, Prm_GetColumnValue(table, n, working, false));
+                table[static_cast<std::size_t>(n)]->DriveValueNotRead = true;
+                continue;
+            }
+            tally().MarkDone(n);
             const QString problem = Transmit_StoreReceivedWord(table, n, column, words[static_cast<std::size_t>(k)]);
             if (problem.isEmpty())
                 continue;
@@ -626,7 +697,7 @@ bool receiveSelection(const TDriveItemList &table, const std::vector<std::uint16
         GaugeTr_SetBar(static_cast<std::uint16_t>(block.First + block.Count));
     }
     finishProgress();
-    return true;
+    return reportNotRead();
 }
 
 } // namespace
@@ -651,7 +722,7 @@ public:
         TransferDone = false;
         TransferCancel = false;
         tally().WholeSet = true;
-        tally().Start(0);
+        tally().Start({});
     }
     ~TWholeSetScope()
     {
@@ -686,7 +757,7 @@ bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int
     const std::vector<std::uint16_t> all = Transmit_SelectSendItems(
         table, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount, column, running, leaveOutKvaTotal,
         leaveOutKvaVoltage);
-    tally().Start(static_cast<int>(all.size()));
+    tally().Start(all);
     bool first = true;
     const auto range = [&](int from, int to, const TSendSelection &known = {}) {
         const bool ok = transmitRange(table, Transmit_AllGroups(), Transmit_AllSubGroups(), from, to, column,
@@ -714,7 +785,7 @@ bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column)
     // One selection serves as the total and as the items read.
     const std::vector<std::uint16_t> items =
         Transmit_SelectReceiveItems(table, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount);
-    tally().Start(static_cast<int>(items.size()));
+    tally().Start(items);
     return items.empty() || receiveSelection(table, items, column);
 }
 

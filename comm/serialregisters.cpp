@@ -12,13 +12,15 @@ namespace {
 
 constexpr std::uint8_t AttemptsPerRequest = 2;
 
-TKelModbus_RequestSettings requestSettings(TKelModbus_Options options, const volatile bool *abort)
+TKelModbus_RequestSettings requestSettings(TKelModbus_Options options, const volatile bool *abort,
+                                           bool retryFailedChecks = true)
 {
     TKelModbus_RequestSettings request;
     request.Clear();
     request.Cancel = abort;
     request.MaxAttempts = AttemptsPerRequest;
     request.Options = options;
+    request.RetryFailedChecks = retryFailedChecks;
     return request;
 }
 
@@ -31,11 +33,19 @@ TKelModbus_Options fallbackOptions(TKelModbus_Options options)
     return options;
 }
 
-// A block of one register is not sent again on its own: that would be the
-// same request once more.
-bool fallbackApplies(bool ok, TKelModbus_Options options, bool errorWasIgnored, std::size_t count)
+// Whether a block whose failure may be ignored is sent again register by
+// register. A block of one register is not: that would be the same request
+// once more. Nor is any block on a line that echoes the requests.
+bool fallbackFollows(TKelModbus_Options options, std::size_t count)
 {
-    return !ok && options.Contains(kmoAllowIgnoreError) && errorWasIgnored && count > 1;
+    return options.Contains(kmoAllowIgnoreError) && count > 1;
+}
+
+bool fallbackApplies(bool ok, TKelModbus_Options options, const TKelModbus_RequestSettings &request,
+                     std::size_t count)
+{
+    return !ok && fallbackFollows(options, count) && request.ErrorWasIgnored
+           && request.ResponseError != kmeLineEcho_Fatal;
 }
 
 // A request ended by the abort flag before it went out.
@@ -44,36 +54,44 @@ bool cancelled(const TKelModbus_RequestSettings &request, bool ok, const volatil
     return !ok && request.ResponseError == kmeNone && abort && *abort;
 }
 
-// What a failed request leaves its registers as. An exception answer is the
-// drive's refusal, and a request that could not be sent reached nothing;
-// without an answer that can be read, and after one that does not match the
-// request, the drive may have done what was asked.
-TSerialSetup::TRegisterFate failedFate(TKelModbus_CheckResponseError result, bool wasCancelled)
+// What a failed request leaves its registers as. Only the drive's own
+// refusals (illegal function, address or value) leave them as they were;
+// once a frame went out without such an answer, the drive may have done
+// what was asked (a gateway's answer, a failure or busy answer of the
+// drive, none, or one that does not match). A request none of whose
+// attempts went out reached nothing.
+TSerialSetup::TRegisterFate failedFate(TKelModbus_CheckResponseError result, bool wentOut)
 {
     using TFate = TSerialSetup::TRegisterFate;
     switch (result) {
-    case kmeNone:
-        return wasCancelled ? TFate::Unsent : TFate::Unconfirmed;
     case kmeIllegalFunction_Fatal:
     case kmeIllegalDataAddress_Fatal:
     case kmeIllegalDataValue_Fatal:
-    case kmeSlaveDeviceFailure_Fatal:
-    case kmeExceptionCode_Fatal:
-    case kmeSlaveDeviceBusy_Transient:
-    case kmeNegativeAcknowledge_Transient:
-    case kmeMemoryParityError_Transient:
-    case kmeGatewayPathUnavailable_Transient:
-    case kmeSendRequest_Fatal:
-    case kmeEncodeAsciiAdu_Fatal:
         return TFate::Refused;
     default:
-        return TFate::Unconfirmed;
+        return wentOut ? TFate::Unconfirmed : TFate::Unsent;
+    }
+}
+
+// Failures in which the drive gave no answer: none came, nothing could be
+// sent, or a gateway answered that it could not reach the drive.
+bool unanswered(TKelModbus_CheckResponseError result)
+{
+    switch (result) {
+    case kmeReceiveResponse_Transient:
+    case kmeSendRequest_Fatal:
+    case kmeGatewayPathUnavailable_Transient:
+    case kmeGatewayTargetDeviceFailedToRespond_Transient:
+        return true;
+    default:
+        return false;
     }
 }
 
 } // namespace
 
-// Watches one block routine: whether its requests got no answer at all.
+// Watches one block routine: whether its requests got no answer at all, and
+// what each register that was not taken was left as.
 class TSerialSetup::TBlockWatch
 {
 public:
@@ -93,23 +111,34 @@ public:
     }
     TBlockWatch(const TBlockWatch &) = delete;
     TBlockWatch &operator=(const TBlockWatch &) = delete;
-    // Requests failed without any answer (no reply, or no way to send) and none was answered.
+    // Requests failed without any answer of the drive and none was answered.
     bool Unanswered() const { return m_setup.m_unanswered > 0 && m_setup.m_answered == 0; }
+    // The block request failed as the last request did; its registers are
+    // now tried one at a time.
+    void BlockFailed()
+    {
+        m_blockError = m_setup.m_lastError;
+        m_blockFate = m_setup.m_lastFate;
+    }
     // Registers first .. first + count - 1 failed with the last request's result, ignored.
     void NotTaken(std::uint16_t first, std::size_t count)
     {
-        Left(first, count, m_setup.m_lastError, m_setup.m_lastFate);
+        // A register the block carried out to the drive may hold what it was
+        // sent, whatever became of its own request.
+        if (m_blockFate == TRegisterFate::Unconfirmed && m_setup.m_lastFate == TRegisterFate::Unsent)
+            Left(first, count, m_blockError, TRegisterFate::Unconfirmed);
+        else
+            Left(first, count, m_setup.m_lastError, m_setup.m_lastFate);
     }
     // The block stops at the last request, which failed for registers
     // first .. first + count - 1; the untried registers after them keep
     // what the block request left them as.
-    void CutShort(std::uint16_t first, std::size_t count, std::size_t untried, TKelModbus_CheckResponseError blockError,
-                  TRegisterFate blockFate)
+    void CutShort(std::uint16_t first, std::size_t count, std::size_t untried)
     {
         NotTaken(first, count);
         // Refused as a block and not sent again: not written.
-        Left(std::uint16_t(first + count), untried, blockError,
-             blockFate == TRegisterFate::Refused ? TRegisterFate::Unsent : blockFate);
+        Left(std::uint16_t(first + count), untried, m_blockError,
+             m_blockFate == TRegisterFate::Refused ? TRegisterFate::Unsent : m_blockFate);
         m_setup.m_blockCutShort = true;
     }
 
@@ -121,16 +150,17 @@ private:
     }
 
     TSerialSetup &m_setup;
+    TKelModbus_CheckResponseError m_blockError = kmeNone;
+    TRegisterFate m_blockFate = TRegisterFate::Unsent;
 };
 
 void TSerialSetup::NoteResult(const TKelModbus_RequestSettings &request, bool ok, const volatile bool *abort)
 {
     m_lastError = request.ResponseError;
-    m_lastFate = failedFate(request.ResponseError, cancelled(request, ok, abort));
+    m_lastFate = failedFate(request.ResponseError, request.AttemptsSent > 0);
     if (!m_watching)
         return;
-    const TKelModbus_CheckResponseError result = request.ResponseError;
-    if (result == kmeReceiveResponse_Transient || result == kmeSendRequest_Fatal)
+    if (unanswered(request.ResponseError))
         ++m_unanswered;
     else if (!cancelled(request, ok, abort))
         ++m_answered; // a reply came, whatever it held (a cancelled request counts as neither)
@@ -169,7 +199,8 @@ bool TSerialSetup::ReadHoldingRegisters(std::uint8_t DeviceAddress, std::uint16_
         block = large;
     }
     std::copy(Values.begin(), Values.begin() + std::ptrdiff_t(block.size()), block.begin());
-    TKelModbus_RequestSettings request = requestSettings(Options, Abort);
+    TKelModbus_RequestSettings request =
+        requestSettings(Options, Abort, !fallbackFollows(Options, Values.size()));
     const bool ok = m_kemModbus.ReadHoldingRegisters(DeviceAddress, FirstRegister, block, &request);
     ErrorWasIgnored = request.ErrorWasIgnored;
     NoteResult(request, ok, Abort);
@@ -177,20 +208,21 @@ bool TSerialSetup::ReadHoldingRegisters(std::uint8_t DeviceAddress, std::uint16_
         std::copy(block.begin(), block.end(), Values.begin());
         return true;
     }
-    if (!fallbackApplies(ok, Options, ErrorWasIgnored, Values.size())) {
+    if (!fallbackApplies(ok, Options, request, Values.size())) {
         if (ErrorWasIgnored)
             watch.NotTaken(FirstRegister, Values.size());
         return false;
     }
 
     // Register by register; a register that cannot be read keeps its value.
+    watch.BlockFailed();
     const TKelModbus_Options single = fallbackOptions(Options);
     for (std::size_t i = 0; i < Values.size(); ++i) {
         std::uint16_t value = 0;
         bool ignored = false;
         if (ReadHoldingRegister(DeviceAddress, std::uint16_t(FirstRegister + i), value, single, Abort, ignored))
             Values[i] = value;
-        else if (!ignored || watch.Unanswered())
+        else if (!ignored || watch.Unanswered() || m_lastError == kmeLineEcho_Fatal)
             return false;
         else
             watch.NotTaken(std::uint16_t(FirstRegister + i), 1);
@@ -211,32 +243,34 @@ bool TSerialSetup::WriteMultipleRegisters(std::uint8_t DeviceAddress, std::uint1
                                           const volatile bool *Abort, bool &ErrorWasIgnored)
 {
     TBlockWatch watch(*this);
-    TKelModbus_RequestSettings request = requestSettings(Options, Abort);
+    TKelModbus_RequestSettings request =
+        requestSettings(Options, Abort, !fallbackFollows(Options, Values.size()));
     const bool ok = m_kemModbus.WriteMultipleRegisters(DeviceAddress, FirstRegister, Values, &request);
     ErrorWasIgnored = request.ErrorWasIgnored;
     NoteResult(request, ok, Abort);
     if (ok)
         return true;
-    if (!fallbackApplies(ok, Options, ErrorWasIgnored, Values.size())) {
-        if (ErrorWasIgnored)
+    if (!fallbackApplies(ok, Options, request, Values.size())) {
+        if (ErrorWasIgnored && request.ResponseError != kmeLineEcho_Fatal) {
             watch.NotTaken(FirstRegister, Values.size());
-        else
-            watch.CutShort(FirstRegister, Values.size(), 0, m_lastError, m_lastFate);
+        } else {
+            watch.BlockFailed();
+            watch.CutShort(FirstRegister, Values.size(), 0);
+        }
         return false;
     }
 
     // A register counts as written only once the drive confirmed it: when a
     // single write ends the retry, the registers after it are listed too.
-    const TKelModbus_CheckResponseError blockError = m_lastError;
-    const TRegisterFate blockFate = m_lastFate;
+    watch.BlockFailed();
     const TKelModbus_Options single = fallbackOptions(Options);
     for (std::size_t i = 0; i < Values.size(); ++i) {
         bool ignored = false;
         const auto reg = std::uint16_t(FirstRegister + i);
         if (WriteSingleRegister(DeviceAddress, reg, Values[i], single, Abort, ignored))
             continue;
-        if (!ignored || watch.Unanswered()) {
-            watch.CutShort(reg, 1, Values.size() - i - 1, blockError, blockFate);
+        if (!ignored || watch.Unanswered() || m_lastError == kmeLineEcho_Fatal) {
+            watch.CutShort(reg, 1, Values.size() - i - 1);
             return false;
         }
         watch.NotTaken(reg, 1);
@@ -290,6 +324,9 @@ QString TSerialSetup::ModbusErrorMessage(TKelModbus_CheckResponseError Error, co
     case kmeSlaveDeviceFailure_Fatal: return QStringLiteral("QD70 failure.");
     case kmeGatewayTargetDeviceFailedToRespond_Transient: return QStringLiteral("QD70 failed to respond.");
     case kmeSlaveDeviceBusy_Transient: return QStringLiteral("QD70 busy.");
+    case kmeLineEcho_Fatal:
+        return QStringLiteral("The line gives every request back. Switch on \"Echo Back Suppression\" in the "
+                              "Communication Setup.");
     default: return Description;
     }
 }

@@ -460,8 +460,9 @@ bool Transmit_WriteRegisterBlock(std::uint8_t address, std::uint16_t firstRegist
 
 void Transmit_CopyValuesToControlMode()
 {
+    // A parameter the read could not get keeps the program's own value.
     for (int n = 1; n <= ParameterCount; ++n)
-        if (Prm_IsApplicable(ParameterList, n, ControlMode, 2))
+        if (Prm_IsApplicable(ParameterList, n, ControlMode, 2) && !ParameterList[static_cast<std::size_t>(n)]->DriveValueNotRead)
             Prm_CopyValueColumn(ParameterList, n, COL_DRIVE, true, ControlMode);
     VarDrive_UpdatePumpUnitsAfterRead();
 }

@@ -101,5 +101,6 @@ bool Transmit_ReadSignalGroups(std::uint8_t address, std::uint16_t groupMask, co
 // transfer's abort flag and errors allowed to be ignored.
 bool Transmit_WriteRegisterBlock(std::uint8_t address, std::uint16_t firstRegister, int highestWordIndex,
                                  std::span<const std::uint16_t> words);
-// Copies the drive column into the working column of every applicable parameter.
+// Copies the drive column into the working column of every applicable
+// parameter whose drive value was read.
 void Transmit_CopyValuesToControlMode();

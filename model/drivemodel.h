@@ -343,6 +343,11 @@ struct PRM_REC
     TAdvancedOscUnits AdvancedOscUnits;
     std::int32_t intTreeMainIndex = 0;
     bool Refresh_Prm = false;
+    // Parameters: the last read from the drive got no valid answer for this
+    // register, so the drive column holds no value of the drive (it keeps the
+    // working value); it shows as not read. Any value stored into the drive
+    // column clears it.
+    bool DriveValueNotRead = false;
 };
 
 // An item list of the drive: slot n (1-based) holds record n.

@@ -281,6 +281,7 @@ void DriveSize_AddParameter(std::uint8_t mode, const TParameterValues &v)
     rec->Value_Index[COL_DEFAULT] = rec->Value_Index[ControlMode];
     if (mode != 0)
         rec->Value_Index[COL_DRIVE] = rec->Value_Index[ControlMode];
+    rec->DriveValueNotRead = false;
 
     // Checks of the definition just filled in.
     const QString code = QStringLiteral("%1-%2").arg(rec->PRMADDR >> 8).arg(rec->PRMNUM);

@@ -355,6 +355,7 @@ void Prm_GetDisplayInfo(const PRM_REC &source, int valueSource, parameter_info &
     row.strMaxValue = KelShared_FormatCurrency(0, row.Number_of_Digits, true, maximum);
 
     bool haveValue = true;
+    bool notRead = false;
     Currency value = 0;
     switch (valueSource) {
     case pdsWorking:
@@ -365,6 +366,8 @@ void Prm_GetDisplayInfo(const PRM_REC &source, int valueSource, parameter_info &
         break;
     case pdsDrive:
         value = record.Value_Index[COL_DRIVE];
+        notRead = record.DriveValueNotRead;
+        haveValue = !notRead;
         break;
     case pdsDefault:
         value = record.Value_Index[COL_DEFAULT];
@@ -378,7 +381,9 @@ void Prm_GetDisplayInfo(const PRM_REC &source, int valueSource, parameter_info &
     }
 
     QString valueText;
-    if (!haveValue) {
+    if (notRead) {
+        valueText = Prm_NotReadText();
+    } else if (!haveValue) {
         if (valueSource != pdsNone)
             valueText = QStringLiteral("0");
     } else {
@@ -398,7 +403,7 @@ void Prm_GetDisplayInfo(const PRM_REC &source, int valueSource, parameter_info &
         Prm_GetUnitText(ParameterList, record.Num, ControlMode, row.Prm_Unit);
     else
         row.Prm_Unit = PrmRangeStep_GetUnitText(record.Range_Step);
-    row.Prm_Unit_wSp = row.Prm_Unit.isEmpty() ? QString() : QLatin1Char(' ') + row.Prm_Unit;
+    row.Prm_Unit_wSp = row.Prm_Unit.isEmpty() || notRead ? QString() : QLatin1Char(' ') + row.Prm_Unit;
 
     row.Prm_Select_Index = 0;
     if (haveValue) {

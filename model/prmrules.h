@@ -105,6 +105,12 @@ void Prm_StoreText(const TDriveItemList &list, int n, int column, const QString 
 void Prm_HintText(const TDriveItemList &list, int n, int column, QString &text);
 
 // ---- Display row -------------------------------------------------------------------------------
+// What a drive value shows when the last read got no valid answer for it.
+inline QString Prm_NotReadText()
+{
+    return QStringLiteral("Not read");
+}
 // Fills a display row from a record; source as TPrmDisplaySource, the outside
-// value is used for source 2.
+// value is used for source 2. A drive value that was not read shows as such,
+// without a unit or list text.
 void Prm_GetDisplayInfo(const PRM_REC &record, int source, parameter_info &row, Currency outside);

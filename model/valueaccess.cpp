@@ -227,6 +227,8 @@ void Prm_SetColumnValue(const TDriveItemList &list, int n, int column, bool mark
     PRM_REC *rec = Prm_Item(list, n);
     if (!rec || column < 0 || column >= VALUE_COLUMNS)
         return;
+    if (column == COL_DRIVE)
+        rec->DriveValueNotRead = false;
     if (rec->Value_Index[column] == value) {
         rec->Refresh_Prm = false;
         return;

@@ -46,9 +46,10 @@ TEST(KelModbusFrames, ResultTextsAndClasses)
     EXPECT_EQ(KelModbus_ErrorText(kmeReceiveResponse_Transient), "No response received.");
     EXPECT_EQ(KelModbus_ErrorText(kmeTcp_TransactionIdentifier_Transient),
               "Incorrect transaction identifier in response.");
+    EXPECT_EQ(KelModbus_ErrorText(kmeLineEcho_Fatal), "Request echoed by the line.");
     for (int i = 0; i < KelModbus_CheckResponseErrorCount; ++i) {
         const auto e = TKelModbus_CheckResponseError(i);
-        EXPECT_EQ(KelModbus_IsFatal(e), i >= 1 && i <= 17) << i;
+        EXPECT_EQ(KelModbus_IsFatal(e), (i >= 1 && i <= 17) || e == kmeLineEcho_Fatal) << i;
         EXPECT_EQ(KelModbus_IsTransient(e), i >= 18 && i <= 24) << i;
         EXPECT_EQ(KelModbus_ErrorText(e).isEmpty(), i == 0) << i;
     }
@@ -223,12 +224,18 @@ std::vector<CheckCase> checkCases()
         rtuException("RtuException5Short", "05" "0400", kmeData_Fatal),
         {"RtuInvertedGood", kmmModbusRtu, invert, seal(kmmModbusRtu, hex("010304000a000b"), true), kmeNone, goodData},
         {"RtuInvertedExpectsHighFirst", kmmModbusRtu, invert, rtu("010304000a000b"), kmeRtu_Crc_Fatal},
+        // A line that gives the request back: ahead of the answer, or alone.
+        {"RtuEcho", kmmModbusRtu, {}, rtu("010300100002"), kmeLineEcho_Fatal},
+        {"RtuEchoAheadOfTheAnswer", kmmModbusRtu, {}, rtu("010300100002") + rtu("010304000a000b"), kmeLineEcho_Fatal},
+        {"RtuPartOfTheRequestIsGarbled", kmmModbusRtu, {}, hex("010300100002"), kmeRtu_Crc_Fatal},
+        {"AsciiEcho", kmmModbusAscii, {}, seal(kmmModbusAscii, hex("010300100002")), kmeLineEcho_Fatal},
         // RTU frames over TCP: the same checks.
         {"TcpIpGood", kmmTcpIp, {}, rtu("010304000a000b"), kmeNone, goodData},
         {"TcpIpShortByTwo", kmmTcpIp, {}, rtu("010304000a"), kmeData_Fatal},
         {"TcpIpOtherDevice", kmmTcpIp, {}, rtu("070304000a000b"), kmeRtu_SlaveAddress_Fatal},
         {"TcpIpException", kmmTcpIp, {}, rtu("018302"), kmeIllegalDataAddress_Fatal},
         {"TcpIpReplyToALongerRead", kmmTcpIp, {}, rtu("010306000a000b000c"), kmeData_Fatal},
+        {"TcpIpRequestBack", kmmTcpIp, {}, rtu("010300100002"), kmeData_Fatal},
         // ASCII
         {"AsciiGood", kmmModbusAscii, {}, seal(kmmModbusAscii, hex("010304000a000b")), kmeNone, goodData},
         {"AsciiLowerCase", kmmModbusAscii, {}, seal(kmmModbusAscii, hex("010304000a000b")).toLower(), kmeNone,
@@ -270,6 +277,37 @@ std::vector<CheckCase> checkCases()
 
 INSTANTIATE_TEST_SUITE_P(AllMedia, KelModbusChecks, testing::ValuesIn(checkCases()),
                          [](const testing::TestParamInfo<CheckCase> &info) { return std::string(info.param.name); });
+
+// The request of a read of one register given back by the line passes every
+// check as an answer (the register's own address as its word); as long as an
+// answer, a part of it is the echo too. Functions whose answer is the request
+// itself are never taken for an echo.
+TEST(KelModbusFrames, LineEchoOfOneRegister)
+{
+    const TKelModbus_FrameContext rtuLine = context(kmmModbusRtu);
+    const QByteArray read = KelModbus_EncodeAdu(rtuLine, 1, 3, hex("02020001"));
+    const QByteArray write = KelModbus_EncodeAdu(rtuLine, 1, 0x10, hex("020200010200ff"));
+    const QByteArray single = KelModbus_EncodeAdu(rtuLine, 1, 6, hex("020200ff"));
+    const struct
+    {
+        const char *name;
+        QByteArray sent;
+        int dataLength;
+        QByteArray reply;
+        TKelModbus_CheckResponseError expected;
+    } cases[] = {
+        {"whole read", read, 3, read, kmeLineEcho_Fatal},
+        {"read cut to an answer's length", read, 3, read.left(7), kmeLineEcho_Fatal},
+        {"read cut shorter", read, 3, read.left(5), kmeRtu_Crc_Fatal},
+        {"the read's answer", read, 3, seal(kmmModbusRtu, hex("0103020202")), kmeNone},
+        {"write cut to an answer's length", write, 4, write.left(8), kmeLineEcho_Fatal},
+        {"function 06: its answer", single, 4, single, kmeNone},
+    };
+    for (const auto &c : cases) {
+        QByteArray data;
+        EXPECT_EQ(KelModbus_CheckResponse(rtuLine, c.sent, c.dataLength, c.reply, data), c.expected) << c.name;
+    }
+}
 
 TEST(KelModbusFrames, TcpReplyCompleteness)
 {

@@ -606,9 +606,9 @@ TEST_F(RangeTransfer, WriteAllThatStopsStillTellsWhichParametersTheDriveRefused)
     EXPECT_TRUE(said.startsWith("The QD70 does not answer")) << qPrintable(said);
     EXPECT_TRUE(said.contains("before the transfer stopped. The QD70 may now hold a mix of old and new values."))
         << qPrintable(said);
-    EXPECT_TRUE(said.endsWith(QStringLiteral("\r\rBefore the transfer stopped, the QD70 refused these parameters "
+    EXPECT_TRUE(said.contains(QStringLiteral("\r\rBefore the transfer stopped, the QD70 refused these parameters "
                                              "(1); they were not written and keep their previous values in the "
-                                             "QD70:\r%1 (Illegal data address.)")
+                                             "QD70:\r%1 (Illegal data address.)\r\r")
                                   .arg(ParameterList[refused]->PARAMETER_ID + ' ' + ParameterList[refused]->Title)))
         << qPrintable(said);
     status.reset();

@@ -129,12 +129,17 @@ protected:
     }
     // A block of the whole set that a write-all sends once: none of its
     // parameters goes on its own before it.
-    TTransferBlock blockOf(int count) const
+    static std::set<int> sentAlone()
     {
-        std::set<int> sentAlone;
+        std::set<int> alone;
         for (TDependencyIndex role : {deiCtValue, deiFrameRating, deiNumberOfTurnsThroughCt, deiServiceFactor,
                                       deiTemperatureUnits})
-            sentAlone.insert(DependencyIndexToItem[role]);
+            alone.insert(DependencyIndexToItem[role]);
+        return alone;
+    }
+    TTransferBlock blockOf(int count) const
+    {
+        const std::set<int> sentAlone = this->sentAlone();
         for (const TTransferBlock &b : Transmit_PlanBlocks(ParameterList, items)) {
             bool once = b.Count == count;
             for (int k = 0; once && k < b.Count; ++k)
@@ -151,9 +156,10 @@ protected:
                 return n;
         return 0;
     }
-    QString name(int reg) const
+    QString name(int reg) const { return nameOf(itemAt(reg)); }
+    static QString nameOf(int n)
     {
-        const PRM_REC &rec = *ParameterList[static_cast<std::size_t>(itemAt(reg))];
+        const PRM_REC &rec = *ParameterList[static_cast<std::size_t>(n)];
         return rec.PARAMETER_ID + ' ' + rec.Title;
     }
     static std::set<int> registersOf(const std::vector<std::uint16_t> &done)
@@ -270,8 +276,16 @@ TEST_P(WriteAllAgainstPymodbus, CountsWhatTheDeviceConfirmedAndListsTheRest)
     lines.clear();
     for (int offset : c.unsent)
         lines << name(at(offset));
-    list(QStringLiteral("These parameters were not sent before the transfer stopped (%1)").arg(lines.size()),
-         NotWritten, lines);
+    // A stop leaves every parameter after the block not sent (but those sent on their own first).
+    if (c.stops)
+        for (std::size_t i = static_cast<std::size_t>(block.First + block.Count); i < items.size(); ++i)
+            if (!sentAlone().count(items[i]))
+                lines << nameOf(items[i]);
+    const auto unsent = lines.size();
+    if (unsent > 20)
+        lines = lines.mid(0, 20) << QStringLiteral("... and %1 more.").arg(unsent - 20);
+    list(QStringLiteral("These parameters were not sent before the transfer stopped (%1)").arg(unsent), NotWritten,
+         lines);
     EXPECT_EQ(prompt.Texts(), QStringList{expected});
     EXPECT_TRUE(!prompt.Records.isEmpty() && prompt.Records[0].Kind == TPromptKind::Warning);
     EXPECT_TRUE(TransferDone);
@@ -323,6 +337,54 @@ TEST_F(WriteAgainstPymodbus, SingleParameterWithAGarbledAnswerIsNotConfirmed)
     EXPECT_TRUE(ParamWriteFailed);
     EXPECT_TRUE(Transmit_DoneItems().empty());
     EXPECT_EQ(device.Written(), std::set<int>{block.Register});
+}
+
+// The connection is lost while a block of the write-all waits for its
+// answer, which does not come: the stop lists that block's parameters as not
+// confirmed, and every parameter after it as not sent.
+TEST_F(WriteAgainstPymodbus, ConnectionLostDuringABlockListsItsParameters)
+{
+    const TTransferBlock block = blockOf(13);
+    ASSERT_EQ(block.Count, 13);
+    FaultyDevice device({}, {Fault::NoReply, block.Register, block.Count});
+    if (device.IsMissing())
+        GTEST_SKIP() << "pymodbus is not installed";
+    ASSERT_TRUE(device.IsReady()) << device.State().toStdString();
+    OpenTcp(device.Port(), 50);
+    const TKelModbus_SendEvent track = setup->Modbus().m_evtSend;
+    setup->Modbus().m_evtSend = [&](const TKelBuffer &frame) {
+        track(frame);
+        if (sent.back() == qd70test::SentRequest{qd70test::Write, block.Register, block.Count})
+            setup->Close_Communications();
+    };
+
+    EXPECT_FALSE(Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters));
+
+    EXPECT_FALSE(Online);
+    const int total = static_cast<int>(items.size());
+    const auto done = static_cast<int>(Transmit_DoneItems().size());
+    QStringList unconfirmed;
+    for (int k = 0; k < block.Count; ++k)
+        unconfirmed << name(block.Register + k) + QStringLiteral(" (No response received.)");
+    const int unsent = total - done - block.Count;
+    ASSERT_GT(unsent, 20);
+    QStringList notSent;
+    for (std::size_t i = static_cast<std::size_t>(block.First + block.Count); notSent.size() < 20; ++i)
+        if (!sentAlone().count(items[i]))
+            notSent << nameOf(items[i]);
+    EXPECT_EQ(prompt.Texts(),
+              QStringList{QStringLiteral("Communication has been lost.\r\r%1 of %2 parameters were written to the QD70 "
+                                         "before the transfer stopped. The QD70 may now hold a mix of old and new "
+                                         "values.\r\rBefore the transfer stopped, the QD70 did not confirm these "
+                                         "parameters (13)")
+                              .arg(done)
+                              .arg(total)
+                          + MayHold + '\r' + unconfirmed.join('\r')
+                          + QStringLiteral("\r\rThese parameters were not sent before the transfer stopped (%1)")
+                                .arg(unsent)
+                          + NotWritten + '\r' + notSent.join('\r')
+                          + QStringLiteral("\r... and %1 more.").arg(unsent - 20)});
+    EXPECT_EQ(device.LastWrite(), std::make_pair(int(block.Register), block.Count));
 }
 
 } // namespace

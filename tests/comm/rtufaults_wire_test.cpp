@@ -8,6 +8,7 @@
 #include "comm/transferstate.h"
 #include "comm/transmit.h"
 #include "model/appstate.h"
+#include "model/prmrules.h"
 #include "model/valueaccess.h"
 #include "modbuspeers.h"
 #include "support/simmodel.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,7 +65,7 @@ protected:
     // word), refusing the registers given, behind the relay; it logs what it
     // is written into writesLog. False when pymodbus is not installed.
     bool startPymodbusDrive(const std::map<std::uint16_t, std::uint16_t> &image, const std::vector<int> &refused,
-                            int lateRead, int lateMs)
+                            int lateRead, int lateMs, RtuRelay::Fault fault = {})
     {
         QFile lines(deviceDir.filePath(QStringLiteral("image")));
         EXPECT_TRUE(lines.open(QIODevice::WriteOnly));
@@ -80,7 +82,7 @@ protected:
             return false;
         EXPECT_TRUE(device->IsReady()) << qPrintable(device->State());
         EXPECT_TRUE(driveLine.StartTcpClient(port)) << qPrintable(driveLine.Error());
-        relay = std::make_unique<RtuRelay>(driveLine.EndA(), lateRead, lateMs);
+        relay = std::make_unique<RtuRelay>(driveLine.EndA(), lateRead, lateMs, std::move(fault));
         return true;
     }
     QString writesLog() const { return deviceDir.filePath(QStringLiteral("writes.log")); }
@@ -340,5 +342,159 @@ INSTANTIATE_TEST_SUITE_P(
                                      return resealed(spoiled);
                                  }}),
     [](const testing::TestParamInfo<BadReplyCase> &info) { return std::string(info.param.name); });
+
+// ---- A line that spoils, echoes or a gateway that cannot reach the drive -----------------
+
+// The register of the drive whose word the program must not take for its own.
+constexpr std::uint16_t WatchedRegister = 260;
+constexpr std::uint16_t DriveWordThere = 777;
+constexpr std::uint16_t ProgramWordThere = 300;
+
+// A reply to a request as sent, with its check field.
+QByteArray rtuFrame(QByteArray frame)
+{
+    KelShared_AppendWord(frame, KelShared_Crc16(frame, 1, static_cast<int>(frame.size())), true);
+    return frame;
+}
+
+bool readsWatchedRegister(const QByteArray &request)
+{
+    if (request.size() != 8 || request[1] != 3)
+        return false;
+    const auto byte = [&](int i) { return static_cast<int>(static_cast<std::uint8_t>(request[i])); };
+    const int first = byte(2) * 256 + byte(3);
+    return first <= WatchedRegister && WatchedRegister < first + byte(4) * 256 + byte(5);
+}
+
+enum class LineFault {
+    Noise,            // every reply that carries the watched register fails its check field
+    Echo,             // the line gives every request back ahead of its reply
+    GatewayNoPath,    // a gateway answers every request with exception 0x0A
+    GatewayNoAnswer,  // ... with exception 0x0B
+};
+
+struct LineFaultCase
+{
+    const char *name;
+    LineFault fault;
+};
+
+void PrintTo(const LineFaultCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+QByteArray applyLineFault(LineFault fault, const QByteArray &request, const QByteArray &reply)
+{
+    switch (fault) {
+    case LineFault::Noise:
+        if (readsWatchedRegister(request) && !reply.isEmpty()) {
+            QByteArray spoiled = reply;
+            spoiled[spoiled.size() - 1] = static_cast<char>(spoiled.back() ^ 0x5A);
+            return spoiled;
+        }
+        return reply;
+    case LineFault::Echo:
+        return request + reply;
+    case LineFault::GatewayNoPath:
+    case LineFault::GatewayNoAnswer: {
+        const char exception[3] = {request[0], static_cast<char>(request[1] | 0x80),
+                                   fault == LineFault::GatewayNoPath ? char(0x0A) : char(0x0B)};
+        return rtuFrame(QByteArray(exception, 3));
+    }
+    }
+    return reply;
+}
+
+class ReadThroughAFaultyLine : public RtuDriveLine, public testing::WithParamInterface<LineFaultCase>
+{
+};
+
+// A pymodbus drive holds a whole valid set, and at the watched register a
+// word other than the program's. Read through a line that spoils, echoes, or
+// through a gateway that cannot reach the drive: the read either gets the
+// drive's word there or fails, and then says what it could not read. It never
+// reports success with the program's own word standing for the drive's.
+TEST_P(ReadThroughAFaultyLine, NeverShowsTheProgramsValueAsTheDrives)
+{
+    const LineFault fault = GetParam().fault;
+    const std::vector<std::uint16_t> items = receiveItems();
+    int watched = 0;
+    std::map<std::uint16_t, std::uint16_t> image;
+    for (std::uint16_t n : items) {
+        const std::uint16_t reg = ParameterList[n]->PRMADDR;
+        if (reg == WatchedRegister) {
+            watched = n;
+            Prm_SetFromRegister(ParameterList, n, ControlMode, ProgramWordThere);
+        }
+        image[reg] = Prm_GetRegisterValue(ParameterList, n, ControlMode);
+    }
+    ASSERT_GT(watched, 0);
+    ASSERT_EQ(Prm_GetRegisterValue(ParameterList, watched, ControlMode), ProgramWordThere);
+    image[WatchedRegister] = DriveWordThere;
+    if (!startPymodbusDrive(image, {}, 0, 0, [fault](const QByteArray &request, const QByteArray &reply) {
+            return applyLineFault(fault, request, reply);
+        }))
+        GTEST_SKIP() << "pymodbus is not installed";
+    goOnline(kmmModbusRtu);
+
+    const bool read = Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE);
+
+    parameter_info shown;
+    Prm_GetDisplayInfo(*ParameterList[static_cast<std::size_t>(watched)], pdsDrive, shown, 0);
+    if (read) {
+        EXPECT_EQ(Prm_GetRegisterValue(ParameterList, watched, COL_DRIVE), DriveWordThere);
+        EXPECT_FALSE(ParameterList[static_cast<std::size_t>(watched)]->DriveValueNotRead);
+    }
+    EXPECT_FALSE(read);
+    const QStringList texts = prompt.Texts();
+    ASSERT_EQ(texts.size(), 1) << qPrintable(texts.join(" | "));
+    const PRM_REC &rec = *ParameterList[static_cast<std::size_t>(watched)];
+    const QString name = rec.PARAMETER_ID + ' ' + rec.Title;
+    switch (fault) {
+    case LineFault::Noise: {
+        // Every other register is read; the watched one, tried again on its
+        // own, is named and shows as not read.
+        EXPECT_TRUE(texts[0].startsWith(
+            QStringLiteral("1 of %1 parameters could not be read from the QD70").arg(items.size())))
+            << qPrintable(texts[0]);
+        EXPECT_TRUE(texts[0].endsWith(QStringLiteral("\r%1 (Invalid checksum in response.)").arg(name)))
+            << qPrintable(texts[0]);
+        EXPECT_TRUE(rec.DriveValueNotRead);
+        EXPECT_EQ(shown.Prm_Value, Prm_NotReadText());
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), qd70test::SentRequest{qd70test::Read, WatchedRegister, 1}), 2);
+        QStringList wrong;
+        for (std::uint16_t n : items)
+            if (static_cast<int>(n) != watched
+                && Prm_GetRegisterValue(ParameterList, n, COL_DRIVE) != image[ParameterList[n]->PRMADDR])
+                wrong << QString::number(ParameterList[n]->PRMADDR);
+        EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(", "));
+        break;
+    }
+    case LineFault::Echo:
+        // The first block tells: nothing more is asked.
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("\"Echo Back Suppression\""))) << qPrintable(texts[0]);
+        EXPECT_EQ(sent.size(), 1);
+        EXPECT_TRUE(Online);
+        break;
+    case LineFault::GatewayNoPath:
+    case LineFault::GatewayNoAnswer:
+        // The drive answers nothing: the read stops at the first block and its first register.
+        EXPECT_TRUE(texts[0].startsWith(fault == LineFault::GatewayNoPath
+                                            ? QStringLiteral("The QD70 does not answer (Gateway path unavailable.)")
+                                            : QStringLiteral("The QD70 does not answer (QD70 failed to respond.)")))
+            << qPrintable(texts[0]);
+        EXPECT_LE(sent.size(), 4);
+        EXPECT_FALSE(Online);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReadThroughAFaultyLine,
+                         testing::Values(LineFaultCase{"Noise", LineFault::Noise},
+                                         LineFaultCase{"Echo", LineFault::Echo},
+                                         LineFaultCase{"GatewayNoPath", LineFault::GatewayNoPath},
+                                         LineFaultCase{"GatewayNoAnswer", LineFault::GatewayNoAnswer}),
+                         [](const testing::TestParamInfo<LineFaultCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/registrystore.h"
 #include "support/drivesim_launcher.h"
 #include "support/scriptedprompt.h"
+#include "modbuspeers.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <deque>
@@ -218,6 +220,147 @@ TEST_F(DriveRequests, RefusedRegistersOfABlockAreListed)
     EXPECT_TRUE(dialog.Messages.isEmpty());
 }
 
+using TFate = TSerialSetup::TRegisterFate;
+
+// What an answer to a request for one register of a block leaves that
+// register as, read and written: only the drive's own refusals (illegal
+// function, address, value) leave it untouched; a failure or busy answer of
+// the drive, or a gateway's, leaves a write unconfirmed and a read not read.
+TEST(RegisterFates, ByTheAnswerToTheRegistersRequest)
+{
+    const struct
+    {
+        int code;
+        TKelModbus_CheckResponseError error;
+        TFate fate;
+    } cases[] = {
+        {1, kmeIllegalFunction_Fatal, TFate::Refused},
+        {2, kmeIllegalDataAddress_Fatal, TFate::Refused},
+        {3, kmeIllegalDataValue_Fatal, TFate::Refused},
+        {4, kmeSlaveDeviceFailure_Fatal, TFate::Unconfirmed},
+        {6, kmeSlaveDeviceBusy_Transient, TFate::Unconfirmed},
+        {10, kmeGatewayPathUnavailable_Transient, TFate::Unconfirmed},
+        {11, kmeGatewayTargetDeviceFailedToRespond_Transient, TFate::Unconfirmed},
+    };
+    Prg_L22 = false;
+    ScriptedErrorDialog dialog({});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp,
+                                     {"--exception", QStringLiteral("%1:0x0005").arg(c.code)});
+        ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+        TSerialSetup setup;
+        setup.CommunicationPage->setCurrentWidget(setup.ctsModbTcp);
+        setup.IpAddr->setText("127.0.0.1");
+        setup.FixedPort502->setText(QString::number(sim.port()));
+        setup.Transmit_Delay_Ip->setText("0");
+        setup.Response_Delay_Ip->setText("20");
+        setup.open_communications();
+        ASSERT_TRUE(Online);
+        const std::vector<TSerialSetup::TRegisterFailure> left{{0x0005, c.error, c.fate}};
+        std::array<std::uint16_t, 3> three{};
+        bool ignored = false;
+        EXPECT_TRUE(setup.ReadHoldingRegisters(1, 0x0004, three, {kmoAllowIgnoreError}, nullptr, ignored));
+        EXPECT_EQ(setup.LastBlockNotTaken(), left);
+        EXPECT_TRUE(setup.WriteMultipleRegisters(1, 0x0004, three, {kmoAllowIgnoreError}, nullptr, ignored));
+        EXPECT_EQ(setup.LastBlockNotTaken(), left);
+        setup.Close_Communications();
+    }
+    EXPECT_TRUE(dialog.Messages.isEmpty());
+}
+
+// A block write whose first attempt went out and got no answer: whatever
+// becomes of its later attempts, the drive may hold the new values.
+class UnconfirmedBlockWrite : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Prg_L22 = false;
+        setup = std::make_unique<TSerialSetup>();
+    }
+    void TearDown() override
+    {
+        setup->Close_Communications();
+        setup.reset();
+    }
+    void goOnline(std::uint16_t port, TKelModbus_Medium medium)
+    {
+        setup->CommunicationPage->setCurrentWidget(setup->ctsModbTcp);
+        setup->cboModbTcp_Medm->setCurrentIndex(medium == kmmTcpIp ? 1 : 0);
+        setup->IpAddr->setText("127.0.0.1");
+        setup->FixedPort502->setText(QString::number(port));
+        setup->Transmit_Delay_Ip->setText("0");
+        setup->Response_Delay_Ip->setText("10");
+        setup->open_communications();
+        ASSERT_TRUE(Online);
+        setup->Modbus().m_evtSend = [this](const TKelBuffer &) {
+            if (++frames == 1 && firstSent)
+                firstSent();
+        };
+    }
+    std::vector<TSerialSetup::TRegisterFailure> allUnconfirmed(TKelModbus_CheckResponseError error) const
+    {
+        std::vector<TSerialSetup::TRegisterFailure> all;
+        for (std::uint16_t reg = 0; reg < values.size(); ++reg)
+            all.push_back({reg, error, TFate::Unconfirmed});
+        return all;
+    }
+
+    std::unique_ptr<TSerialSetup> setup;
+    std::function<void()> firstSent;
+    int frames = 0;
+    const std::array<std::uint16_t, 3> values{1, 2, 3};
+    ScriptedErrorDialog dialog{{}};
+};
+
+// The drive is switched off as the block goes out: its retry, and every
+// register's own request, cannot be sent (the connection cannot be made again).
+TEST_F(UnconfirmedBlockWrite, RetryThatCannotBeSent)
+{
+    auto server = LibmodbusServer::StartTcp();
+    ASSERT_TRUE(server);
+    server->SetSilent(true);
+    goOnline(server->Port(), kmmModbusTcp);
+    firstSent = [&] { server->SetListening(false); };
+    bool ignored = false;
+
+    EXPECT_FALSE(setup->WriteMultipleRegisters(1, 0x0000, values, {kmoAllowIgnoreError}, nullptr, ignored));
+
+    EXPECT_TRUE(setup->LastBlockUnanswered());
+    EXPECT_EQ(setup->LastBlockNotTaken(), allUnconfirmed(kmeSendRequest_Fatal));
+    EXPECT_EQ(frames, 1);
+    EXPECT_TRUE(dialog.Messages.isEmpty());
+}
+
+// The transfer is aborted while the retry waits to go out (RTU frames over
+// TCP, where it also waits for the line to be quiet).
+TEST_F(UnconfirmedBlockWrite, AbortBeforeTheRetryGoesOut)
+{
+    auto server = LibmodbusServer::StartRtuOverTcp(1);
+    ASSERT_TRUE(server);
+    server->SetSilent(true);
+    goOnline(server->Port(), kmmTcpIp);
+    // No pause after the failed attempt; a long one before each request, in
+    // which the abort comes, well after the first attempt timed out.
+    TKelModbus_Settings settings = setup->Modbus().Settings();
+    settings.Timeout.Response = 100;
+    settings.Delay.TransientError = 0;
+    settings.Delay.BetweenCommands = 2000;
+    ASSERT_TRUE(setup->Modbus().Open(settings));
+    volatile bool abort = false;
+    firstSent = [&] { QTimer::singleShot(1000, [&] { abort = true; }); };
+    bool ignored = false;
+
+    EXPECT_FALSE(setup->WriteMultipleRegisters(1, 0x0000, values, {kmoAllowIgnoreError}, &abort, ignored));
+
+    EXPECT_TRUE(abort);
+    EXPECT_FALSE(ignored);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(setup->LastBlockNotTaken(), allUnconfirmed(kmeNone));
+    EXPECT_TRUE(dialog.Messages.isEmpty());
+}
+
 TEST_F(DriveRequests, AbortFlagEndsTheRequest)
 {
     start({});
@@ -238,6 +381,8 @@ TEST(ModbusErrorMessages, FourTextsNameTheDrive)
         {kmeSlaveDeviceBusy_Transient, "QD70 busy."},
         {kmeIllegalDataAddress_Fatal, "Illegal data address."},
         {kmeReceiveResponse_Transient, "No response received."},
+        {kmeLineEcho_Fatal,
+         "The line gives every request back. Switch on \"Echo Back Suppression\" in the Communication Setup."},
     };
     for (const auto &[error, text] : cases)
         EXPECT_EQ(TSerialSetup::ModbusErrorMessage(error, KelModbus_ErrorText(error)), text) << text;

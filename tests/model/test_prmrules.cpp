@@ -513,6 +513,32 @@ TEST_F(PrmRules, DisplayRowOfListParameter)
     EXPECT_EQ(row.Prm_Value, "0");
 }
 
+// A drive value the last read could not get shows as not read, without unit
+// or list text, until a value is stored into the drive column.
+TEST_F(PrmRules, DriveValueNotRead)
+{
+    PRM_REC &rec = items.AddParameter(1, V(1), V(0), V(3), QStringLiteral("Hz"), QStringLiteral("Run Source"));
+    qd70test::DriveItemsScope::AddListItem(rec, QStringLiteral("01:Terminal"), 1);
+    rec.Value_Index[ControlMode] = V(2);
+    rec.Value_Index[COL_DRIVE] = V(1);
+    rec.DriveValueNotRead = true;
+
+    parameter_info row;
+    Prm_GetDisplayInfo(rec, pdsDrive, row, 0);
+    EXPECT_EQ(row.Prm_Value, "Not read");
+    EXPECT_TRUE(row.Prm_Unit_wSp.isEmpty());
+    EXPECT_TRUE(row.Prm_Info.isEmpty());
+    Prm_GetDisplayInfo(rec, pdsWorking, row, 0);
+    EXPECT_EQ(row.Prm_Value, "2");
+
+    // The same value stored again is a value of the column all the same.
+    Prm_SetColumnValue(ParameterList, rec.Num, COL_DRIVE, false, V(1));
+    EXPECT_FALSE(rec.DriveValueNotRead);
+    Prm_GetDisplayInfo(rec, pdsDrive, row, 0);
+    EXPECT_EQ(row.Prm_Value, "1");
+    EXPECT_EQ(row.Prm_Info, "01:Terminal");
+}
+
 TEST_F(PrmRules, DisplayRowOfNumbersAndFields)
 {
     PRM_REC &speed = items.AddParameter(0, V(100), V(0), V(400), QStringLiteral("Hz"), QStringLiteral("Speed"));
