@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "model/appstate.h"
 #include "platform/linereader.h"
+#include "platform/prompt.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,15 +108,19 @@ QString Skin_Apply(const QString &programFolder)
     const QString path = programFolder + QStringLiteral("/KCMC.bsk");
     QString name = QStringLiteral("Office2019Colorful");
     QString sheet;
+    QString refusal;
     if (QFile::exists(path)) {
-        QFile file;
-        if (QString why; TextFile_OpenRead(file, path, &why))
-            sheet = QString::fromUtf8(file.readAll()).trimmed();
-        else
-            qWarning("The skin file %s cannot be loaded (%s); the plain skin is used.",
-                     qPrintable(QDir::toNativeSeparators(path)), qPrintable(why));
+        if (const std::optional<QByteArray> bytes =
+                TextFile_ReadBounded(path, Skin_LargestFile, QStringLiteral("a skin file"), &refusal))
+            sheet = QString::fromUtf8(*bytes).trimmed();
         name = sheet.isEmpty() ? QStringLiteral("Office2019White") : QStringLiteral("UserSkin");
     }
+    // Said once (the splash and the main window's first showing both apply
+    // the skin), until the file changes.
+    static QString refusalSaid;
+    if (!refusal.isEmpty() && refusal != refusalSaid)
+        Prompt_Warning(refusal + QStringLiteral(" The plain skin is used."));
+    refusalSaid = refusal;
 
     // Restyling repolishes every widget that exists: a skin already in force
     // is left as it is (the splash applies it before the windows are made).

@@ -23,10 +23,14 @@ QString LoadScr_CommandLineFile(const QString &commandLine, const QString &progr
 QString LoadScr_CommandLineText(const QString &programPath, const QStringList &arguments);
 
 // The look of the windows: "KCMC.bsk" in the program folder is a user skin (a
-// Qt style sheet); a skin file that cannot be read gives the plain white look;
-// without one the default colourful look stays. Returns the skin's name
-// ("UserSkin", "Office2019White" or "Office2019Colorful").
+// Qt style sheet); a skin file that cannot be read gives the plain white look
+// (with a warning that says why, when it comes into force); without one the
+// default colourful look stays. Returns the skin's name ("UserSkin",
+// "Office2019White" or "Office2019Colorful").
 QString Skin_Apply(const QString &programFolder);
+// A style sheet is a few kilobytes: a skin file larger than this is refused
+// unread.
+inline constexpr qint64 Skin_LargestFile = 1024 * 1024;
 
 // The splash stays on top of every other window while it shows; so that it
 // never covers a question that waits for the user, it steps aside as soon as

@@ -672,10 +672,9 @@ void TUpdateAvailableDialog::connectComponent()
             return;
         boolAbortAutoUpdate = true;
         WebUpdate1.Cancel();
-        // A source that is not trusted says what was refused and why.
-        const QString why = code == wusIncorrectSource && !detail.isEmpty()
-                                ? detail.left(1).toUpper() + detail.mid(1) + QStringLiteral(".\r\r")
-                                : QString();
+        // What failed or was refused, and why.
+        const QString why =
+            detail.isEmpty() ? QString() : detail.left(1).toUpper() + detail.mid(1) + QStringLiteral(".\r\r");
         Prompt_Error(QStringLiteral("Update aborted : ") + text + QString::number(code) + QStringLiteral("\r\r") + why
                      + QStringLiteral("Please check your connection or retry at a later time."));
         closeDialog();

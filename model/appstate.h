@@ -73,6 +73,9 @@ inline bool ParamWriteFailed = false;
 inline QString ProgramFolder;
 // The program's private temporary folder.
 inline QString TempFolder;
+// Makes the private temporary folder (inside the user's own cache folder, so
+// no other user can create or read it) and returns it.
+QString VarDrive_PrivateTempFolder();
 
 // Files of the program folder: the program reads them from the user's data
 // folder when it wrote one there, else from beside the executable; it never

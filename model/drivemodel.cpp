@@ -1,5 +1,6 @@
 #include "model/drivemodel.h"
 #include "model/appstate.h"
+#include "platform/ownfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,19 +35,19 @@ QString programFolder()
     return QDir::currentPath();
 }
 
-// The program's private temporary folder: inside the user's own cache folder,
-// so no other user can create or read it.
-QString privateTempFolder()
+} // namespace
+
+QString VarDrive_PrivateTempFolder()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.cache");
     const QString path = QDir::cleanPath(base + QStringLiteral("/qd70link/tmp"));
-    QDir().mkpath(path);
+    OwnFolder_Make(path);
+    // One left more open by an older version is closed.
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
-} // namespace
 
 QString VarDrive_ProgramDataFolder()
 {
@@ -67,7 +68,7 @@ QString VarDrive_ProgramFileForRead(const QString &name)
 QString VarDrive_ProgramFileForWrite(const QString &name)
 {
     const QString folder = VarDrive_ProgramDataFolder();
-    QDir().mkpath(folder);
+    OwnFolder_Make(folder);
     return folder + u'/' + name;
 }
 
@@ -202,7 +203,7 @@ void VarDrive_InitDriveVariables()
     for (auto &line : ProjectInfoLines2)
         line.LINE.clear();
     ProgramFolder = programFolder();
-    TempFolder = privateTempFolder();
+    TempFolder = VarDrive_PrivateTempFolder();
     OfflineWindowMode = false;
     TrendSampleRate = 10;
     Online = false;

@@ -4,6 +4,7 @@
 #include "panels/trendhost.h"
 #include "panels/trendstate.h"
 #include "panels/userinfo2.h"
+#include "platform/ownfolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,7 +23,7 @@ QImage chartPicture()
     if (image.isNull())
         return {};
     // The picture also goes to the temporary folder under its fixed name.
-    if (!TempFolder.isEmpty() && QDir().mkpath(TempFolder))
+    if (!TempFolder.isEmpty() && OwnFolder_Make(TempFolder))
         image.save(QDir(TempFolder).filePath(QLatin1String(TREND_CHART_PICTURE)), "PNG");
     return image;
 }

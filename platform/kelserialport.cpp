@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/linereader.h"
+#include "platform/ownfolder.h"
 #include "platform/prompt.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,7 @@ bool TKelSerialPortTable::Save(const QString &fileName) const
     // What was refused as a port map was not read: it is not replaced either.
     if (TextFile_IsRefused(fileName, kLargestPortMap))
         return false;
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    OwnFolder_Make(QFileInfo(fileName).absolutePath());
     QByteArray text = "# Serial port number=device path\n";
     for (auto it = m_overrides.constBegin(); it != m_overrides.constEnd(); ++it)
         text += QByteArray::number(it.key()) + '=' + it.value().toUtf8() + '\n';

@@ -228,6 +228,32 @@ bool TextFile_OpenRead(QFile &file, const QString &fileName, QString *why)
     return refuse(refused);
 }
 
+std::optional<QByteArray> TextFile_ReadBounded(const QString &fileName, qint64 limit, const QString &what,
+                                               QString *message)
+{
+    const auto refuse = [message](const QString &text) -> std::optional<QByteArray> {
+        if (message)
+            *message = text;
+        return std::nullopt;
+    };
+    if (std::optional<QString> refused = TextFile_RefusalMessage(fileName, limit, what))
+        return refuse(*refused);
+    const QString shown = QDir::toNativeSeparators(fileName);
+    QFile file;
+    QString why;
+    if (!TextFile_OpenRead(file, fileName, &why))
+        return refuse(QStringLiteral("\"%1\" could not be read as %2: %3. It is left as it is.").arg(shown, what, why));
+    QByteArray bytes = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refuse(QStringLiteral("\"%1\" could not be read as %2: %3. It is left as it is.")
+                          .arg(shown, what, file.errorString()));
+    if (bytes.size() > limit)
+        return refuse(QStringLiteral("The file \"%1\" grew beyond %2 while it was read, far larger than %3 can be. "
+                                     "It was not read and is left as it is.")
+                          .arg(shown, TextFile_SizeText(limit), what));
+    return bytes;
+}
+
 QString TextFile_SizeText(qint64 bytes)
 {
     if (bytes >= 1024 * 1024)

@@ -13,6 +13,8 @@
 //   larger than its format can validly be.
 // - TextFile_OpenRead opens the file without ever waiting on a pipe and
 //   takes nothing but a regular file.
+// - TextFile_ReadBounded takes a small file whole, never more than its bound
+//   even when the file grows while it is read.
 //
 // Every reader of an outside file states its bounds beside its format.
 #pragma once
@@ -86,5 +88,12 @@ bool TextFile_IsRefused(const QString &fileName, qint64 limit);
 // regular file; why (when given) then says why, as in "it is a named pipe,
 // not a file" or the system's words.
 bool TextFile_OpenRead(QFile &file, const QString &fileName, QString *why = nullptr);
+// The whole of a small outside file, refused as TextFile_RefusalMessage
+// refuses it, and also when more than limit bytes can be read from it (it grew
+// after the look at its size): at most limit + 1 bytes are ever read. On a
+// refusal or a failure the message says what was refused or why it could not
+// be read, and that it is left as it is.
+std::optional<QByteArray> TextFile_ReadBounded(const QString &fileName, qint64 limit, const QString &what,
+                                               QString *message);
 // "3.0 MB", "12.5 KB", "100 bytes".
 QString TextFile_SizeText(qint64 bytes);

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/linereader.h"
+#include "platform/ownfolder.h"
 #include "platform/prompt.h"
 
 #include <QDir>
@@ -323,7 +324,7 @@ bool TRegistryStore::save()
     }
 
     bool ok = false;
-    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    OwnFolder_Make(QFileInfo(m_fileName).absolutePath());
     try {
         TAtomicFile file(m_fileName);
         // The user's alone from its creation on.

@@ -1,6 +1,8 @@
 #include "platform/webupdate.h"
 
 #include "platform/atomicfile.h"
+#include "platform/linereader.h"
+#include "platform/ownfolder.h"
 #include "platform/version.h"
 
 #include <QAuthenticator>
@@ -38,11 +40,13 @@ bool fail(QString *error, const QString &text)
 }
 
 // A name that holds a control character (a NUL among them, which the file
-// system would take as its end).
-bool hasControlCharacter(const QString &name)
+// system would take as its end) or a format character (the bidirectional
+// overrides and marks, invisible joiners and spaces), with which a name shows
+// otherwise than it is saved: "\u202Ebed.exe" shows as "exe.deb".
+bool hasHiddenCharacter(const QString &name)
 {
-    for (QChar c : name)
-        if (c.category() == QChar::Other_Control)
+    for (const char32_t c : name.toUcs4())
+        if (QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format)
             return true;
     return false;
 }
@@ -59,20 +63,32 @@ bool isPlainMirror(const QUrl &url)
     return url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && isMirrorHost(url.host());
 }
 
-// An address for messages: never with a login in it.
+// An address for messages: never with a login in it, and not longer than a
+// message can show.
 QString shown(const QUrl &url)
 {
-    return url.toDisplayString(QUrl::RemoveUserInfo);
+    constexpr qsizetype Longest = 300;
+    QString text = url.toDisplayString(QUrl::RemoveUserInfo);
+    if (text.size() > Longest)
+        text = text.left(Longest) + QStringLiteral("...");
+    return text;
 }
 
 const QString kTrustRule =
     QStringLiteral("only HTTPS, or plain HTTP to this machine's 127.0.0.1 (a local mirror), is trusted");
+const QString kControlFile = QStringLiteral("the control file");
 
-// Where the transfer of a reply is now: its address, followed through every
-// redirect it was allowed to take.
+// The address a reply was asked at (the HTTP login goes by it).
 const char kAtProperty[] = "qd70At";
-// Why the transfer of a reply was refused, when it was.
-const char kRefusalProperty[] = "qd70Refusal";
+
+// Bytes of a reply held at most before they are taken: beyond them the
+// transfer waits for the program (the network's own flow control).
+constexpr qint64 kReadBuffer = 256 * 1024;
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 // The proxy of the settings for every address but the mirror's: this
 // machine is never reached through a proxy (a proxy would reach its own
@@ -162,9 +178,9 @@ std::optional<TWebUpdateInfo> WebUpdate_ParseControlFile(const QByteArray &text,
     }
     QSet<QString> names;
     for (const TWebUpdateFile &file : std::as_const(info.Files)) {
-        if (hasControlCharacter(file.Name)) {
+        if (hasHiddenCharacter(file.Name)) {
             // Saved under the name up to its NUL, or shown otherwise than saved.
-            fail(error, QStringLiteral("the file name \"%1\" holds a control character")
+            fail(error, QStringLiteral("the file name \"%1\" holds a control or format character")
                             .arg(QString::fromLatin1(file.Name.toUtf8().toPercentEncoding())));
             return std::nullopt;
         }
@@ -255,50 +271,215 @@ void TWebUpdate::status(int code, const QString &detail)
         OnStatus(code, detail);
 }
 
-QNetworkReply *TWebUpdate::startGet(const QUrl &url)
+// One transfer to its end: a GET, and a new one for each redirect that may be
+// followed (the transport follows none by itself, so that every hop is looked
+// at, counted and bounded here). Its body is handed on as it arrives, within
+// its bound.
+class TWebUpdate::Transfer : public QObject
 {
-    // Asked at every request (redirects too), with the settings of now.
-    net()->setProxyFactory(new TMirrorBypassingProxy(Proxy));
-    QNetworkRequest request(url);
-    request.setTransferTimeout(ReceiveTimeoutMs);
-    // Each redirect is looked at before it is followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TWebUpdate"));
-    QNetworkReply *reply = net()->get(request);
-    reply->setProperty(kAtProperty, url);
-    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &location) {
-        const QUrl from = reply->property(kAtProperty).toUrl();
-        const QUrl to = from.resolved(location);
-        if (WebUpdate_RedirectAllowed(from, to)) {
-            reply->setProperty(kAtProperty, to);
-            emit reply->redirectAllowed();
+public:
+    Transfer(TWebUpdate &update, const QUrl &url, const QString &what, const Bound &bound,
+             std::function<bool(const QByteArray &)> take)
+        : QObject(&update), m_update(update), m_what(what), m_bound(bound), m_take(std::move(take))
+    {
+        m_outcome.Url = url;
+    }
+
+    // Called once, when the transfer has ended however it ended.
+    std::function<void(const Outcome &outcome)> Finished;
+    std::function<void(qint64 done, qint64 total)> Progress;
+
+    void Start() { hop(m_outcome.Url); }
+    // Stops it; Finished follows.
+    void Abort()
+    {
+        m_aborted = true;
+        if (m_reply)
+            m_reply->abort();
+        else if (!m_ended)
+            QMetaObject::invokeMethod(this, [this] { end(); }, Qt::QueuedConnection);
+    }
+
+private:
+    void hop(const QUrl &url)
+    {
+        if (m_aborted) {
+            end();
             return;
         }
-        reply->setProperty(kRefusalProperty,
-                           QStringLiteral("the redirect from %1 to %2 was refused: %3")
-                               .arg(shown(from), shown(to), kTrustRule));
-        reply->abort();
-    });
-    return reply;
-}
+        m_outcome.Url = url;
+        m_redirectTo.clear();
+        // Asked at every request (redirects too), with the settings of now.
+        QNetworkAccessManager *net = m_update.net();
+        net->setProxyFactory(new TMirrorBypassingProxy(m_update.Proxy));
+        QNetworkRequest request(url);
+        request.setTransferTimeout(m_update.ReceiveTimeoutMs);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TWebUpdate"));
+        QNetworkReply *reply = net->get(request);
+        reply->setProperty(kAtProperty, url);
+        reply->setReadBufferSize(kReadBuffer);
+        m_reply = reply;
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { headers(reply); });
+        connect(reply, &QNetworkReply::readyRead, this, [this, reply] { pull(reply); });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 done, qint64 total) {
+            if (Progress && m_redirectTo.isEmpty())
+                Progress(done, total);
+        });
+        connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            pull(reply);
+            hopEnded(reply);
+        });
+    }
 
-TWebUpdate::Outcome TWebUpdate::outcomeOf(QNetworkReply *reply) const
+    static int statusOf(QNetworkReply *reply)
+    {
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+
+    void headers(QNetworkReply *reply)
+    {
+        // A redirect: its body is not needed, the next hop decides.
+        if (isRedirectStatus(statusOf(reply)) && reply->hasRawHeader("Location")) {
+            m_redirectTo = m_outcome.Url.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
+            reply->abort();
+            return;
+        }
+        // A length that the server declares beyond the bound is refused
+        // before any of the body comes.
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > m_bound.Bytes)
+            refuse(m_bound.Code, m_bound.Refusal);
+    }
+
+    void pull(QNetworkReply *reply)
+    {
+        // Only the body of a file is handed on; that of an error page is
+        // dropped, within the same bound.
+        const int status = statusOf(reply);
+        const bool file = status >= 200 && status < 300;
+        while (m_refusal.isEmpty() && m_redirectTo.isEmpty() && reply->isOpen() && reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(kReadBuffer);
+            if (chunk.isEmpty())
+                break;
+            if (chunk.size() > m_bound.Bytes - m_taken) {
+                refuse(m_bound.Code, m_bound.Refusal);
+                break;
+            }
+            m_taken += chunk.size();
+            if (!file)
+                continue;
+            m_outcome.Received += chunk.size();
+            if (!m_take(chunk)) {
+                reply->abort();
+                break;
+            }
+        }
+    }
+
+    // Stops the transfer for a reason of the program's own; the first reason stays.
+    void refuse(int code, const QString &why)
+    {
+        if (!m_refusal.isEmpty())
+            return;
+        m_refusal = why;
+        m_refusalCode = code;
+        if (m_reply)
+            m_reply->abort();
+    }
+
+    void fail(int code, const QString &reason)
+    {
+        m_outcome.Code = code;
+        m_outcome.Detail =
+            QStringLiteral("%1 could not be read from %2: %3").arg(m_what, shown(m_outcome.Url), reason);
+    }
+
+    void hopEnded(QNetworkReply *reply)
+    {
+        if (m_reply != reply)
+            return; // already ended
+        m_reply.clear();
+        reply->deleteLater();
+        const int status = statusOf(reply);
+        const QNetworkReply::NetworkError error = reply->error();
+        if (m_update.m_cancelled || m_aborted) {
+            m_outcome.Code = wusCancelled;
+        } else if (!m_refusal.isEmpty()) {
+            m_outcome.Code = m_refusalCode;
+            m_outcome.Detail = m_refusal;
+        } else if (!m_redirectTo.isEmpty()) {
+            const QUrl from = m_outcome.Url;
+            const QUrl to = m_redirectTo;
+            const QString scheme = to.scheme().toLower();
+            if (scheme != u"http" && scheme != u"https") {
+                fail(wusAccessError,
+                     QStringLiteral("the server sent it on to %1, whose scheme \"%2\" is not supported: %3")
+                         .arg(shown(to), scheme, kTrustRule));
+            } else if (++m_redirects > WebUpdate_MostRedirects) {
+                fail(wusAccessError, QStringLiteral("too many redirects (more than %1, the last one to %2)")
+                                         .arg(QString::number(WebUpdate_MostRedirects), shown(to)));
+            } else if (!WebUpdate_RedirectAllowed(from, to)) {
+                m_outcome.Code = wusIncorrectSource;
+                m_outcome.Detail = QStringLiteral("the redirect from %1 to %2 was refused: %3")
+                                       .arg(shown(from), shown(to), kTrustRule);
+            } else {
+                // Not from inside the transport's own signal.
+                QMetaObject::invokeMethod(this, [this, to] { hop(to); }, Qt::QueuedConnection);
+                return;
+            }
+        } else if (error == QNetworkReply::NoError && status >= 200 && status < 300) {
+            m_outcome.Code = wusOk;
+        } else if (error == QNetworkReply::NoError) {
+            // An answer that is no file (a redirect without an address, or
+            // none at all when the connection closed before it).
+            fail(wusAccessError, status == 0 || status == 100
+                                     ? QStringLiteral("the server closed the connection without an answer")
+                                     : QStringLiteral("the server answered HTTP %1 %2")
+                                           .arg(QString::number(status),
+                                                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+        } else {
+            fail(error == QNetworkReply::ContentNotFoundError ? wusUpdateNotFound : wusAccessError,
+                 reply->errorString());
+        }
+        end();
+    }
+
+    void end()
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        if (m_aborted || m_update.m_cancelled) {
+            m_outcome.Code = wusCancelled;
+            m_outcome.Detail.clear();
+        }
+        if (Finished)
+            Finished(m_outcome);
+    }
+
+    TWebUpdate &m_update;
+    const QString m_what;
+    const Bound m_bound;
+    const std::function<bool(const QByteArray &)> m_take;
+    QPointer<QNetworkReply> m_reply;
+    QUrl m_redirectTo;
+    int m_redirects = 0;
+    qint64 m_taken = 0; // every body byte, those of error pages too
+    QString m_refusal;
+    int m_refusalCode = wusOk;
+    bool m_aborted = false;
+    bool m_ended = false;
+    Outcome m_outcome;
+};
+
+TWebUpdate::Bound TWebUpdate::controlFileBound() const
 {
-    Outcome outcome;
-    outcome.Url = reply->property(kAtProperty).toUrl();
-    outcome.Detail = reply->property(kRefusalProperty).toString();
-    const QNetworkReply::NetworkError error = reply->error();
-    if (m_cancelled)
-        outcome.Code = wusCancelled;
-    else if (!outcome.Detail.isEmpty())
-        outcome.Code = wusIncorrectSource;
-    else if (error == QNetworkReply::NoError)
-        outcome.Code = wusOk;
-    else if (error == QNetworkReply::ContentNotFoundError)
-        outcome.Code = wusUpdateNotFound;
-    else
-        outcome.Code = wusAccessError;
-    return outcome;
+    return {WebUpdate_LargestControlFile, wusIncorrectSource,
+            QStringLiteral("the control file at %1 is larger than %2, more than any control file can be; its download "
+                           "was stopped there")
+                .arg(shown(InfoFileUrl), TextFile_SizeText(WebUpdate_LargestControlFile))};
 }
 
 QString TWebUpdate::untrustedSource(const QUrl &url, const QString &what)
@@ -308,44 +489,37 @@ QString TWebUpdate::untrustedSource(const QUrl &url, const QString &what)
     return QStringLiteral("%1 from %2 was refused: %3").arg(what, shown(url), kTrustRule);
 }
 
-TWebUpdate::Outcome TWebUpdate::get(const QUrl &url, const std::function<bool(const QByteArray &)> &sink,
-                                    QByteArray *all, const QString &progressName, qint64 expectedSize)
+TWebUpdate::Outcome TWebUpdate::get(const QUrl &url, const QString &what, const Bound &bound,
+                                    const std::function<bool(const QByteArray &)> &sink, const QString &progressName,
+                                    qint64 expectedSize)
 {
-    QNetworkReply *reply = startGet(url);
-    m_reply = reply;
-    bool sinkFailed = false;
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        const QByteArray chunk = reply->readAll();
-        if (all)
-            all->append(chunk);
-        if (sink && !sinkFailed && !sink(chunk)) {
-            sinkFailed = true;
-            reply->abort();
-        }
-    });
+    auto *transfer = new Transfer(*this, url, what, bound, sink);
+    m_transfer = transfer;
     if (OnFileProgress && !progressName.isEmpty())
-        connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 done, qint64 total) {
+        transfer->Progress = [this, progressName, expectedSize](qint64 done, qint64 total) {
             OnFileProgress(progressName, done, total > 0 ? total : expectedSize);
-        });
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
+        };
+    QEventLoop loop;
+    std::optional<Outcome> outcome;
+    transfer->Finished = [&outcome, &loop](const Outcome &ended) {
+        outcome = ended;
+        loop.quit();
+    };
+    transfer->Start();
+    if (!outcome)
         loop.exec();
-    m_reply.clear();
-    Outcome outcome = outcomeOf(reply);
-    reply->deleteLater();
-    if (sinkFailed)
-        outcome.Code = wusFileReplaceError;
-    return outcome;
+    m_transfer.clear();
+    transfer->deleteLater();
+    return *outcome;
 }
 
 bool TWebUpdate::startCheck()
 {
     // A check still under way gives way to the new one.
     if (m_check) {
-        QNetworkReply *pending = m_check;
+        Transfer *pending = m_check;
         m_check.clear();
-        pending->abort();
+        pending->Abort();
     }
     m_cancelled = false;
     m_hasInfo = false;
@@ -361,7 +535,7 @@ bool TWebUpdate::startCheck()
 bool TWebUpdate::takeControlFile(const Outcome &outcome, const QByteArray &body)
 {
     if (outcome.Code != wusOk) {
-        status(outcome.Code, outcome.Detail.isEmpty() ? shown(InfoFileUrl) : outcome.Detail);
+        status(outcome.Code, outcome.Detail);
         return false;
     }
     QString why;
@@ -381,7 +555,14 @@ bool TWebUpdate::NewVersionAvailable()
     if (!startCheck())
         return false;
     QByteArray body;
-    return takeControlFile(get(InfoFileUrl, {}, &body, QString(), -1), body);
+    const Outcome outcome = get(
+        InfoFileUrl, kControlFile, controlFileBound(),
+        [&body](const QByteArray &chunk) {
+            body.append(chunk);
+            return true;
+        },
+        QString(), -1);
+    return takeControlFile(outcome, body);
 }
 
 void TWebUpdate::NewVersionAvailableAsync(std::function<void(bool newer)> done)
@@ -393,24 +574,26 @@ void TWebUpdate::NewVersionAvailableAsync(std::function<void(bool newer)> done)
         QTimer::singleShot(0, this, [done] { done(false); });
         return;
     }
-    QNetworkReply *reply = startGet(InfoFileUrl);
-    m_check = reply;
     auto body = std::make_shared<QByteArray>();
-    connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->append(reply->readAll()); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, body, done] {
-        body->append(reply->readAll());
-        reply->deleteLater();
+    auto *transfer = new Transfer(*this, InfoFileUrl, kControlFile, controlFileBound(), [body](const QByteArray &chunk) {
+        body->append(chunk);
+        return true;
+    });
+    m_check = transfer;
+    transfer->Finished = [this, transfer, body, done](const Outcome &outcome) {
+        transfer->deleteLater();
         // A check that a later one replaced answers nothing: the later one does.
-        if (m_check != reply) {
+        if (m_check != transfer) {
             done(false);
             return;
         }
         m_check.clear();
         m_silent = true;
-        const bool newer = takeControlFile(outcomeOf(reply), *body);
+        const bool newer = takeControlFile(outcome, *body);
         m_silent = false;
         done(newer);
-    });
+    };
+    transfer->Start();
 }
 
 bool TWebUpdate::download(const TWebUpdateFile &file, const QString &folder)
@@ -423,34 +606,57 @@ bool TWebUpdate::download(const TWebUpdateFile &file, const QString &folder)
     }
     TAtomicFile out(folder + u'/' + file.Name);
     if (!out.Open()) {
-        status(wusFileReplaceError, out.FileName());
+        status(wusFileReplaceError,
+               QStringLiteral("the file %1 could not be created: %2").arg(QDir::toNativeSeparators(out.FileName()), out.ErrorString()));
         return false;
     }
+    // Taken to its declared size at most, or to the bound of a file that
+    // declares none; each piece goes to the disk as it comes.
+    const Bound bound =
+        file.Size >= 0
+            ? Bound{file.Size, wusSignatureError,
+                    QStringLiteral("the file %1 is longer than the %2 bytes that the control file declares; its download was "
+                                   "stopped there and nothing was saved")
+                        .arg(file.Name, QString::number(file.Size))}
+            : Bound{LargestFile, wusSignatureError,
+                    QStringLiteral("the file %1 is larger than %2, the most taken of a file whose size the control file does "
+                                   "not declare; its download was stopped there and nothing was saved")
+                        .arg(file.Name, TextFile_SizeText(LargestFile))};
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const Outcome outcome = get(
-        file.Url,
+        file.Url, QStringLiteral("the file ") + file.Name, bound,
         [&](const QByteArray &chunk) {
             hash.addData(chunk);
             return out.Write(chunk);
         },
-        nullptr, file.Name, file.Size);
+        file.Name, file.Size);
     if (out.Failed()) {
-        status(wusFileReplaceError, out.FileName() + QStringLiteral(": ") + out.ErrorString());
+        status(wusFileReplaceError, QStringLiteral("the file %1 could not be written: %2")
+                                        .arg(QDir::toNativeSeparators(out.FileName()), out.ErrorString()));
         return false;
     }
     if (outcome.Code != wusOk) {
         out.Cancel();
-        status(outcome.Code, outcome.Detail.isEmpty() ? shown(file.Url) : outcome.Detail);
+        status(outcome.Code, outcome.Detail);
+        return false;
+    }
+    if (file.Size >= 0 && outcome.Received != file.Size) {
+        out.Cancel();
+        status(wusSignatureError, QStringLiteral("the file %1 is %2 bytes, not the %3 bytes that the control file declares; "
+                                                 "nothing was saved")
+                                      .arg(file.Name, QString::number(outcome.Received), QString::number(file.Size)));
         return false;
     }
     if (hash.result() != file.Sha256) {
         // Not ours, or damaged on the way: it never reaches the disk.
         out.Cancel();
-        status(wusSignatureError, file.Name);
+        status(wusSignatureError,
+               QStringLiteral("the file %1 does not match the checksum of the control file; nothing was saved").arg(file.Name));
         return false;
     }
     if (!out.Commit()) {
-        status(wusFileReplaceError, out.FileName() + QStringLiteral(": ") + out.ErrorString());
+        status(wusFileReplaceError, QStringLiteral("the file %1 could not be saved: %2")
+                                        .arg(QDir::toNativeSeparators(out.FileName()), out.ErrorString()));
         return false;
     }
     m_saved.append(out.FileName());
@@ -470,7 +676,7 @@ bool TWebUpdate::DoUpdate()
         return false;
     // Trust goes by where the control file came from in the end, whatever
     // address it was asked at.
-    if (const QString refusal = untrustedSource(m_infoSource, QStringLiteral("the control file"));
+    if (const QString refusal = untrustedSource(m_infoSource, kControlFile);
         !refusal.isEmpty()) {
         status(wusIncorrectSource, refusal);
         return false;
@@ -484,12 +690,14 @@ bool TWebUpdate::DoUpdate()
         return false;
     for (const TWebUpdateFile &file : std::as_const(files))
         if (file.Marked && file.Sha256.isEmpty()) {
-            status(wusSignatureError, file.Name);
+            status(wusSignatureError,
+                   QStringLiteral("the file %1 has no checksum in the control file; nothing was downloaded").arg(file.Name));
             return false;
         }
     const QString folder = TargetFolder + u'/' + m_info.Version.toString();
-    if (TargetFolder.isEmpty() || !QDir().mkpath(folder)) {
-        status(wusFileReplaceError, folder);
+    if (QString why; TargetFolder.isEmpty() || !OwnFolder_Make(folder, &why)) {
+        status(wusFileReplaceError, QStringLiteral("the folder %1 could not be made: %2")
+                                        .arg(QDir::toNativeSeparators(folder), why.isEmpty() ? QStringLiteral("no folder is set") : why));
         return false;
     }
     for (const TWebUpdateFile &file : std::as_const(files))
@@ -503,8 +711,8 @@ bool TWebUpdate::DoUpdate()
 void TWebUpdate::Cancel()
 {
     m_cancelled = true;
-    if (m_reply)
-        m_reply->abort();
+    if (m_transfer)
+        m_transfer->Abort();
     if (m_check)
-        m_check->abort();
+        m_check->Abort();
 }

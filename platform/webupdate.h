@@ -15,6 +15,12 @@
 //   [whatsnew]
 //   every line up to the next section is the text shown to the user
 //
+// Nothing from the server is taken whole without a bound: a control file is
+// refused as soon as it passes WebUpdate_LargestControlFile, a file as soon as
+// it passes its declared size (or WebUpdate_LargestFile without one), and a
+// file whose length is not its declared size is not kept. Files go to the
+// disk as they arrive; at most a read buffer of them is held in memory.
+//
 // Downloaded code is never trusted unchecked: a file is kept only when its
 // SHA-256 matches the one of the control file, and when both came, at the end
 // of every redirect, over HTTPS or over plain HTTP from this machine's
@@ -47,13 +53,21 @@
 
 class QNetworkAccessManager;
 
+// A control file is a few kilobytes.
+inline constexpr qint64 WebUpdate_LargestControlFile = 1024 * 1024;
+// A file whose size the control file does not declare: far more than any
+// package of the program.
+inline constexpr qint64 WebUpdate_LargestFile = 256LL * 1024 * 1024;
+// Redirects followed for one transfer.
+inline constexpr int WebUpdate_MostRedirects = 10;
+
 // Status codes reported through OnStatus (0: no error).
 enum TWebUpdateStatus : int {
     wusOk = 0,
-    wusAccessError = 1,        // server or network failure, HTTP error
+    wusAccessError = 1,        // server or network failure, HTTP error, a redirect not followed
     wusUpdateNotFound = 2,     // the control file or a listed file is missing
     wusIncorrectSource = 10,   // the control file is malformed or not from a trusted source
-    wusSignatureError = 11,    // a download does not match its checksum, or has none
+    wusSignatureError = 11,    // a download does not match its checksum or declared size, or has no checksum
     wusFileReplaceError = 19,  // a verified file could not be saved
     wusCancelled = 255,        // stopped by Cancel (LastStatus only, never reported)
 };
@@ -72,7 +86,7 @@ struct TWebUpdateFile
     QString Name;      // file-name part of the URL
     QUrl Url;          // resolved against the control file
     QByteArray Sha256; // raw digest (32 bytes), empty when the file gave none
-    qint64 Size = -1;
+    qint64 Size = -1;  // declared size in bytes, -1 when not declared
     bool Marked = true; // unmarked files are skipped
 };
 
@@ -85,7 +99,7 @@ struct TWebUpdateInfo
 
 // Reads a control file; nullopt with the reason when it is malformed (no
 // version, a file entry without a usable name or URL, a file name holding a
-// control character, a checksum that is not 64 hexadecimal digits).
+// control or format character, a checksum that is not 64 hexadecimal digits).
 std::optional<TWebUpdateInfo> WebUpdate_ParseControlFile(const QByteArray &text, const QUrl &base,
                                                          QString *error = nullptr);
 // A source whose checksums can be trusted: HTTPS, or plain HTTP to 127.0.0.1.
@@ -108,6 +122,7 @@ public:
     QString HttpPassword;
     TWebUpdateProxy Proxy;
     int ReceiveTimeoutMs = 20000;
+    qint64 LargestFile = WebUpdate_LargestFile; // for a file without a declared size
     QVersionNumber ProgramVersion;
     QString TargetFolder; // verified files go to TargetFolder/<version>/
 
@@ -140,24 +155,34 @@ public:
     QStringList SavedFiles() const { return m_saved; }
 
 private:
-    // How a transfer ended: its status code, the address it ended at and,
-    // when refused, why.
+    // How a transfer ended: its status code, the address it ended at, why
+    // it failed or was refused, and how many bytes of its body were taken.
     struct Outcome
     {
         int Code = wusOk;
         QUrl Url;
         QString Detail;
+        qint64 Received = 0;
+    };
+    // What a body may be: at most Bytes; beyond them the transfer is stopped
+    // with the status Code and the reason Refusal.
+    struct Bound
+    {
+        qint64 Bytes;
+        int Code;
+        QString Refusal;
     };
     void status(int code, const QString &detail);
-    // Starts one GET through the proxy of the settings (never for the
-    // mirror), following only the redirects that keep it trusted.
-    QNetworkReply *startGet(const QUrl &url);
-    Outcome outcomeOf(QNetworkReply *reply) const;
+    class Transfer;
+    Bound controlFileBound() const;
     // Why what came from url is refused; empty when it is trusted.
     static QString untrustedSource(const QUrl &url, const QString &what);
-    // Runs one GET to its end; body goes to sink (or is collected).
-    Outcome get(const QUrl &url, const std::function<bool(const QByteArray &)> &sink, QByteArray *all,
-                const QString &progressName, qint64 expectedSize);
+    // Runs one GET to its end, through the proxy of the settings (never for
+    // the mirror), following only the redirects that keep it trusted; the
+    // body goes to sink as it arrives, within bound. what names it in
+    // messages ("the control file").
+    Outcome get(const QUrl &url, const QString &what, const Bound &bound,
+                const std::function<bool(const QByteArray &)> &sink, const QString &progressName, qint64 expectedSize);
     QNetworkAccessManager *net();
     // A check's start (false: no server set) and its end with the reply's outcome.
     bool startCheck();
@@ -165,8 +190,8 @@ private:
     bool download(const TWebUpdateFile &file, const QString &folder);
 
     QNetworkAccessManager *m_net = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    QPointer<QNetworkReply> m_check; // the check without waiting, while under way
+    QPointer<Transfer> m_transfer;
+    QPointer<Transfer> m_check; // the check without waiting, while under way
     bool m_silent = false;
     TWebUpdateInfo m_info;
     QUrl m_infoSource; // where the control file came from in the end

@@ -1,6 +1,7 @@
 #include "platform/widgets/reportcommands.h"
 
 #include "platform/outlookmail.h"
+#include "platform/ownfolder.h"
 #include "platform/prompt.h"
 #include "platform/widgets/desktopopen.h"
 
@@ -243,7 +244,7 @@ bool Report_Mail(const TReportBuilder &builder, const QString &folder, const QSt
     const bool exported = run(builder, Report_ExportErrorText, [&](const TReportDocument &document) -> TWorkResult {
         if (folder.isEmpty())
             return QStringLiteral("No folder for the mailed report is set.");
-        if (!QDir().mkpath(folder))
+        if (!OwnFolder_Make(folder))
             return QStringLiteral("The folder \"%1\" could not be created.").arg(QDir::toNativeSeparators(folder));
         return exportFailure(Report_Export(document, TReportFormat::Pdf, fileName));
     });

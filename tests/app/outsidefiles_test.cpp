@@ -12,6 +12,7 @@
 #include "panels/monitorfile.h"
 #include "panels/trendreader.h"
 #include "platform/kelserialport.h"
+#include "platform/linereader.h"
 #include "platform/registrystore.h"
 #include "support/deadline.h"
 #include "support/scriptedprompt.h"
@@ -191,21 +192,57 @@ INSTANTIATE_TEST_SUITE_P(OutsideFiles, NotAFile, ::testing::Combine(::testing::V
 
 TEST(OutsideFiles, ASkinOrARecordingThatIsNotAFileIsNotWaitedFor)
 {
-    // Neither has a message of its own: a skin that cannot be loaded gives
-    // the plain skin, and a recording that cannot be copied is reported by
-    // the save that asked for the copy.
+    // A skin that cannot be loaded gives the plain skin, with a warning; a
+    // recording that cannot be copied is reported by the save that asked for
+    // the copy.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString skin = dir.filePath(QStringLiteral("KCMC.bsk"));
     const QString recording = dir.filePath(QStringLiteral("QD70OSC.TMP"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(skin).constData(), 0600), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(recording).constData(), 0600), 0);
+    qd70test::ScriptedPrompt prompt;
     {
         qd70test::Deadline deadline("the skin and the recording copy on named pipes");
         EXPECT_EQ(Skin_Apply(dir.path()), QStringLiteral("Office2019White"));
         EXPECT_FALSE(KelShared_CopyFile(recording, dir.filePath(QStringLiteral("saved.QDO")), false));
     }
+    EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("\"%1\" is a named pipe, not a file, so it cannot be a skin "
+                                                         "file. It was not read and is left as it is. The plain skin "
+                                                         "is used.")
+                                              .arg(skin)});
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("saved.QDO"))));
+    Skin_Apply(QString());
+    qApp->setStyleSheet(QString());
+}
+
+// A style sheet is a few kilobytes: a skin file beyond its bound is refused
+// unread, with a warning said once (the splash and the first showing of the
+// main window both apply the skin), and the plain skin is used.
+TEST(OutsideFiles, ASkinFileBeyondItsBoundIsRefusedUnread)
+{
+    for (const qint64 size : {Skin_LargestFile + 1, qint64(2) * 1024 * 1024 * 1024}) {
+        SCOPED_TRACE(size);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString skin = dir.filePath(QStringLiteral("KCMC.bsk"));
+        QFile file(skin);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size)); // sparse: nothing is written
+        file.close();
+        qd70test::ScriptedPrompt prompt;
+        EXPECT_EQ(Skin_Apply(dir.path()), QStringLiteral("Office2019White"));
+        EXPECT_EQ(Skin_Apply(dir.path()), QStringLiteral("Office2019White"));
+        EXPECT_TRUE(qApp->styleSheet().isEmpty());
+        ASSERT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join(u'|'));
+        EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+        const QString text = prompt.Records[0].Text;
+        EXPECT_TRUE(text.contains(QStringLiteral("\"%1\" is %2, far larger than a skin file can be (at most 1.0 MB)")
+                                      .arg(skin, TextFile_SizeText(size))))
+            << qPrintable(text);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("It was not read and is left as it is. The plain skin is used.")))
+            << qPrintable(text);
+    }
     Skin_Apply(QString());
     qApp->setStyleSheet(QString());
 }

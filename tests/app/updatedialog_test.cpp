@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QListWidget>
@@ -23,7 +24,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
+
+#include <malloc.h>
 
 namespace {
 
@@ -163,12 +168,22 @@ TEST(UpdateControlFile, ParsesOffersAndRejectsMalformedFiles)
         {"NUL in the file name", "[update]\nversion=2\n[file]\nurl=a%00b.deb\n"},
         {"line break in the file name", "[update]\nversion=2\n[file]\nurl=a%0Ab.deb\n"},
         {"escape character in the file name", "[update]\nversion=2\n[file]\nurl=a%1B%5B2Jb.deb\n"},
+        // Shown as "exe.deb", saved as an .exe; invisible marks and spaces alike.
+        {"right-to-left override in the file name", "[update]\nversion=2\n[file]\nurl=%E2%80%AEbed.exe\n"},
+        {"left-to-right isolate in the file name", "[update]\nversion=2\n[file]\nurl=a%E2%81%A6b.deb\n"},
+        {"zero-width space in the file name", "[update]\nversion=2\n[file]\nurl=a%E2%80%8Bb.deb\n"},
+        {"language tag in the file name", "[update]\nversion=2\n[file]\nurl=a%F3%A0%80%81b.deb\n"},
     };
     for (const auto &c : bad) {
         QString why;
         EXPECT_FALSE(WebUpdate_ParseControlFile(c.text, base, &why).has_value()) << c.name;
         EXPECT_FALSE(why.isEmpty()) << c.name;
     }
+    // Letters of any script are names like any other.
+    const auto accented = WebUpdate_ParseControlFile(
+        "[update]\nversion=2\n[file]\nurl=%C3%A9t%C3%A9_%D7%A2%D7%91.deb\nsha256=" + goodSha + "\n", base);
+    ASSERT_TRUE(accented.has_value());
+    EXPECT_EQ(accented->Files[0].Name, QStringLiteral("\u00e9t\u00e9_\u05e2\u05d1.deb"));
 }
 
 TEST(UpdateControlFile, TrustedSources)
@@ -310,6 +325,8 @@ TEST_F(UpdateDialogTest, CorruptedDownloadIsRefused)
     corrupted[3] = 'X';
     auto dialog = runUpdate(controlFile("99.0", sha(kPackage)), corrupted);
     EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("Update aborted : Signature Error #11\r\r"
+                                                         "The file qd70link_99.0_amd64.deb does not match the checksum "
+                                                         "of the control file; nothing was saved.\r\r"
                                                          "Please check your connection or retry at a later time.")});
     EXPECT_TRUE(dialog->boolAbortAutoUpdate);
     EXPECT_TRUE(QDir(updatesFolder() + QStringLiteral("/99.0")).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -356,6 +373,157 @@ TEST_F(UpdateDialogTest, AFileWithoutChecksumIsNeitherDownloadedNorInstalled)
 QString savedPackage()
 {
     return updatesFolder() + QStringLiteral("/99.0/qd70link_99.0_amd64.deb");
+}
+
+// Far more than any bound: a body that would take this much has not been stopped.
+constexpr qint64 kHugeBody = 64LL * 1024 * 1024;
+// What may have gone out before the program stopped a transfer: its bound and
+// what the system's buffers hold on the way.
+constexpr qint64 kStoppedWithin = 16LL * 1024 * 1024;
+
+// The largest that any file in the folder (the temporary file of a download
+// among them) was at any step of a transfer.
+qint64 largestFileIn(const QString &folder)
+{
+    qint64 largest = 0;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        largest = std::max(largest, entry.size());
+    return largest;
+}
+
+// A control file is a few kilobytes: one beyond its bound is refused as it
+// arrives and its download stops there, whether the server declares its
+// length or not, in the check by hand and in the silent one at start.
+TEST_F(UpdateDialogTest, AControlFileBeyondItsBoundIsRefusedAsItArrives)
+{
+    for (const bool declared : {true, false})
+        for (const bool silent : {false, true}) {
+            SCOPED_TRACE(std::string(declared ? "length declared" : "no length") + (silent ? ", silent" : ""));
+            server.Streams[kControl] = {kHugeBody, declared, 'x'};
+            server.Sent.clear();
+            prompt.Clear();
+            auto dialog = makeDialog();
+            if (silent) {
+                std::optional<bool> answer;
+                dialog->CheckForUpdateAutoAsync([&answer](bool available) { answer = available; });
+                ASSERT_TRUE(qd70test::WaitUntil([&answer] { return answer.has_value(); }, 60000));
+                EXPECT_FALSE(*answer);
+                EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+            } else {
+                EXPECT_FALSE(dialog->CheckForUpdate(false));
+                ASSERT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));
+                const QString text = prompt.Records[0].Text;
+                EXPECT_TRUE(text.startsWith(QStringLiteral("Update aborted : Incorrect Source Error #10\r\r"
+                                                           "The control file at ")))
+                    << qPrintable(text);
+                EXPECT_TRUE(text.contains(QStringLiteral("larger than 1.0 MB"))) << qPrintable(text);
+            }
+            EXPECT_EQ(dialog->WebUpdate1.LastStatus(), wusIncorrectSource);
+            EXPECT_FALSE(dialog->WebUpdate1.HasInfo());
+            EXPECT_LT(server.Sent.value(kControl), kStoppedWithin);
+        }
+}
+
+// A package is taken to its declared size at most (or to the stated bound
+// when it declares none), goes to the disk as it comes, and is kept only at
+// exactly its declared size.
+TEST_F(UpdateDialogTest, APackageIsTakenOnlyToItsDeclaredSize)
+{
+    using Stream = TinyHttpServer::Stream;
+    const QByteArray exact = QByteArray::number(kPackage.size());
+    const struct
+    {
+        const char *name;
+        QByteArray sizeLine; // empty: no size declared
+        std::optional<Stream> stream; // none: kPackage
+        qint64 bound;                 // the most the temporary file may hold
+        const char *refusal;          // nullptr: saved
+    } cases[] = {
+        {"declared size", "size=" + exact, {}, kPackage.size(), nullptr},
+        {"longer than declared", "size=10", {}, 10, "is longer than the 10 bytes that the control file declares"},
+        {"shorter than declared", "size=" + QByteArray::number(kPackage.size() + 5), {}, kPackage.size(),
+         "is 33 bytes, not the 38 bytes that the control file declares"},
+        {"huge body without a length", "size=100", Stream{kHugeBody, false, 'x'}, 100,
+         "is longer than the 100 bytes that the control file declares"},
+        {"huge body with its length", "size=100", Stream{kHugeBody, true, 'x'}, 100,
+         "is longer than the 100 bytes that the control file declares"},
+        {"huge body, no size declared", {}, Stream{kHugeBody, false, 'x'}, 1024 * 1024,
+         "is larger than 1.0 MB, the most taken of a file whose size the control file does not declare"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(updatesFolder()).removeRecursively();
+        prompt.Clear();
+        server.Sent.clear();
+        server.Files.remove(kPackagePath);
+        server.Streams.remove(kPackagePath);
+        if (c.stream)
+            server.Streams[kPackagePath] = *c.stream;
+        else
+            server.Files[kPackagePath] = kPackage;
+        server.Files[kControl] = "[update]\nversion=99.0\n[file]\nurl=qd70link_99.0_amd64.deb\nsha256=" + sha(kPackage)
+                                 + "\n" + (c.sizeLine.isEmpty() ? QByteArray() : c.sizeLine + "\n");
+        auto dialog = makeDialog();
+        dialog->WebUpdate1.LargestFile = 1024 * 1024;
+        qint64 largest = 0;
+        const auto shown = dialog->WebUpdate1.OnFileProgress;
+        dialog->WebUpdate1.OnFileProgress = [&](const QString &name, qint64 done, qint64 total) {
+            largest = std::max(largest, largestFileIn(updatesFolder() + QStringLiteral("/99.0")));
+            shown(name, done, total);
+        };
+        updateNow(*dialog);
+        EXPECT_LE(largest, c.bound);
+        ASSERT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));
+        if (!c.refusal) {
+            EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Information);
+            QFile saved(savedPackage());
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), kPackage);
+            continue;
+        }
+        const QString text = prompt.Records[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Update aborted : Signature Error #11\r\r"
+                                                   "The file qd70link_99.0_amd64.deb ")))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains(QLatin1String(c.refusal))) << qPrintable(text);
+        EXPECT_TRUE(QDir(updatesFolder() + QStringLiteral("/99.0")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        if (c.stream) {
+            EXPECT_LT(server.Sent.value(kPackagePath), kStoppedWithin);
+        }
+    }
+}
+
+// Bytes of the heap in use (small blocks and large mapped ones).
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// However large a package, it goes to the disk as it comes: the program never
+// holds more of it than a read buffer.
+TEST_F(UpdateDialogTest, APackageGoesToTheDiskAsItComes)
+{
+    constexpr qint64 Size = 48LL * 1024 * 1024;
+    server.Streams[kPackagePath] = {Size, false, 'x'};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (qint64 at = 0; at < Size; at += 1024 * 1024)
+        hash.addData(TinyHttpServer::streamBytes(at, std::min<qint64>(1024 * 1024, Size - at), 'x'));
+    server.Files[kControl] = "[update]\nversion=99.0\n[file]\nurl=qd70link_99.0_amd64.deb\nsha256="
+                             + hash.result().toHex() + "\nsize=" + QByteArray::number(Size) + "\n";
+    auto dialog = makeDialog();
+    const qint64 before = heapInUse();
+    qint64 most = before;
+    const auto shown = dialog->WebUpdate1.OnFileProgress;
+    dialog->WebUpdate1.OnFileProgress = [&](const QString &name, qint64 done, qint64 total) {
+        most = std::max(most, heapInUse());
+        shown(name, done, total);
+    };
+    updateNow(*dialog);
+    ASSERT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Information);
+    EXPECT_EQ(QFileInfo(savedPackage()).size(), Size);
+    EXPECT_LT(most - before, 8LL * 1024 * 1024);
 }
 
 // Trust goes by where each response came from in the end. The mirror is
@@ -411,6 +579,40 @@ TEST_F(UpdateDialogTest, RedirectsAreFollowedOnlyWhereTheyStayTrusted)
         EXPECT_TRUE(text.contains(otherHost.base() + c.path)) << qPrintable(text);
         EXPECT_TRUE(text.contains(QStringLiteral("only HTTPS"))) << qPrintable(text);
     }
+}
+
+// A transfer that fails says why, the same way every time: a redirect to an
+// address of another kind than the web's, a redirect loop.
+TEST_F(UpdateDialogTest, AFailedTransferNamesItsCause)
+{
+    server.Files[kControl] = controlFile("99.0", sha(kPackage));
+    const struct
+    {
+        const char *name;
+        QMap<QString, QString> redirects;
+        const char *cause;
+    } cases[] = {
+        {"to a local file", {{kControl, QStringLiteral("file:///etc/passwd")}},
+         "sent it on to file:///etc/passwd, whose scheme \"file\" is not supported"},
+        {"to data", {{kControl, QStringLiteral("data:text/plain,%5Bupdate%5D%0Aversion%3D99.0")}},
+         "whose scheme \"data\" is not supported"},
+        {"to itself", {{kControl, server.base() + kControl}}, "too many redirects"},
+        {"back and forth", {{kControl, server.base() + QStringLiteral("/b")}, {QStringLiteral("/b"), server.base() + kControl}},
+         "too many redirects"},
+    };
+    for (const auto &c : cases)
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(run));
+            server.Redirects = c.redirects;
+            prompt.Clear();
+            auto dialog = makeDialog();
+            EXPECT_FALSE(dialog->CheckForUpdate(false));
+            ASSERT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));
+            const QString text = prompt.Records[0].Text;
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Update aborted : Access Error #1\r\r"))) << qPrintable(text);
+            EXPECT_TRUE(text.contains(QLatin1String(c.cause))) << qPrintable(text);
+            EXPECT_EQ(dialog->WebUpdate1.LastStatus(), wusAccessError);
+        }
 }
 
 // The mirror is this machine: a proxy of the settings never stands between

@@ -94,4 +94,36 @@ TEST(LineReader, OversizeFilesAreNamedWithTheirSize)
     EXPECT_TRUE(message->contains(QStringLiteral("not read")));
 }
 
+// A small file is taken whole; no more than its bound and one byte is ever
+// read, even from a file whose size says nothing of what it holds.
+TEST(LineReader, ABoundedReadTakesNoMoreThanItsBound)
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small.txt"));
+    QFile file(small);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0123456789");
+    file.close();
+    const struct
+    {
+        const char *name;
+        QString path;
+        qint64 limit;
+        std::optional<QByteArray> bytes;
+        const char *said;
+    } cases[] = {
+        {"within the bound", small, 10, QByteArray("0123456789"), ""},
+        {"beyond the bound", small, 9, std::nullopt, "is 10 bytes, far larger than a test file can be (at most 9 bytes)"},
+        // The system's own files say they are empty and hold far more.
+        {"more than its size says", QStringLiteral("/proc/self/status"), 64, std::nullopt,
+         "grew beyond 64 bytes while it was read"},
+        {"a folder", dir.path(), 64, std::nullopt, "is a folder, not a file"},
+    };
+    for (const auto &c : cases) {
+        QString said;
+        EXPECT_EQ(TextFile_ReadBounded(c.path, c.limit, QStringLiteral("a test file"), &said), c.bytes) << c.name;
+        EXPECT_TRUE(said.contains(QLatin1String(c.said))) << c.name << ": " << said.toStdString();
+    }
+}
+
 } // namespace

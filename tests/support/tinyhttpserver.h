@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
@@ -12,10 +13,14 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qd70test {
 
 // Answers GET requests from a table of paths; unknown paths get 404, and
-// paths of the redirect table a 302 to their address. With a login it asks
+// paths of the redirect table a 302 to their address. A path of the stream
+// table gets a body made as it is sent, a piece at a time as the client takes
+// it, and Sent counts the bytes of it that went out. With a login it asks
 // for HTTP basic authentication (as a server, or as a proxy when ProxyLogin
 // is set), and a silent server accepts connections and never answers.
 // Requests through it as a proxy are recorded with their whole URL. It
@@ -41,6 +46,23 @@ public:
     quint16 port() const { return m_server.serverPort(); }
 
     QMap<QString, QByteArray> Files;
+    struct Stream
+    {
+        qint64 Length = 0;             // bytes of the body
+        bool DeclaresLength = true;    // a Content-Length header; without it the body ends with the connection
+        char Fill = 'x';               // every byte of the body (a line end every 64 bytes)
+    };
+    QMap<QString, Stream> Streams;
+    QMap<QString, qint64> Sent; // body bytes of each stream that went out
+    // The body of a stream, as sent.
+    static QByteArray streamBytes(qint64 offset, qint64 count, char fill)
+    {
+        QByteArray bytes(count, fill);
+        for (qint64 i = 0; i < count; ++i)
+            if ((offset + i) % 64 == 63)
+                bytes[i] = '\n';
+        return bytes;
+    }
     QMap<QString, QString> Redirects; // path -> address of the 302
     QStringList Requests;
     QList<QByteArray> Heads; // every request's line and headers
@@ -64,10 +86,16 @@ private:
 
     void serve(QTcpSocket *socket)
     {
+        // One request per connection: every answer closes it.
+        if (m_served.contains(socket)) {
+            socket->readAll();
+            return;
+        }
         QByteArray &head = m_buffers[socket];
         head += socket->readAll();
         if (!head.contains("\r\n\r\n"))
             return;
+        m_served.insert(socket);
         const QString target = QString::fromLatin1(head.split(' ').value(1));
         Requests.append(target);
         Heads.append(head.left(head.indexOf("\r\n\r\n")));
@@ -82,11 +110,38 @@ private:
             return reply(socket, "302 Found", "Location: " + Redirects.value(path).toUtf8() + "\r\n", {});
         if (Files.contains(path))
             return reply(socket, "200 OK", {}, Files.value(path));
+        if (Streams.contains(path))
+            return stream(socket, path, Streams.value(path));
         reply(socket, "404 Not Found", {}, "not here");
+    }
+
+    void stream(QTcpSocket *socket, const QString &path, const Stream &body)
+    {
+        static constexpr qint64 Piece = 64 * 1024;
+        socket->write("HTTP/1.1 200 OK\r\n"
+                      + (body.DeclaresLength ? "Content-Length: " + QByteArray::number(body.Length) + "\r\n" : QByteArray())
+                      + "Connection: close\r\n\r\n");
+        Sent[path] = 0;
+        // The next piece only when the last one has gone to the system.
+        const auto more = [this, socket, path, body] {
+            qint64 &sent = Sent[path];
+            if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 0)
+                return;
+            if (sent >= body.Length) {
+                socket->disconnectFromHost();
+                return;
+            }
+            const qint64 count = std::min(Piece, body.Length - sent);
+            socket->write(streamBytes(sent, count, body.Fill));
+            sent += count;
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, this, more);
+        more();
     }
 
     QTcpServer m_server;
     QMap<QTcpSocket *, QByteArray> m_buffers;
+    QSet<QTcpSocket *> m_served;
 };
 
 } // namespace qd70test
