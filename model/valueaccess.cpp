@@ -800,7 +800,7 @@ TPumpItemsKept VarDrive_KeepPumpItems()
     kept.Count = ParameterCount;
     for (int n = 1; n <= ParameterCount; ++n)
         if (const PRM_REC *rec = Prm_Item(ParameterList, n); rec && isPumpItem(*rec))
-            kept.Items.push_back({n, rec->Value_Index[static_cast<std::size_t>(ControlMode)], rec->Range_Step});
+            kept.Items.push_back({n, rec->Value_Index, rec->Range_Step});
     return kept;
 }
 
@@ -812,8 +812,7 @@ void VarDrive_RestorePumpItems(const TPumpItemsKept &kept)
         PRM_REC *rec = Prm_Item(ParameterList, item.Number);
         if (!rec || !isPumpItem(*rec))
             continue;
-        if (rec->EDIT_TYPE == 31) // the others carry only the unit in their range
-            rec->Value_Index[static_cast<std::size_t>(ControlMode)] = item.Working;
+        rec->Value_Index = item.Values;
         rec->Range_Step = item.Range;
         rec->Refresh_Prm = true;
     }

@@ -117,17 +117,18 @@ void VarDrive_UpdatePumpUnits();
 // The pump units of the working column once it holds values read.
 void VarDrive_UpdatePumpUnitsAfterRead();
 QString VarDrive_PressureUnitName(std::int64_t n);
-// The pump pressures and units as they stand: the working value and range of
-// every pressure item, and the unit of the pump and alternation-time items.
-// A unit chosen in an editor rescales them at once; when the choice is not
-// kept (cancelled, or refused by the drive), they are put back as they were.
+// The pump pressures and units as they stand: every value column (working,
+// drive, default, ...) and the range of every pressure item, and the unit of
+// the pump and alternation-time items. A unit chosen in an editor rescales
+// them at once; when the choice is not kept (cancelled, or refused by the
+// drive), they are put back as they were.
 struct TPumpItemsKept
 {
     int Count = 0; // ParameterCount when taken: a model built since is left alone
     struct Item
     {
         int Number = 0;
-        Currency Working = 0;
+        std::array<Currency, VALUE_COLUMNS> Values{};
         TPrmRangeStep Range;
     };
     std::vector<Item> Items;
