@@ -47,7 +47,7 @@ struct PumpSetting
 
 // The pressures' defaults in register order (x 10000): in percent, and in a pressure unit.
 inline constexpr std::array<Currency, 7> PercentDefaults = {50000, 500000, 50000, 10000, 500000, 10000, 500000};
-inline constexpr std::array<Currency, 7> PressureDefaults = {2000, 50000, 5000, 400, 2000, 25, 2000};
+inline constexpr std::array<Currency, 7> PressureDefaults = {2000, 50000, 5000, 400, 2000, 100, 2000};
 
 // In-range settings: the pressures in percent, and in a pressure unit.
 inline constexpr std::array<std::uint16_t, 7> PercentWords = {8, 30, 4, 2, 7, 2, 3};

@@ -357,7 +357,9 @@ TEST_F(PumpUnits, SameUnitKeepsTheRegisterWord)
     EXPECT_EQ(p.Range_Step.Ranges[0].Ext, "PSI");
     EXPECT_EQ(p.Value_Index[0], val(0.3)) << "30 x 1 / 100: the drive sees the same word";
     EXPECT_EQ(p.Value_Index[8], val(5.0));
-    EXPECT_EQ(item(7).Value_Index[8], val(0.0025));
+    EXPECT_EQ(item(7).Value_Index[8], val(0.01)) << "one register word, the lowest setting";
+    EXPECT_EQ(Prm_GetMinimum(ParameterList, 7, 0), val(0.01));
+    EXPECT_EQ(Prm_GetMinimum(ParameterList, 6, 0), 0);
     EXPECT_EQ(PrmRangeStep_Get(item(7).Range_Step, 2), val(65));
     EXPECT_EQ(item(5).Range_Step.Ranges[0].Ext, "PSI");
     EXPECT_EQ(item(4).Range_Step.Ranges[0].Ext, "Hr");
