@@ -1,5 +1,6 @@
 #include "comm/transmit.h"
 
+#include "comm/rangetransfer.h"
 #include "comm/serialsetup.h"
 #include "comm/transferstate.h"
 #include "model/appstate.h"
@@ -458,10 +459,11 @@ bool Transmit_WriteRegisterBlock(std::uint8_t address, std::uint16_t firstRegist
                                                &TransferCancel);
 }
 
-void Transmit_CopyValuesToControlMode()
+void Transmit_CopyValuesToControlMode(TValuesFrom from)
 {
     for (int n = 1; n <= ParameterCount; ++n)
-        if (Prm_IsApplicable(ParameterList, n, ControlMode, 2))
+        if (Prm_IsApplicable(ParameterList, n, ControlMode, 2)
+            && (from == TValuesFrom::File || Transmit_ReceivedValueProblem(ParameterList, n, COL_DRIVE).isEmpty()))
             Prm_CopyValueColumn(ParameterList, n, COL_DRIVE, true, ControlMode);
     VarDrive_UpdatePumpUnitsAfterRead();
 }

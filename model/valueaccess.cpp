@@ -709,8 +709,6 @@ void rescalePressure(PRM_REC &rec, int n, bool percent, const QString &unitName,
     if (percent) {
         unit = QStringLiteral("%");
         if (playsRole(n, deiPressure06)) {
-            if (working > value(100))
-                working = value(100);
             defaultValue = value(1);
             maximum = value(10);
         } else {
@@ -725,8 +723,6 @@ void rescalePressure(PRM_REC &rec, int n, bool percent, const QString &unitName,
                 defaultValue = value(5);
         }
         working = divValues(working, divisor);
-        if (!playsRole(n, deiPressure06) && working > value(100))
-            working = value(100);
     } else {
         unit = unitName;
         if (playsRole(n, deiPressure06)) {
@@ -754,9 +750,9 @@ void rescalePressure(PRM_REC &rec, int n, bool percent, const QString &unitName,
     PrmRangeStep_Set(rec.Range_Step, 2, maximum);
     PrmRangeStep_Set(rec.Range_Step, 1, pressureMinimum(n, percent));
     if (how == TPumpRescale::ValuesRead) {
-        // The words read stay the setting: the working value within the
-        // range, the drive column as the drive holds it.
-        working = std::clamp(working, Prm_GetMinimum(ParameterList, n, w), Prm_GetMaximum(ParameterList, n, w));
+        // The words read stay the setting, in the working column and the
+        // drive column alike, also beyond the program's range: the drive's
+        // firmware may take more, and writing them back gives it its own.
         rec.Value_Index[COL_DRIVE] = divValues(driveWord, divisor);
     } else if (oldUnit != unit) {
         // A unit the user chose starts the value again from its default.
@@ -795,6 +791,19 @@ void VarDrive_RescalePressureParameters(int column, TPumpRescale how)
             rec->Refresh_Prm = true;
         }
     }
+}
+
+bool VarDrive_IsPumpPressure(int n)
+{
+    const PRM_REC *rec = Prm_Item(ParameterList, n);
+    return rec && rec->EDIT_TYPE == 31 && roleIsListWithZeroItem(deiPumpUnitSelection);
+}
+
+Currency VarDrive_PressureValueOfWord(int n, int column, std::uint16_t word)
+{
+    if (!VarDrive_IsPumpPressure(n))
+        return 0;
+    return divValues(static_cast<Currency>(word) * CURRENCY_ONE, pressureDivisor(pressuresInPercent(column)));
 }
 
 void VarDrive_UpdatePumpUnits()

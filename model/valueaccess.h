@@ -109,7 +109,8 @@ void VarDrive_FloatToText(int decimals, QString &text, long double number);
 // What a change of pump unit does to the pressure values. The unit the user
 // chose in an editor starts them again from the new defaults; values just
 // read from the drive or a file keep their register words under the new
-// divisor (the working value within its range), and so does the drive column.
+// divisor, also beyond the program's range, and so does the drive column. A
+// value the user chose is never changed without the unit changing.
 enum class TPumpRescale { UnitChosen, ValuesRead };
 void VarDrive_RescalePressureParameters(int column, TPumpRescale how = TPumpRescale::UnitChosen);
 // The pump units of the working column, as the user chose them.
@@ -117,6 +118,12 @@ void VarDrive_UpdatePumpUnits();
 // The pump units of the working column once it holds values read.
 void VarDrive_UpdatePumpUnitsAfterRead();
 QString VarDrive_PressureUnitName(std::int64_t n);
+// A pump pressure whose scale follows the pump unit selection.
+bool VarDrive_IsPumpPressure(int n);
+// The value of a register word of pump pressure n in the scale that the pump
+// unit selection in the column gives it (the unit the word was read in, for
+// the drive column).
+Currency VarDrive_PressureValueOfWord(int n, int column, std::uint16_t word);
 // The pump pressures and units as they stand: every value column (working,
 // drive, default, ...) and the range of every pressure item, and the unit of
 // the pump and alternation-time items. A unit chosen in an editor rescales

@@ -506,10 +506,11 @@ TEST_F(DriveCommands, ParameterTheDriveWillNotGiveKeepsItsWorkingValue)
 
 // The pump pressure parameters (14-09 to 14-39), whose scale follows the pump
 // unit selection (14-20) and the pump unit (14-36): in every unit, Read from
-// Drive takes the drive's words, Compare finds no difference and Write to
-// Drive changes no register of the drive. Each unit is read into a project
-// just built (the read builds it again for the drive's software), and again
-// into the project of the unit read before.
+// Drive takes the drive's words, with the limits checked each in the unit
+// read, Compare finds no difference and Write to Drive changes no register of
+// the drive. Each unit is read into a project just built (the read builds it
+// again for the drive's software), and again into the project of the unit
+// read before.
 TEST_F(DriveCommands, PumpPressuresInEveryUnitReadCompareAndWriteBackUnchanged)
 {
     using qd70test::PercentWords;
@@ -529,6 +530,7 @@ TEST_F(DriveCommands, PumpPressuresInEveryUnitReadCompareAndWriteBackUnchanged)
     };
     // No pause before each request nor after a transfer: the cases stay quick.
     const auto endWait = qScopeGuard([was = std::exchange(TransferEndWaitMs, 0)] { TransferEndWaitMs = was; });
+    Prg_L27 = true;
     for (const bool fresh : {true, false}) {
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.Name << (fresh ? ", project just built" : ", project read before"));
