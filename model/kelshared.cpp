@@ -1199,8 +1199,6 @@ bool TKelTextFile::OpenRead(const QString &fileName, qsizetype maxLineLength)
 bool TKelTextFile::OpenWrite(const QString &fileName)
 {
     Close();
-    if (fileName.isEmpty())
-        return false;
     auto file = std::make_unique<TAtomicFile>(fileName);
     d->writeError.clear();
     if (!file->Open()) {

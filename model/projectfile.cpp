@@ -10,6 +10,7 @@
 #include "platform/prompt.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -215,7 +216,8 @@ bool FileDrive_WriteParameterFile(const TDriveItemList &list, const QString &fil
     }
 
     if (!KelShared_OpenTextWrite(fileName, SharedTextFile)) {
-        Prompt_Message(QStringLiteral("Unable to open file for write access."));
+        Prompt_Message(QStringLiteral("Unable to open file for write access.\r\rThe file %1 could not be written: %2.")
+                           .arg(QDir::toNativeSeparators(fileName), SharedTextFile.WriteErrorString()));
         return false;
     }
     SharedFileCloser closer;

@@ -434,19 +434,38 @@ TEST_F(ProjectFileTest, SharedDesignationKeepsTheCurrentModel)
     }
 }
 
+// A refused save says which file and why.
 TEST_F(ProjectFileTest, FailedOpenForWriteIsReported)
 {
-    // The target is a folder.
+    const QString tooLong = QString(127, QChar(0x00F6)) + QStringLiteral(".QD70Proj"); // 263 bytes of UTF-8
     QDir(dir.path()).mkdir(QStringLiteral("folder.QD70Proj"));
-    EXPECT_FALSE(writeProject(QStringLiteral("folder.QD70Proj")));
+    const struct
+    {
+        QString Name;
+        QString Why;
+    } cases[] = {
+        {QStringLiteral("folder.QD70Proj"), QStringLiteral("Is a directory")},
+        {QStringLiteral("nowhere/p.QD70Proj"), QStringLiteral("No such file or directory")},
+        {tooLong, QStringLiteral("File name too long")},
+    };
+    for (const auto &c : cases) {
+        prompt.Clear();
+        EXPECT_FALSE(writeProject(c.Name));
+        EXPECT_EQ(prompt.Texts().last(),
+                  QStringLiteral("Unable to open file for write access.\r\rThe file %1 could not be written: %2.")
+                      .arg(path(c.Name), c.Why));
+    }
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("folder.QD70Proj"))).isDir());
-    EXPECT_EQ(prompt.Texts().last(), QStringLiteral("Unable to open file for write access."));
-
-    // The folder does not exist.
-    prompt.Clear();
-    EXPECT_FALSE(writeProject(QStringLiteral("nowhere/p.QD70Proj")));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere"))));
-    EXPECT_EQ(prompt.Texts().last(), QStringLiteral("Unable to open file for write access."));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("folder.QD70Proj")});
+
+    // A name of 254 bytes in letters of two bytes is the file system's to take, and is saved.
+    const QString longest = QString(122, QChar(0x00F6)) + QStringLiteral(".QD70Proj1");
+    ASSERT_EQ(longest.toUtf8().size(), 254);
+    prompt.Clear();
+    EXPECT_TRUE(writeProject(longest)) << qPrintable(prompt.Texts().join(" | "));
+    EXPECT_TRUE(QFileInfo(path(longest)).isFile());
 }
 
 TEST_F(ProjectFileTest, WriteIntoLockedFolderKeepsTheOldFile)

@@ -343,6 +343,29 @@ TEST_F(ReportFiles, UnwritableTargetFailsWithTheReasonInEveryFormat)
     }
 }
 
+// A name the file system takes is saved in every format, also one of 254
+// bytes of letters outside ASCII.
+TEST_F(ReportFiles, EveryFormatSavesUnderTheLongestNameInLettersOfTwoBytes)
+{
+    const TReportDocument d = sampleDocument(3);
+    ASSERT_EQ(TReportLayout(d).PageCount(), 1);
+    for (const TReportFormat format : ReportFormats) {
+        const QString extension = u'.' + Report_FormatInfo(format).Extension;
+        QString name = QStringLiteral("Raportti – öljy ");
+        while ((name + QChar(0x00F6) + extension).toUtf8().size() <= 254)
+            name += QChar(0x00F6);
+        while ((name + extension).toUtf8().size() < 254)
+            name += u'x';
+        name += extension;
+        ASSERT_EQ(name.toUtf8().size(), 254);
+        const TReportExportResult result = Report_Export(d, format, path(name));
+        EXPECT_TRUE(result.Ok) << Report_FormatInfo(format).Caption.toStdString() << ": " << result.Error.toStdString();
+        EXPECT_EQ(result.Files, QStringList{path(name)});
+        EXPECT_GT(QFileInfo(path(name)).size(), 0);
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), int(std::size(ReportFormats)));
+}
+
 TEST_F(ReportFiles, PagePictureStoppedPartwaySaysHowFarItGot)
 {
     const TReportDocument d = sampleDocument(150);
