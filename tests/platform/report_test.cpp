@@ -489,6 +489,51 @@ TEST_F(ReportCommands, ExportProposesTheDefaultNameAndReportsFailure)
     EXPECT_TRUE(m_prompt.Records[0].Text.contains(answer));
 }
 
+// The chosen format's extension is added unless the name ends in one of the
+// format's own, whatever dots the name has: each format gets its own file,
+// and page pictures are numbered before the extension.
+TEST_F(ReportCommands, ANameWithADotGetsTheFormatsExtension)
+{
+    QString answer;
+    Report_Dialogs().SaveFile = [&](QWidget *, const TReportSaveRequest &) { return answer; };
+    Report_ExportFolder() = m_dir.path();
+    const QString dotted = path(QStringLiteral("Raportti v2.1 – öljy"));
+    const int pages = TReportLayout(sampleDocument(150)).PageCount();
+    ASSERT_GT(pages, 1);
+    QStringList pictures;
+    for (int p = 1; p <= pages; ++p)
+        pictures << dotted + QStringLiteral("-%1.jpg").arg(p);
+    const struct
+    {
+        TReportFormat Format;
+        QString Chosen;
+        int Rows;
+        QStringList Written;
+    } cases[] = {
+        {TReportFormat::Pdf, dotted, 3, {dotted + ".pdf"}},
+        {TReportFormat::Html, dotted, 3, {dotted + ".html"}},
+        {TReportFormat::Tiff, dotted, 3, {dotted + ".tif"}},
+        {TReportFormat::Xls, dotted, 3, {dotted + ".xlsx"}},
+        {TReportFormat::Jpeg, dotted, 150, pictures},
+        {TReportFormat::Html, path("page.HTM"), 3, {path("page.HTM")}},
+        {TReportFormat::Tiff, path("scan.tiff"), 3, {path("scan.tiff")}},
+        {TReportFormat::Rtf, path("notes.pdf"), 3, {path("notes.pdf.rtf")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.Chosen + u' ' + Report_FormatInfo(c.Format).Caption));
+        answer = c.Chosen;
+        QStringList written;
+        ASSERT_TRUE(Report_ExportWithDialog(builder(c.Rows), c.Format, QStringLiteral("x"), nullptr, &written));
+        EXPECT_EQ(written.size(), c.Written.size()) << qPrintable(written.join(" | "));
+        EXPECT_EQ(written.mid(0, c.Written.size()), c.Written);
+        for (const QString &file : c.Written)
+            EXPECT_TRUE(QFileInfo(file).isFile()) << qPrintable(file);
+    }
+    // Each its own file, none asked to replace another.
+    EXPECT_TRUE(m_prompt.Records.isEmpty()) << qPrintable(m_prompt.Texts().join(" | "));
+    EXPECT_FALSE(QFile::exists(dotted));
+}
+
 TEST_F(ReportCommands, ExportAsksOnceToReplaceTheFileItWrites)
 {
     // The save dialog as the user sees it; the typed name gets its extension after it.
