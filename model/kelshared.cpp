@@ -1136,6 +1136,17 @@ QByteArray KelShared_ToWindows1252(const QString &text)
     return out;
 }
 
+QStringList KelShared_CharsOutsideWindows1252(const QString &text)
+{
+    QStringList outside;
+    for (const char32_t c : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (KelShared_FromWindows1252(KelShared_ToWindows1252(character)) != character && !outside.contains(character))
+            outside << character;
+    }
+    return outside;
+}
+
 QString KelShared_FromWindows1252(const QByteArray &bytes)
 {
     // Plain ASCII (most lines of most files) is the same in every code page.

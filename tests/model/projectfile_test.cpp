@@ -186,6 +186,69 @@ TEST_F(ProjectFileTest, ProjectInformationGoesThroughTheEditor)
     FileDrive_ProjectInfoEditor() = nullptr;
 }
 
+// The file keeps Windows-1252. Texts in it (Finnish, German) are saved byte for
+// byte; a character it has no place for is saved as "?", and the save says
+// which text held which characters, and shows the texts as saved from then on.
+TEST_F(ProjectFileTest, ProjectTextsOutsideTheFilesCharacterSetAreToldAndShownAsSaved)
+{
+    const struct
+    {
+        const char *Name;
+        TProjectInformation Typed;
+        QStringList Warning; // the texts named, each with its characters
+        TProjectInformation Saved;
+    } cases[] = {
+        {"Finnish and German",
+         {QStringLiteral("Pumppaamo Ä Ö Å"), QStringLiteral("Jörg Größe"), {QStringLiteral("öljy € – „“ ™")}},
+         {},
+         {QStringLiteral("Pumppaamo Ä Ö Å"), QStringLiteral("Jörg Größe"), {QStringLiteral("öljy € – „“ ™")}}},
+        {"Emoji, CJK, Greek, Cyrillic, Hungarian, Polish",
+         {QStringLiteral("Emoji 😀 ja CJK 漢字テスト"), QStringLiteral("Łukasz"),
+          {QStringLiteral("fine"), QStringLiteral("Ελληνικά Ж ő ł")}},
+         {QStringLiteral("Project name: 😀 漢 字 テ ス ト"), QStringLiteral("User name: Ł"),
+          QStringLiteral("Information line 2: Ε λ η ν ι κ ά Ж ő ł")},
+         {QStringLiteral("Emoji ? ja CJK ?????"), QStringLiteral("?ukasz"),
+          {QStringLiteral("fine"), QStringLiteral("???????? ? ? ?")}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FileDrive_ProjectInfoEditor() = [&](TProjectInformation &info) {
+            info = c.Typed;
+            ProjectName = info.ProjectName;
+            UserName = info.UserName;
+            for (std::size_t i = 0; i < ProjectInfoLines.size(); ++i)
+                ProjectInfoLines[i].LINE = info.Lines.value(qsizetype(i));
+            return true;
+        };
+        prompt.Clear();
+        prompt.Queue({TPromptAnswer::Yes});
+        ASSERT_TRUE(FileDrive_WriteParameterFile(ParameterList, path(QStringLiteral("texts.QD70Proj"))));
+        const QStringList warnings = prompt.Texts().mid(1);
+        if (c.Warning.isEmpty()) {
+            EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join(" | "));
+        } else {
+            ASSERT_EQ(warnings.size(), 1);
+            EXPECT_EQ(prompt.Records.last().Kind, TPromptKind::Warning);
+            EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("The project file holds its texts in the Windows-1252")));
+            EXPECT_TRUE(warnings[0].endsWith(QStringLiteral("\r\r") + c.Warning.join(u'\r'))) << qPrintable(warnings[0]);
+        }
+        // The file, byte for byte in Windows-1252, and the texts shown now.
+        const QByteArray bytes = readBytes(path(QStringLiteral("texts.QD70Proj")));
+        for (const QString &text : QStringList{c.Saved.ProjectName, c.Saved.UserName} + c.Saved.Lines)
+            EXPECT_TRUE(bytes.contains("\r\n" + KelShared_ToWindows1252(text) + "\r\n")) << qPrintable(text);
+        EXPECT_EQ(ProjectName, c.Saved.ProjectName);
+        EXPECT_EQ(UserName, c.Saved.UserName);
+        for (qsizetype i = 0; i < c.Saved.Lines.size(); ++i)
+            EXPECT_EQ(ProjectInfoLines[std::size_t(i)].LINE, c.Saved.Lines[i]);
+        // Read back: what was shown after the save.
+        ASSERT_TRUE(FileDrive_ReadParameterFile(path(QStringLiteral("texts.QD70Proj")), ParameterList, 1));
+        EXPECT_EQ(ProjectName, c.Saved.ProjectName);
+        EXPECT_EQ(UserName, c.Saved.UserName);
+        EXPECT_EQ(ProjectInfoLines[1].LINE, c.Saved.Lines.value(1));
+    }
+    FileDrive_ProjectInfoEditor() = nullptr;
+}
+
 TEST_F(ProjectFileTest, ListValueWithoutEnabledItemWarnsAndWritesUnknownSetting)
 {
     struct Case
