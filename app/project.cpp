@@ -98,7 +98,7 @@ TTakeOver takeOverFile(const QString &fileName, std::uint16_t mode, const QStrin
         ProjectFileName.clear();
         return TTakeOver::ValuesFailed;
     }
-    Transmit_CopyValuesToControlMode();
+    Transmit_CopyValuesToControlMode(TValuesFrom::File);
     // The working values are now the file's: nothing is unsaved.
     ValuesChanged = false;
     if (UserInformation)

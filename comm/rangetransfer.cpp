@@ -554,17 +554,24 @@ std::vector<std::uint16_t> Transmit_SelectReceiveItems(const TDriveItemList &tab
 
 // ---- Received values -------------------------------------------------------------------
 
-QString Transmit_StoreReceivedWord(const TDriveItemList &table, int n, int column, std::uint16_t word)
+QString Transmit_ReceivedValueProblem(const TDriveItemList &table, int n, int column)
 {
     PRM_REC *rec = Prm_Item(table, n);
     if (!rec)
         return {};
-    Prm_SetFromRegister(table, n, COL_DRIVE, word);
     const Currency value = Prm_GetColumnValue(table, n, COL_DRIVE, false);
     if (Prm_IsEditBoxKind(rec->EDIT_TYPE)) {
-        if (Prg_L27 && !Prm_IsValueInRange(table, n, column, value))
-            return QStringLiteral("Parameter setting out of range");
-        return {};
+        // A read-only value (the drive's model code, software version, fault
+        // log) is the drive's own information: no limit of the program's applies.
+        if (!Prg_L27 || rec->MONITOR_ONLY)
+            return {};
+        // A pump pressure in the unit it was read in: that of the pump unit
+        // selection read with it.
+        const bool inRange = VarDrive_IsPumpPressure(n)
+            ? Prm_IsValueInRange(table, n, COL_DRIVE,
+                                 VarDrive_PressureValueOfWord(n, COL_DRIVE, Prm_GetRegisterValue(table, n, COL_DRIVE)))
+            : Prm_IsValueInRange(table, n, column, value);
+        return inRange ? QString() : QStringLiteral("Parameter setting out of range");
     }
     if (rec->EDIT_TYPE != 1)
         return {};
@@ -575,6 +582,15 @@ QString Transmit_StoreReceivedWord(const TDriveItemList &table, int n, int colum
     if (!rec->ValueSTR.ENABLE_A[static_cast<std::size_t>(index)][static_cast<std::size_t>(mode)])
         return QStringLiteral("Parameter setting disabled");
     return {};
+}
+
+QString Transmit_StoreReceivedWord(const TDriveItemList &table, int n, int column, std::uint16_t word)
+{
+    if (!Prm_Item(table, n))
+        return {};
+    Prm_SetFromRegister(table, n, COL_DRIVE, word);
+    // A pump pressure waits for the pump unit selection, which may come later in the read.
+    return VarDrive_IsPumpPressure(n) ? QString() : Transmit_ReceivedValueProblem(table, n, column);
 }
 
 // ---- Transfers ---------------------------------------------------------------------------
@@ -633,6 +649,17 @@ bool receiveSelection(const TDriveItemList &table, const std::vector<std::uint16
     startTally(items);
     startProgress(static_cast<std::uint16_t>(items.size()), ReceiveText);
 
+    // A value that fails the checks is told, and skipped when the values are taken over.
+    const auto tell = [&](int n, const QString &problem) {
+        if (problem.isEmpty())
+            return;
+        ownMessage(TPromptKind::Warning,
+                   QStringLiteral("%1 for %2\rParameter skipped.").arg(problem, Prm_Item(table, n)->Title),
+                   TPromptButtons::Ok);
+        // Same value again, unmarked: clears the row's refresh mark.
+        Prm_SetColumnValue(table, n, COL_DRIVE, false, Prm_GetColumnValue(table, n, COL_DRIVE, false));
+    };
+    std::vector<int> pressures; // checked once the pump unit selection is read
     std::array<std::uint16_t, TransferBlockLimit> words{};
     for (const TTransferBlock &block : Transmit_PlanBlocks(table, items)) {
         if (TransferCancel) {
@@ -685,17 +712,14 @@ bool receiveSelection(const TDriveItemList &table, const std::vector<std::uint16
                 continue;
             }
             tally().MarkDone(n);
-            const QString problem = Transmit_StoreReceivedWord(table, n, column, words[static_cast<std::size_t>(k)]);
-            if (problem.isEmpty())
-                continue;
-            const PRM_REC *rec = Prm_Item(table, n);
-            ownMessage(TPromptKind::Warning, QStringLiteral("%1 for %2\rParameter skipped.").arg(problem, rec->Title),
-                       TPromptButtons::Ok);
-            // Same value again, unmarked: clears the row's refresh mark.
-            Prm_SetColumnValue(table, n, COL_DRIVE, false, Prm_GetColumnValue(table, n, COL_DRIVE, false));
+            tell(n, Transmit_StoreReceivedWord(table, n, column, words[static_cast<std::size_t>(k)]));
+            if (VarDrive_IsPumpPressure(n))
+                pressures.push_back(n);
         }
         GaugeTr_SetBar(static_cast<std::uint16_t>(block.First + block.Count));
     }
+    for (int n : pressures)
+        tell(n, Transmit_ReceivedValueProblem(table, n, column));
     finishProgress();
     return reportNotRead();
 }

@@ -68,8 +68,14 @@ std::vector<std::uint16_t> Transmit_SelectReceiveItems(const TDriveItemList &tab
 
 // Stores a received word into the drive column of item n and checks it
 // against the item for the column; returns the problem text, empty when none
-// (the item then keeps the value; a problem is shown as a warning).
+// (a problem is shown as a warning, and the value is skipped when the values
+// are taken over). A pump pressure is not checked here: its unit is that of
+// the pump unit selection read with it, which may come later in the read.
 QString Transmit_StoreReceivedWord(const TDriveItemList &table, int n, int column, std::uint16_t word);
+// The problem of the value the drive column of item n holds as received,
+// checked against the item for the column, a pump pressure in the unit it
+// was read in; empty when none.
+QString Transmit_ReceivedValueProblem(const TDriveItemList &table, int n, int column);
 
 // The parameters the last transfer counted as done, in item order: for a
 // send, those whose write the drive confirmed.

@@ -1,5 +1,6 @@
 #include "comm/transmit.h"
 
+#include "comm/rangetransfer.h"
 #include "comm/serialsetup.h"
 #include "comm/transferstate.h"
 #include "model/appstate.h"
@@ -458,11 +459,12 @@ bool Transmit_WriteRegisterBlock(std::uint8_t address, std::uint16_t firstRegist
                                                &TransferCancel);
 }
 
-void Transmit_CopyValuesToControlMode()
+void Transmit_CopyValuesToControlMode(TValuesFrom from)
 {
     // A parameter the read could not get keeps the program's own value.
     for (int n = 1; n <= ParameterCount; ++n)
-        if (Prm_IsApplicable(ParameterList, n, ControlMode, 2) && !ParameterList[static_cast<std::size_t>(n)]->DriveValueNotRead)
+        if (Prm_IsApplicable(ParameterList, n, ControlMode, 2) && !ParameterList[static_cast<std::size_t>(n)]->DriveValueNotRead
+            && (from == TValuesFrom::File || Transmit_ReceivedValueProblem(ParameterList, n, COL_DRIVE).isEmpty()))
             Prm_CopyValueColumn(ParameterList, n, COL_DRIVE, true, ControlMode);
     VarDrive_UpdatePumpUnitsAfterRead();
 }

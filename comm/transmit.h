@@ -101,6 +101,10 @@ bool Transmit_ReadSignalGroups(std::uint8_t address, std::uint16_t groupMask, co
 // transfer's abort flag and errors allowed to be ignored.
 bool Transmit_WriteRegisterBlock(std::uint8_t address, std::uint16_t firstRegister, int highestWordIndex,
                                  std::span<const std::uint16_t> words);
+// Where the values of the drive column come from.
+enum class TValuesFrom { Drive, File };
 // Copies the drive column into the working column of every applicable
-// parameter whose drive value was read.
-void Transmit_CopyValuesToControlMode();
+// parameter whose drive value was read. Values read from the drive that the
+// read told were skipped (see Transmit_ReceivedValueProblem) keep their
+// working values; a file's values have passed the file's own checks.
+void Transmit_CopyValuesToControlMode(TValuesFrom from = TValuesFrom::Drive);

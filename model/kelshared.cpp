@@ -1204,6 +1204,17 @@ QByteArray KelShared_ToWindows1252(const QString &text)
     return out;
 }
 
+QStringList KelShared_CharsOutsideWindows1252(const QString &text)
+{
+    QStringList outside;
+    for (const char32_t c : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (KelShared_FromWindows1252(KelShared_ToWindows1252(character)) != character && !outside.contains(character))
+            outside << character;
+    }
+    return outside;
+}
+
 QString KelShared_FromWindows1252(const QByteArray &bytes)
 {
     // Plain ASCII (most lines of most files) is the same in every code page.
@@ -1267,8 +1278,6 @@ bool TKelTextFile::OpenRead(const QString &fileName, qsizetype maxLineLength)
 bool TKelTextFile::OpenWrite(const QString &fileName)
 {
     Close();
-    if (fileName.isEmpty())
-        return false;
     auto file = std::make_unique<TAtomicFile>(fileName);
     d->writeError.clear();
     if (!file->Open()) {

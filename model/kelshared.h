@@ -202,6 +202,10 @@ void KelShared_DebugFormat(const char *format, Args... args)
     KelShared_DebugText(QString::asprintf(format, args...));
 }
 
-// Windows-1252 conversion (through iconv).
+// Windows-1252 conversion (through iconv). A character Windows-1252 has no
+// place for becomes "?".
 QByteArray KelShared_ToWindows1252(const QString &text);
 QString KelShared_FromWindows1252(const QByteArray &bytes);
+// The characters of the text that Windows-1252 has no place for, each once,
+// in the order they first appear.
+QStringList KelShared_CharsOutsideWindows1252(const QString &text);

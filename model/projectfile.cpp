@@ -10,6 +10,7 @@
 #include "platform/prompt.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -76,6 +77,37 @@ QString listItemText(const TDriveItemList &list, int n, Currency value)
     Prompt_Warning(QStringLiteral("Parameter setting ") + QString::number(wanted) + QStringLiteral(" not found for ")
                        + item.Title);
     return QStringLiteral("Unknown setting");
+}
+
+// Tells which texts of the project information held characters that the
+// file (Windows-1252) has no place for and were saved as "?", and shows them
+// from now on as they were saved.
+void showInformationAsSaved(const TProjectInformation &info)
+{
+    QStringList told;
+    const auto keep = [&](const QString &label, const QString &text) {
+        const QStringList outside = KelShared_CharsOutsideWindows1252(text);
+        if (outside.isEmpty())
+            return text;
+        told << label + QStringLiteral(": ") + outside.join(u' ');
+        return KelShared_FromWindows1252(KelShared_ToWindows1252(text));
+    };
+    const QString projectName = keep(QStringLiteral("Project name"), info.ProjectName);
+    const QString userName = keep(QStringLiteral("User name"), info.UserName);
+    QStringList lines;
+    for (int i = 0; i < info.Lines.size(); ++i)
+        lines << keep(QStringLiteral("Information line %1").arg(i + 1), info.Lines[i]);
+    if (told.isEmpty())
+        return;
+    ProjectName = projectName;
+    UserName = userName;
+    for (std::size_t i = 0; i < ProjectInfoLines.size(); ++i)
+        if (qsizetype(i) < lines.size())
+            ProjectInfoLines[i].LINE = lines[qsizetype(i)];
+    Prompt_Warning(QStringLiteral("The project file holds its texts in the Windows-1252 character set, which has no "
+                                  "place for these characters of the project information; they were saved as \"?\" "
+                                  "and are shown so from now on:\r\r")
+                   + told.join(u'\r'));
 }
 
 void writeProjectInformation(const TProjectInformation &info)
@@ -215,7 +247,8 @@ bool FileDrive_WriteParameterFile(const TDriveItemList &list, const QString &fil
     }
 
     if (!KelShared_OpenTextWrite(fileName, SharedTextFile)) {
-        Prompt_Message(QStringLiteral("Unable to open file for write access."));
+        Prompt_Message(QStringLiteral("Unable to open file for write access.\r\rThe file %1 could not be written: %2.")
+                           .arg(QDir::toNativeSeparators(fileName), SharedTextFile.WriteErrorString()));
         return false;
     }
     SharedFileCloser closer;
@@ -251,6 +284,8 @@ bool FileDrive_WriteParameterFile(const TDriveItemList &list, const QString &fil
                            .arg(SharedTextFile.WriteErrorString()));
         return false;
     }
+    if (writeInfo)
+        showInformationAsSaved(info);
     return true;
 }
 

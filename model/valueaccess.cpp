@@ -84,6 +84,34 @@ int roleListIndex(int role, int column)
     return Prm_ValueListIndex(ParameterList, roleNumber(role), column);
 }
 
+// A list parameter of the role that offers an item of value 0.
+bool roleIsListWithZeroItem(int role)
+{
+    const PRM_REC *rec = roleItem(role);
+    return rec && rec->EDIT_TYPE == 1 && DescRec_IndexOfValue(rec->ValueSTR, 0) >= 0;
+}
+
+// The pump pressures are percentages unless the pump unit selection in the
+// column chooses a pressure unit.
+bool pressuresInPercent(int column)
+{
+    return roleListIndex(deiPumpUnitSelection, column) != 0;
+}
+
+// The divisor of a pump pressure: whole percent, or hundredths of the unit.
+Currency pressureDivisor(bool percent)
+{
+    return percent ? CURRENCY_ONE : 100 * CURRENCY_ONE;
+}
+
+// The lowest setting of a pump pressure: 0, but one register word for the
+// pressure variation that restarts after a leakage (the drive takes no 0
+// there), so 1 % or 0.01 of the unit.
+Currency pressureMinimum(int n, bool percent)
+{
+    return n == roleNumber(deiPressure06) ? CURRENCY_ONE * CURRENCY_ONE / pressureDivisor(percent) : 0;
+}
+
 // Range of a kind-30 parameter selected by the temperature unit, or -1.
 int temperatureRange(const PRM_REC &rec, int column)
 {
@@ -354,7 +382,7 @@ Currency Prm_GetMaximum(const TDriveItemList &list, int n, int column)
     if (rec->EDIT_TYPE == 30)
         return temperatureLimit(*rec, column, 2);
     if (rec->EDIT_TYPE == 31)
-        return roleListIndex(deiPumpUnitSelection, column) != 0 ? 100 * CURRENCY_ONE : 650 * CURRENCY_ONE;
+        return pressuresInPercent(column) ? 100 * CURRENCY_ONE : 650 * CURRENCY_ONE;
     return Prm_GetRangeStepValue(list, n, 2, 0);
 }
 
@@ -365,6 +393,9 @@ Currency Prm_GetMinimum(const TDriveItemList &list, int n, int column)
         return 0;
     if (rec->EDIT_TYPE == 30)
         return temperatureLimit(*rec, column, 1);
+    // A pump pressure in the scale the unit selection in the column gives it.
+    if (rec->EDIT_TYPE == 31 && roleIsListWithZeroItem(deiPumpUnitSelection))
+        return pressureMinimum(n, pressuresInPercent(column));
     return Prm_GetRangeStepValue(list, n, 1, 0);
 }
 
@@ -655,13 +686,6 @@ QString VarDrive_PressureUnitName(std::int64_t n)
 
 namespace {
 
-// A list parameter of the role that offers an item of value 0.
-bool roleIsListWithZeroItem(int role)
-{
-    const PRM_REC *rec = roleItem(role);
-    return rec && rec->EDIT_TYPE == 1 && DescRec_IndexOfValue(rec->ValueSTR, 0) >= 0;
-}
-
 bool playsRole(int n, int role)
 {
     return roleNumber(role) == n;
@@ -681,15 +705,12 @@ void rescalePressure(PRM_REC &rec, int n, bool percent, const QString &unitName,
     const QString oldUnit = PrmRangeStep_GetUnitText(rec.Range_Step);
     Currency working = word;
     Currency defaultValue = 0;
-    Currency divisor = 0;
     Currency maximum = 0;
     QString unit;
+    const Currency divisor = pressureDivisor(percent);
     if (percent) {
-        divisor = CURRENCY_ONE;
         unit = QStringLiteral("%");
         if (playsRole(n, deiPressure06)) {
-            if (working > value(100))
-                working = value(100);
             defaultValue = value(1);
             maximum = value(10);
         } else {
@@ -704,13 +725,10 @@ void rescalePressure(PRM_REC &rec, int n, bool percent, const QString &unitName,
                 defaultValue = value(5);
         }
         working = divValues(working, divisor);
-        if (!playsRole(n, deiPressure06) && working > value(100))
-            working = value(100);
     } else {
-        divisor = value(100);
         unit = unitName;
         if (playsRole(n, deiPressure06)) {
-            defaultValue = value(0.0025);
+            defaultValue = pressureMinimum(n, percent);
             maximum = value(65);
         } else {
             maximum = value(650);
@@ -732,11 +750,11 @@ void rescalePressure(PRM_REC &rec, int n, bool percent, const QString &unitName,
     rec.Value_Index[COL_DEFAULT] = defaultValue;
     PrmRangeStep_Set(rec.Range_Step, 3, divisor);
     PrmRangeStep_Set(rec.Range_Step, 2, maximum);
-    PrmRangeStep_Set(rec.Range_Step, 1, 0);
+    PrmRangeStep_Set(rec.Range_Step, 1, pressureMinimum(n, percent));
     if (how == TPumpRescale::ValuesRead) {
-        // The words read stay the setting: the working value within the
-        // range, the drive column as the drive holds it.
-        working = std::clamp(working, Prm_GetMinimum(ParameterList, n, w), Prm_GetMaximum(ParameterList, n, w));
+        // The words read stay the setting, in the working column and the
+        // drive column alike, also beyond the program's range: the drive's
+        // firmware may take more, and writing them back gives it its own.
         rec.Value_Index[COL_DRIVE] = divValues(driveWord, divisor);
     } else if (oldUnit != unit) {
         // A unit the user chose starts the value again from its default.
@@ -755,7 +773,7 @@ void VarDrive_RescalePressureParameters(int column, TPumpRescale how)
     const QString unitName =
         VarDrive_PressureUnitName(VarDrive_RoundValue(static_cast<long double>(unitValue) / CURRENCY_ONE));
     const bool selectionUsable = roleIsListWithZeroItem(deiPumpUnitSelection);
-    const bool percent = selectionUsable && roleListIndex(deiPumpUnitSelection, column) != 0;
+    const bool percent = selectionUsable && pressuresInPercent(column);
     const bool unitsUsable = roleIsListWithZeroItem(deiPumpUnits);
     const bool alternationUsable = roleIsListWithZeroItem(deiAlternationTimeSelection);
     const QString timeUnit =
@@ -775,6 +793,19 @@ void VarDrive_RescalePressureParameters(int column, TPumpRescale how)
             rec->Refresh_Prm = true;
         }
     }
+}
+
+bool VarDrive_IsPumpPressure(int n)
+{
+    const PRM_REC *rec = Prm_Item(ParameterList, n);
+    return rec && rec->EDIT_TYPE == 31 && roleIsListWithZeroItem(deiPumpUnitSelection);
+}
+
+Currency VarDrive_PressureValueOfWord(int n, int column, std::uint16_t word)
+{
+    if (!VarDrive_IsPumpPressure(n))
+        return 0;
+    return divValues(static_cast<Currency>(word) * CURRENCY_ONE, pressureDivisor(pressuresInPercent(column)));
 }
 
 void VarDrive_UpdatePumpUnits()
@@ -802,7 +833,7 @@ TPumpItemsKept VarDrive_KeepPumpItems()
     kept.Count = ParameterCount;
     for (int n = 1; n <= ParameterCount; ++n)
         if (const PRM_REC *rec = Prm_Item(ParameterList, n); rec && isPumpItem(*rec))
-            kept.Items.push_back({n, rec->Value_Index[static_cast<std::size_t>(ControlMode)], rec->Range_Step});
+            kept.Items.push_back({n, rec->Value_Index, rec->Range_Step});
     return kept;
 }
 
@@ -814,8 +845,7 @@ void VarDrive_RestorePumpItems(const TPumpItemsKept &kept)
         PRM_REC *rec = Prm_Item(ParameterList, item.Number);
         if (!rec || !isPumpItem(*rec))
             continue;
-        if (rec->EDIT_TYPE == 31) // the others carry only the unit in their range
-            rec->Value_Index[static_cast<std::size_t>(ControlMode)] = item.Working;
+        rec->Value_Index = item.Values;
         rec->Range_Step = item.Range;
         rec->Refresh_Prm = true;
     }

@@ -109,7 +109,8 @@ void VarDrive_FloatToText(int decimals, QString &text, long double number);
 // What a change of pump unit does to the pressure values. The unit the user
 // chose in an editor starts them again from the new defaults; values just
 // read from the drive or a file keep their register words under the new
-// divisor (the working value within its range), and so does the drive column.
+// divisor, also beyond the program's range, and so does the drive column. A
+// value the user chose is never changed without the unit changing.
 enum class TPumpRescale { UnitChosen, ValuesRead };
 void VarDrive_RescalePressureParameters(int column, TPumpRescale how = TPumpRescale::UnitChosen);
 // The pump units of the working column, as the user chose them.
@@ -117,17 +118,24 @@ void VarDrive_UpdatePumpUnits();
 // The pump units of the working column once it holds values read.
 void VarDrive_UpdatePumpUnitsAfterRead();
 QString VarDrive_PressureUnitName(std::int64_t n);
-// The pump pressures and units as they stand: the working value and range of
-// every pressure item, and the unit of the pump and alternation-time items.
-// A unit chosen in an editor rescales them at once; when the choice is not
-// kept (cancelled, or refused by the drive), they are put back as they were.
+// A pump pressure whose scale follows the pump unit selection.
+bool VarDrive_IsPumpPressure(int n);
+// The value of a register word of pump pressure n in the scale that the pump
+// unit selection in the column gives it (the unit the word was read in, for
+// the drive column).
+Currency VarDrive_PressureValueOfWord(int n, int column, std::uint16_t word);
+// The pump pressures and units as they stand: every value column (working,
+// drive, default, ...) and the range of every pressure item, and the unit of
+// the pump and alternation-time items. A unit chosen in an editor rescales
+// them at once; when the choice is not kept (cancelled, or refused by the
+// drive), they are put back as they were.
 struct TPumpItemsKept
 {
     int Count = 0; // ParameterCount when taken: a model built since is left alone
     struct Item
     {
         int Number = 0;
-        Currency Working = 0;
+        std::array<Currency, VALUE_COLUMNS> Values{};
         TPrmRangeStep Range;
     };
     std::vector<Item> Items;

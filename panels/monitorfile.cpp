@@ -18,11 +18,13 @@
 
 namespace {
 
-
+// The save name of the meter's signal; the placeholder's (item 1) for a
+// selection that is no item, or a signal without a save name, which the
+// reader could not take ("S3=;").
 QString saveIdOf(std::int32_t item)
 {
     const PRM_REC *rec = Osc_Item(SignalList, item);
-    if (!rec)
+    if (!rec || rec->SaveId.isEmpty())
         rec = Osc_Item(SignalList, 1);
     return rec ? rec->SaveId : QString();
 }

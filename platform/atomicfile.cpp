@@ -49,11 +49,23 @@ bool isLive(const QString &path)
     return liveTemporaries().contains(path);
 }
 
+// A folder entry's name may have 255 bytes; the temporary name adds "."
+// before the target's and ".qd70link-<pid>-<random>.tmp" after it, at most
+// 32 bytes with a process id of 10 digits.
+constexpr qsizetype TargetNameBytes = 255 - 32;
+
 QString temporaryPrefix(const QString &targetName)
 {
-    // Long names are cut so that the temporary name stays within the
-    // length a folder entry may have.
-    return u'.' + targetName.left(180) + TemporaryTag;
+    // A long name is cut, at the end of a character, to the bytes that
+    // leave room for the rest: names are bounded in bytes, not characters.
+    QByteArray bytes = QFile::encodeName(targetName);
+    if (bytes.size() > TargetNameBytes) {
+        qsizetype cut = TargetNameBytes;
+        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+        bytes.truncate(cut);
+    }
+    return u'.' + QFile::decodeName(bytes) + TemporaryTag;
 }
 
 QString randomPart()
@@ -212,6 +224,12 @@ bool TAtomicFile::Open()
     const QByteArray targetPath = QFile::encodeName(m_target);
     struct stat existing{};
     const bool exists = ::stat(targetPath.constData(), &existing) == 0;
+    // A name the file system does not take (too long, a file where a folder
+    // should be) is refused before anything is written, saying why.
+    if (!exists && errno != ENOENT) {
+        failWithErrno(errno);
+        return false;
+    }
     if (exists && S_ISDIR(existing.st_mode)) {
         failWithErrno(EISDIR);
         return false;

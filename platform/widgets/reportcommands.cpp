@@ -195,8 +195,7 @@ bool Report_ExportWithDialog(const TReportBuilder &builder, TReportFormat format
     QString fileName = Report_Dialogs().SaveFile ? Report_Dialogs().SaveFile(parent, request) : QString();
     if (fileName.isEmpty())
         return false;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += u'.' + info.Extension;
+    fileName = Report_WithExtension(format, fileName);
     Report_ExportFolder() = QFileInfo(fileName).absolutePath();
     if (!Prompt_AskReplace(fileName))
         return false;

@@ -99,6 +99,16 @@ TReportFormatInfo Report_FormatInfo(TReportFormat format)
     return {};
 }
 
+QString Report_WithExtension(TReportFormat format, const QString &fileName)
+{
+    const TReportFormatInfo info = Report_FormatInfo(format);
+    static const QRegularExpression pattern(QStringLiteral("\\*(\\.[^ )]+)"));
+    for (auto match = pattern.globalMatch(info.Filter); match.hasNext();)
+        if (fileName.endsWith(match.next().captured(1), Qt::CaseInsensitive))
+            return fileName;
+    return fileName + u'.' + info.Extension;
+}
+
 bool Report_IsPagePicture(TReportFormat format)
 {
     return format == TReportFormat::Jpeg || format == TReportFormat::Bmp || format == TReportFormat::Gif;

@@ -24,6 +24,10 @@ struct TReportFormatInfo
     QString Filter;    // the save dialog's filter, "Name (*.ext)"
 };
 TReportFormatInfo Report_FormatInfo(TReportFormat format);
+// The chosen file name with the format's extension: added unless the name
+// ends in one of the extensions of the format's filter (in any letter case),
+// so that a name with a dot of its own ("v2.1") gets one file per format.
+QString Report_WithExtension(TReportFormat format, const QString &fileName);
 
 // Whether a format writes one picture per page.
 bool Report_IsPagePicture(TReportFormat format);

@@ -19,6 +19,7 @@
 #include "support/drivesim_launcher.h"
 #include "support/modbuspeer.h"
 #include "support/scriptedprompt.h"
+#include "support/simmodel.h"
 
 #include <QScopeGuard>
 #include <QStackedWidget>
@@ -110,6 +111,15 @@ protected:
     {
         return Transmit_SelectReceiveItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
                                            ParameterCount);
+    }
+
+    // The communication settings point at the simulator, with no pause before a request.
+    static void pointAtWithoutPause(quint16 port)
+    {
+        qd70test::PointSettingsAt(port);
+        TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser,
+                                               QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP"),
+                                               QStringLiteral("ModbusTcp_RequestDelay"), QStringLiteral("0"));
     }
 
     // Every parameter read from a drive has in the column the word the drive holds.
@@ -496,10 +506,11 @@ TEST_F(DriveCommands, ParameterTheDriveWillNotGiveKeepsItsWorkingValue)
 
 // The pump pressure parameters (14-09 to 14-39), whose scale follows the pump
 // unit selection (14-20) and the pump unit (14-36): in every unit, Read from
-// Drive takes the drive's words, Compare finds no difference and Write to
-// Drive changes no register of the drive. Each unit is read into a project
-// just built (the read builds it again for the drive's software), and again
-// into the project of the unit read before.
+// Drive takes the drive's words, with the limits checked each in the unit
+// read, Compare finds no difference and Write to Drive changes no register of
+// the drive. Each unit is read into a project just built (the read builds it
+// again for the drive's software), and again into the project of the unit
+// read before.
 TEST_F(DriveCommands, PumpPressuresInEveryUnitReadCompareAndWriteBackUnchanged)
 {
     using qd70test::PercentWords;
@@ -519,6 +530,7 @@ TEST_F(DriveCommands, PumpPressuresInEveryUnitReadCompareAndWriteBackUnchanged)
     };
     // No pause before each request nor after a transfer: the cases stay quick.
     const auto endWait = qScopeGuard([was = std::exchange(TransferEndWaitMs, 0)] { TransferEndWaitMs = was; });
+    Prg_L27 = true;
     for (const bool fresh : {true, false}) {
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.Name << (fresh ? ", project just built" : ", project read before"));
@@ -532,10 +544,7 @@ TEST_F(DriveCommands, PumpPressuresInEveryUnitReadCompareAndWriteBackUnchanged)
             qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp,
                                          {"--model", "1102", "--version", "1190"});
             ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
-            qd70test::PointSettingsAt(sim.port());
-            TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser,
-                                                   QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP"),
-                                                   QStringLiteral("ModbusTcp_RequestDelay"), QStringLiteral("0"));
+            pointAtWithoutPause(sim.port());
             qd70test::ModbusPeer peer(sim.port());
             ASSERT_TRUE(peer.ok());
             if (c.Setting) {
@@ -586,6 +595,68 @@ TEST_F(DriveCommands, PumpPressuresInEveryUnitReadCompareAndWriteBackUnchanged)
                 EXPECT_EQ(peer.read(address), word) << "register " << address;
             setup->Close_Communications();
         }
+    }
+}
+
+// A new project in each pump unit: the pressure variation that restarts after
+// a leakage (14-38) starts at its default, which its range takes, and so does
+// the drive: the write-all goes through without a refusal. Its lowest setting
+// is one register word, for the program and the drive alike, and the project
+// file keeps the value's decimals.
+TEST_F(DriveCommands, NewProjectInEveryPumpUnitIsWrittenWholeWithTheLeakageRestartDefault)
+{
+    const struct
+    {
+        const char *Name;
+        int Selection, Unit;
+        const char *FileValue;
+    } cases[] = {
+        {"Percentage", 1, 0, "14-38=1;"}, {"PSI", 0, 0, "14-38=0.01;"}, {"inW", 0, 1, "14-38=0.01;"},
+        {"BAR", 0, 2, "14-38=0.01;"},     {"Pa", 0, 3, "14-38=0.01;"},
+    };
+    const auto endWait = qScopeGuard([was = std::exchange(TransferEndWaitMs, 0)] { TransferEndWaitMs = was; });
+    qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1102", "--version", "1190"});
+    ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+    pointAtWithoutPause(sim.port());
+    qd70test::ModbusPeer peer(sim.port());
+    ASSERT_TRUE(peer.ok());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        DriveModelCode = 1102;
+        SoftwareVersionIndex = qd70test::VersionIndexOf(1190);
+        FlashFileNumber = 1190;
+        DriveSize_BuildDriveTables(1);
+        // The unit chosen in the editor.
+        Prm_SetValue(ParameterList, qd70test::ItemOfId(QStringLiteral("14-20")), ControlMode, true,
+                     c.Selection * CURRENCY_ONE);
+        Prm_SetValue(ParameterList, qd70test::ItemOfId(QStringLiteral("14-36")), ControlMode, true,
+                     c.Unit * CURRENCY_ONE);
+        VarDrive_UpdatePumpUnits();
+        const int n = qd70test::ItemOfId(QStringLiteral("14-38"));
+        ASSERT_GT(n, 0);
+        const Currency defaultValue = Prm_GetValue(ParameterList, n, COL_DEFAULT, false);
+        EXPECT_EQ(Prm_GetValue(ParameterList, n, ControlMode, false), defaultValue);
+        EXPECT_TRUE(Prm_IsValueInRange(ParameterList, n, ControlMode, defaultValue));
+        EXPECT_FALSE(Prm_IsValueInRange(ParameterList, n, ControlMode, 0));
+        Prm_SetColumnValue(ParameterList, n, COL_WIZARD, false, Prm_GetMinimum(ParameterList, n, ControlMode));
+        EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_WIZARD), 1);
+        EXPECT_TRUE(FileDrive_FormatParameterLine(ParameterList, n).startsWith(QLatin1String(c.FileValue)))
+            << qPrintable(FileDrive_FormatParameterLine(ParameterList, n));
+
+        prompt.Clear();
+        prompt.Queue({TPromptAnswer::Yes});
+        form->RunCommand(QStringLiteral("WriteToDriveClick"));
+        ASSERT_TRUE(Online);
+        EXPECT_EQ(prompt.Texts(), QStringList{"Overwrite QD70 settings?"}) << qPrintable(prompt.Texts().join('|'));
+        for (const QString &id : qd70test::PumpPressureIds) {
+            const int p = qd70test::ItemOfId(id);
+            EXPECT_EQ(peer.read(ParameterList[std::size_t(p)]->PRMADDR), Prm_GetRegisterValue(ParameterList, p, ControlMode))
+                << qPrintable(id);
+        }
+        // The drive's lowest word of 14-38 is the program's.
+        EXPECT_FALSE(peer.write(ParameterList[std::size_t(n)]->PRMADDR, 0));
+        EXPECT_TRUE(peer.write(ParameterList[std::size_t(n)]->PRMADDR, 1));
+        setup->Close_Communications();
     }
 }
 

@@ -446,7 +446,7 @@ TEST_F(GroupEditor, PumpUnitChosenStartsThePressuresFromTheirDefaults)
 
 // A pump unit chosen in the editor and then not kept, because the user
 // cancelled or the drive refused it, leaves the pressures as they were:
-// their values, ranges and unit.
+// their values and defaults, ranges and unit.
 TEST_F(GroupEditor, PumpUnitNotKeptLeavesThePressuresAsTheyWere)
 {
     ASSERT_NO_FATAL_FAILURE(usePumpDrive());

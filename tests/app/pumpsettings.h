@@ -45,6 +45,10 @@ struct PumpSetting
     std::array<std::uint16_t, 7> Words; // of the pressures, in register order
 };
 
+// The pressures' defaults in register order (x 10000): in percent, and in a pressure unit.
+inline constexpr std::array<Currency, 7> PercentDefaults = {50000, 500000, 50000, 10000, 500000, 10000, 500000};
+inline constexpr std::array<Currency, 7> PressureDefaults = {2000, 50000, 5000, 400, 2000, 100, 2000};
+
 // In-range settings: the pressures in percent, and in a pressure unit.
 inline constexpr std::array<std::uint16_t, 7> PercentWords = {8, 30, 4, 2, 7, 2, 3};
 inline constexpr std::array<std::uint16_t, 7> PressureWords = {20, 300, 100, 10, 50, 5, 30};
@@ -69,7 +73,8 @@ inline void SetPumpSetting(const PumpSetting &s)
         Prm_SetFromRegister(ParameterList, ItemOfId(PumpPressureIds[i]), ControlMode, s.Words[std::size_t(i)]);
 }
 
-// The working column holds the setting: its unit, and the pressures' words in it.
+// The working column holds the setting: its unit, and the pressures' words in
+// it; their defaults are those of the unit.
 inline void ExpectPumpSetting(const PumpSetting &s)
 {
     EXPECT_EQ(Prm_GetValue(ParameterList, ItemOfId(QStringLiteral("14-20")), ControlMode, false),
@@ -83,6 +88,9 @@ inline void ExpectPumpSetting(const PumpSetting &s)
         EXPECT_EQ(unit, s.Ext) << qPrintable(PumpPressureIds[i]);
         EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, ControlMode), s.Words[std::size_t(i)])
             << qPrintable(PumpPressureIds[i]);
+        EXPECT_EQ(Prm_GetValue(ParameterList, n, COL_DEFAULT, false),
+                  (s.Selection ? PercentDefaults : PressureDefaults)[std::size_t(i)])
+            << qPrintable(PumpPressureIds[i]) << " default";
     }
 }
 

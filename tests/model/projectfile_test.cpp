@@ -186,6 +186,69 @@ TEST_F(ProjectFileTest, ProjectInformationGoesThroughTheEditor)
     FileDrive_ProjectInfoEditor() = nullptr;
 }
 
+// The file keeps Windows-1252. Texts in it (Finnish, German) are saved byte for
+// byte; a character it has no place for is saved as "?", and the save says
+// which text held which characters, and shows the texts as saved from then on.
+TEST_F(ProjectFileTest, ProjectTextsOutsideTheFilesCharacterSetAreToldAndShownAsSaved)
+{
+    const struct
+    {
+        const char *Name;
+        TProjectInformation Typed;
+        QStringList Warning; // the texts named, each with its characters
+        TProjectInformation Saved;
+    } cases[] = {
+        {"Finnish and German",
+         {QStringLiteral("Pumppaamo Ä Ö Å"), QStringLiteral("Jörg Größe"), {QStringLiteral("öljy € – „“ ™")}},
+         {},
+         {QStringLiteral("Pumppaamo Ä Ö Å"), QStringLiteral("Jörg Größe"), {QStringLiteral("öljy € – „“ ™")}}},
+        {"Emoji, CJK, Greek, Cyrillic, Hungarian, Polish",
+         {QStringLiteral("Emoji 😀 ja CJK 漢字テスト"), QStringLiteral("Łukasz"),
+          {QStringLiteral("fine"), QStringLiteral("Ελληνικά Ж ő ł")}},
+         {QStringLiteral("Project name: 😀 漢 字 テ ス ト"), QStringLiteral("User name: Ł"),
+          QStringLiteral("Information line 2: Ε λ η ν ι κ ά Ж ő ł")},
+         {QStringLiteral("Emoji ? ja CJK ?????"), QStringLiteral("?ukasz"),
+          {QStringLiteral("fine"), QStringLiteral("???????? ? ? ?")}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FileDrive_ProjectInfoEditor() = [&](TProjectInformation &info) {
+            info = c.Typed;
+            ProjectName = info.ProjectName;
+            UserName = info.UserName;
+            for (std::size_t i = 0; i < ProjectInfoLines.size(); ++i)
+                ProjectInfoLines[i].LINE = info.Lines.value(qsizetype(i));
+            return true;
+        };
+        prompt.Clear();
+        prompt.Queue({TPromptAnswer::Yes});
+        ASSERT_TRUE(FileDrive_WriteParameterFile(ParameterList, path(QStringLiteral("texts.QD70Proj"))));
+        const QStringList warnings = prompt.Texts().mid(1);
+        if (c.Warning.isEmpty()) {
+            EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join(" | "));
+        } else {
+            ASSERT_EQ(warnings.size(), 1);
+            EXPECT_EQ(prompt.Records.last().Kind, TPromptKind::Warning);
+            EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("The project file holds its texts in the Windows-1252")));
+            EXPECT_TRUE(warnings[0].endsWith(QStringLiteral("\r\r") + c.Warning.join(u'\r'))) << qPrintable(warnings[0]);
+        }
+        // The file, byte for byte in Windows-1252, and the texts shown now.
+        const QByteArray bytes = readBytes(path(QStringLiteral("texts.QD70Proj")));
+        for (const QString &text : QStringList{c.Saved.ProjectName, c.Saved.UserName} + c.Saved.Lines)
+            EXPECT_TRUE(bytes.contains("\r\n" + KelShared_ToWindows1252(text) + "\r\n")) << qPrintable(text);
+        EXPECT_EQ(ProjectName, c.Saved.ProjectName);
+        EXPECT_EQ(UserName, c.Saved.UserName);
+        for (qsizetype i = 0; i < c.Saved.Lines.size(); ++i)
+            EXPECT_EQ(ProjectInfoLines[std::size_t(i)].LINE, c.Saved.Lines[i]);
+        // Read back: what was shown after the save.
+        ASSERT_TRUE(FileDrive_ReadParameterFile(path(QStringLiteral("texts.QD70Proj")), ParameterList, 1));
+        EXPECT_EQ(ProjectName, c.Saved.ProjectName);
+        EXPECT_EQ(UserName, c.Saved.UserName);
+        EXPECT_EQ(ProjectInfoLines[1].LINE, c.Saved.Lines.value(1));
+    }
+    FileDrive_ProjectInfoEditor() = nullptr;
+}
+
 TEST_F(ProjectFileTest, ListValueWithoutEnabledItemWarnsAndWritesUnknownSetting)
 {
     struct Case
@@ -434,19 +497,38 @@ TEST_F(ProjectFileTest, SharedDesignationKeepsTheCurrentModel)
     }
 }
 
+// A refused save says which file and why.
 TEST_F(ProjectFileTest, FailedOpenForWriteIsReported)
 {
-    // The target is a folder.
+    const QString tooLong = QString(127, QChar(0x00F6)) + QStringLiteral(".QD70Proj"); // 263 bytes of UTF-8
     QDir(dir.path()).mkdir(QStringLiteral("folder.QD70Proj"));
-    EXPECT_FALSE(writeProject(QStringLiteral("folder.QD70Proj")));
+    const struct
+    {
+        QString Name;
+        QString Why;
+    } cases[] = {
+        {QStringLiteral("folder.QD70Proj"), QStringLiteral("Is a directory")},
+        {QStringLiteral("nowhere/p.QD70Proj"), QStringLiteral("No such file or directory")},
+        {tooLong, QStringLiteral("File name too long")},
+    };
+    for (const auto &c : cases) {
+        prompt.Clear();
+        EXPECT_FALSE(writeProject(c.Name));
+        EXPECT_EQ(prompt.Texts().last(),
+                  QStringLiteral("Unable to open file for write access.\r\rThe file %1 could not be written: %2.")
+                      .arg(path(c.Name), c.Why));
+    }
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("folder.QD70Proj"))).isDir());
-    EXPECT_EQ(prompt.Texts().last(), QStringLiteral("Unable to open file for write access."));
-
-    // The folder does not exist.
-    prompt.Clear();
-    EXPECT_FALSE(writeProject(QStringLiteral("nowhere/p.QD70Proj")));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere"))));
-    EXPECT_EQ(prompt.Texts().last(), QStringLiteral("Unable to open file for write access."));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("folder.QD70Proj")});
+
+    // A name of 254 bytes in letters of two bytes is the file system's to take, and is saved.
+    const QString longest = QString(122, QChar(0x00F6)) + QStringLiteral(".QD70Proj1");
+    ASSERT_EQ(longest.toUtf8().size(), 254);
+    prompt.Clear();
+    EXPECT_TRUE(writeProject(longest)) << qPrintable(prompt.Texts().join(" | "));
+    EXPECT_TRUE(QFileInfo(path(longest)).isFile());
 }
 
 TEST_F(ProjectFileTest, WriteIntoLockedFolderKeepsTheOldFile)

@@ -357,7 +357,9 @@ TEST_F(PumpUnits, SameUnitKeepsTheRegisterWord)
     EXPECT_EQ(p.Range_Step.Ranges[0].Ext, "PSI");
     EXPECT_EQ(p.Value_Index[0], val(0.3)) << "30 x 1 / 100: the drive sees the same word";
     EXPECT_EQ(p.Value_Index[8], val(5.0));
-    EXPECT_EQ(item(7).Value_Index[8], val(0.0025));
+    EXPECT_EQ(item(7).Value_Index[8], val(0.01)) << "one register word, the lowest setting";
+    EXPECT_EQ(Prm_GetMinimum(ParameterList, 7, 0), val(0.01));
+    EXPECT_EQ(Prm_GetMinimum(ParameterList, 6, 0), 0);
     EXPECT_EQ(PrmRangeStep_Get(item(7).Range_Step, 2), val(65));
     EXPECT_EQ(item(5).Range_Step.Ranges[0].Ext, "PSI");
     EXPECT_EQ(item(4).Range_Step.Ranges[0].Ext, "Hr");
@@ -399,8 +401,9 @@ TEST_F(PumpUnits, PercentModeKeepsValuesOnASecondRescale)
 }
 
 // Values read from the drive or a file keep their register words in the unit
-// the drive has: the working value within its range, the drive column as read.
-// A later rescale in the same unit (the user's) keeps them.
+// the drive has, in the working and the drive column, also beyond the
+// program's range (the drive's firmware may take more: a write-back gives it
+// its own word). A later rescale in the same unit (the user's) keeps them.
 TEST_F(PumpUnits, ValuesReadKeepTheirWordsInTheUnitRead)
 {
     struct Case
@@ -416,8 +419,8 @@ TEST_F(PumpUnits, ValuesReadKeepTheirWordsInTheUnitRead)
     const Case cases[] = {
         {"percentage", 1, 0, 30, val(30), val(30), "%"},
         {"BAR", 0, 2, 30, val(0.3), val(0.3), "BAR"},
-        {"percentage above its range", 1, 0, 5000, val(100), val(5000), "%"},
-        {"Pa above its range", 0, 3, 65535, val(650), val(655.35), "Pa"},
+        {"percentage above its range", 1, 0, 5000, val(5000), val(5000), "%"},
+        {"Pa above its range", 0, 3, 65535, val(655.35), val(655.35), "Pa"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -437,6 +440,7 @@ TEST_F(PumpUnits, ValuesReadKeepTheirWordsInTheUnitRead)
             EXPECT_EQ(item(n).Value_Index[0], c.Working);
             EXPECT_EQ(item(n).Value_Index[COL_DRIVE], c.Drive);
             EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE), c.Word);
+            EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, 0), c.Word);
         }
         EXPECT_EQ(item(6).Value_Index[COL_DEFAULT], c.Selection ? val(50) : val(5));
         EXPECT_FALSE(ValuesChanged);

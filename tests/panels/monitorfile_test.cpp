@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,14 @@ using qd70test::ScriptedPrompt;
 int signalOfSaveId(const char *saveId)
 {
     return Monitor_SignalOfSaveId(QString::fromLatin1(saveId));
+}
+
+int signalOfTitle(const char *title)
+{
+    for (int n = 1; n <= SignalCount; ++n)
+        if (SignalList[std::size_t(n)] && SignalList[std::size_t(n)]->Title == QLatin1String(title))
+            return n;
+    return -1;
 }
 
 class MonitorFile : public ::testing::Test
@@ -136,6 +145,56 @@ TEST_F(MonitorFile, WrittenFileReadsBackWithSignalsAndKinds)
     EXPECT_EQ(FileSoftwareVersion, 1070);
     EXPECT_EQ(FileModelCode, DriveModelCode);
     EXPECT_TRUE(prompt.Records.isEmpty());
+}
+
+// Whatever signal a meter can be set to, in any software version and control
+// mode (advanced signals shown), the file written names it so that the reader
+// finds it again: every meter as it was. A signal without a save name (none
+// is offered) is written as the placeholder, so that the file still loads,
+// with the other meters as they were.
+TEST_F(MonitorFile, EverySignalAMeterCanShowReadsBack)
+{
+    ScriptedPrompt prompt;
+    const auto restore = qScopeGuard([] { AdvancedMode = false; ControlMode = 0; });
+    AdvancedMode = true;
+    QStringList lost;
+    // Saves the signals on the four meters and reads them back.
+    const auto roundTrip = [&](const std::array<std::int32_t, 4> &meters, const std::array<std::int32_t, 4> &expected) {
+        TMonitorSetupSnapshot s = snapshot();
+        std::copy(meters.begin(), meters.end(), s.Signal.begin() + 1);
+        LoadedSignal.fill(0);
+        ASSERT_TRUE(Monitor_SaveSetupFile(path("every.QDM"), s));
+        const bool read = Monitor_LoadSetupFile(path("every.QDM"), 0);
+        for (std::size_t k = 0; k < 4; ++k)
+            if (!read || LoadedSignal[k + 1] != expected[k])
+                lost << QStringLiteral("%1 mode %2: %3").arg(FlashFileNumber).arg(ControlMode)
+                            .arg(SignalList[std::size_t(meters[k])]->Title);
+    };
+    for (int version = 0; version < FlashCount; ++version) {
+        SoftwareVersionIndex = version;
+        FlashFileNumber = SoftwareVersionTable[std::size_t(version)]->FlashNum;
+        DriveSize_BuildDriveTables(1);
+        for (ControlMode = 0; ControlMode < 4; ++ControlMode) {
+            const std::vector<int> offered = VarDrive_SignalSelection(false);
+            ASSERT_FALSE(offered.empty());
+            for (std::size_t first = 0; first < offered.size(); first += 4) {
+                std::array<std::int32_t, 4> meters{};
+                for (std::size_t k = 0; k < 4; ++k)
+                    meters[k] = offered[std::min(first + k, offered.size() - 1)];
+                roundTrip(meters, meters);
+            }
+        }
+    }
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << ": " << qPrintable(lost.mid(0, 20).join(" | "));
+
+    lost.clear();
+    const int nameless = signalOfTitle("Drive Model");
+    ASSERT_GT(nameless, 0);
+    ASSERT_TRUE(SignalList[std::size_t(nameless)]->SaveId.isEmpty());
+    const std::int32_t frequency = signalOfSaveId("OtpFrq"), current = signalOfSaveId("OtpCur");
+    roundTrip({frequency, nameless, current, frequency}, {frequency, 1, current, frequency});
+    EXPECT_TRUE(lost.isEmpty()) << qPrintable(lost.join(" | "));
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().mid(0, 5).join(" | "));
 }
 
 TEST_F(MonitorFile, SignalEntriesByIdOldNumberAndInAnyOrder)

@@ -3,6 +3,7 @@
 // behind, removed at the next successful save of the same target only.
 #include "platform/atomicfile.h"
 #include "support/fullfolder.h"
+#include "support/qstringprint.h"
 #include "support/systemlocale.h"
 
 #include <QDir>
@@ -88,6 +89,49 @@ TEST(AtomicFile, OtherFailuresSayTheSystemsReason)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     EXPECT_FALSE(AtomicFile_Write(dir.filePath(QStringLiteral("folder")), "x", std::nullopt, &why));
     EXPECT_EQ(why, qd70test::SystemErrorText(EISDIR));
+}
+
+// A name of the given length in bytes of UTF-8: the letters repeated, then
+// ASCII to fill, and an extension.
+QString nameOfBytes(const QString &letters, int bytes)
+{
+    const QString extension = QStringLiteral(".QD70Proj");
+    QString name;
+    for (int i = 0; (name + letters + extension).toUtf8().size() <= bytes; ++i)
+        name += letters;
+    while ((name + extension).toUtf8().size() < bytes)
+        name += u'x';
+    return name + extension;
+}
+
+// Every name the file system takes (up to 255 bytes, whatever the characters)
+// is saved; a longer one is refused, saying why.
+TEST(AtomicFile, EveryNameTheFileSystemTakesIsSaved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        const char *Letters;
+        int Bytes;
+    } cases[] = {
+        {"a", 250},       {"a", 255},           {"Raportti öljy ", 230}, {"ÖÄÅ", 250},
+        {"Ж ő ł ", 254}, {"漢字テスト", 255}, {"😀", 253},              {"Ελληνικά ", 255},
+    };
+    for (const auto &c : cases) {
+        const QString name = nameOfBytes(QString::fromUtf8(c.Letters), c.Bytes);
+        ASSERT_EQ(name.toUtf8().size(), c.Bytes) << c.Letters;
+        QString why;
+        EXPECT_TRUE(AtomicFile_Write(dir.filePath(name), "saved", std::nullopt, &why))
+            << c.Letters << " " << c.Bytes << ": " << qPrintable(why);
+        EXPECT_EQ(readBytes(dir.filePath(name)), QByteArray("saved")) << c.Letters << " " << c.Bytes;
+        EXPECT_EQ(entries(dir.path()), QStringList{name});
+        QFile::remove(dir.filePath(name));
+    }
+    QString why;
+    EXPECT_FALSE(AtomicFile_Write(dir.filePath(nameOfBytes(QStringLiteral("ö"), 256)), "x", std::nullopt, &why));
+    EXPECT_EQ(why, qd70test::SystemErrorText(ENAMETOOLONG));
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
 }
 
 TEST(AtomicFile, KeepsTheTargetsPermissionsAndFollowsALink)

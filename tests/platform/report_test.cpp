@@ -346,6 +346,29 @@ TEST_F(ReportFiles, UnwritableTargetFailsWithTheReasonInEveryFormat)
     }
 }
 
+// A name the file system takes is saved in every format, also one of 254
+// bytes of letters outside ASCII.
+TEST_F(ReportFiles, EveryFormatSavesUnderTheLongestNameInLettersOfTwoBytes)
+{
+    const TReportDocument d = sampleDocument(3);
+    ASSERT_EQ(TReportLayout(d).PageCount(), 1);
+    for (const TReportFormat format : ReportFormats) {
+        const QString extension = u'.' + Report_FormatInfo(format).Extension;
+        QString name = QStringLiteral("Raportti – öljy ");
+        while ((name + QChar(0x00F6) + extension).toUtf8().size() <= 254)
+            name += QChar(0x00F6);
+        while ((name + extension).toUtf8().size() < 254)
+            name += u'x';
+        name += extension;
+        ASSERT_EQ(name.toUtf8().size(), 254);
+        const TReportExportResult result = Report_Export(d, format, path(name));
+        EXPECT_TRUE(result.Ok) << Report_FormatInfo(format).Caption.toStdString() << ": " << result.Error.toStdString();
+        EXPECT_EQ(result.Files, QStringList{path(name)});
+        EXPECT_GT(QFileInfo(path(name)).size(), 0);
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), int(std::size(ReportFormats)));
+}
+
 TEST_F(ReportFiles, PagePictureStoppedPartwaySaysHowFarItGot)
 {
     const TReportDocument d = sampleDocument(150);
@@ -467,6 +490,51 @@ TEST_F(ReportCommands, ExportProposesTheDefaultNameAndReportsFailure)
     EXPECT_EQ(m_prompt.Records[0].Kind, TPromptKind::Error);
     EXPECT_TRUE(m_prompt.Records[0].Text.startsWith(Report_ExportErrorText));
     EXPECT_TRUE(m_prompt.Records[0].Text.contains(answer));
+}
+
+// The chosen format's extension is added unless the name ends in one of the
+// format's own, whatever dots the name has: each format gets its own file,
+// and page pictures are numbered before the extension.
+TEST_F(ReportCommands, ANameWithADotGetsTheFormatsExtension)
+{
+    QString answer;
+    Report_Dialogs().SaveFile = [&](QWidget *, const TReportSaveRequest &) { return answer; };
+    Report_ExportFolder() = m_dir.path();
+    const QString dotted = path(QStringLiteral("Raportti v2.1 – öljy"));
+    const int pages = TReportLayout(sampleDocument(150)).PageCount();
+    ASSERT_GT(pages, 1);
+    QStringList pictures;
+    for (int p = 1; p <= pages; ++p)
+        pictures << dotted + QStringLiteral("-%1.jpg").arg(p);
+    const struct
+    {
+        TReportFormat Format;
+        QString Chosen;
+        int Rows;
+        QStringList Written;
+    } cases[] = {
+        {TReportFormat::Pdf, dotted, 3, {dotted + ".pdf"}},
+        {TReportFormat::Html, dotted, 3, {dotted + ".html"}},
+        {TReportFormat::Tiff, dotted, 3, {dotted + ".tif"}},
+        {TReportFormat::Xls, dotted, 3, {dotted + ".xlsx"}},
+        {TReportFormat::Jpeg, dotted, 150, pictures},
+        {TReportFormat::Html, path("page.HTM"), 3, {path("page.HTM")}},
+        {TReportFormat::Tiff, path("scan.tiff"), 3, {path("scan.tiff")}},
+        {TReportFormat::Rtf, path("notes.pdf"), 3, {path("notes.pdf.rtf")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.Chosen + u' ' + Report_FormatInfo(c.Format).Caption));
+        answer = c.Chosen;
+        QStringList written;
+        ASSERT_TRUE(Report_ExportWithDialog(builder(c.Rows), c.Format, QStringLiteral("x"), nullptr, &written));
+        EXPECT_EQ(written.size(), c.Written.size()) << qPrintable(written.join(" | "));
+        EXPECT_EQ(written.mid(0, c.Written.size()), c.Written);
+        for (const QString &file : c.Written)
+            EXPECT_TRUE(QFileInfo(file).isFile()) << qPrintable(file);
+    }
+    // Each its own file, none asked to replace another.
+    EXPECT_TRUE(m_prompt.Records.isEmpty()) << qPrintable(m_prompt.Texts().join(" | "));
+    EXPECT_FALSE(QFile::exists(dotted));
 }
 
 TEST_F(ReportCommands, ExportAsksOnceToReplaceTheFileItWrites)
