@@ -41,29 +41,29 @@ void DriveLinkTest::TearDown()
     Online = false;
 }
 
-void DriveLinkTest::OpenTcp(quint16 port, int responseTimeout, TKelModbus_Medium medium)
+void DriveLinkTest::OpenTcp(quint16 port, int responseTimeout, TKelModbus_Medium medium, int requestDelay)
 {
     m_tcp = medium == kmmModbusTcp;
     setup->CommunicationPage->setCurrentWidget(setup->ctsModbTcp);
     setup->cboModbTcp_Medm->setCurrentIndex(medium == kmmTcpIp ? 1 : 0);
     setup->IpAddr->setText(QStringLiteral("127.0.0.1"));
     setup->FixedPort502->setText(QString::number(port));
-    setup->Transmit_Delay_Ip->setText(QStringLiteral("0"));
+    setup->Transmit_Delay_Ip->setText(QString::number(requestDelay));
     setup->Response_Delay_Ip->setText(QString::number(responseTimeout));
     setup->open_communications();
     ASSERT_TRUE(Online);
     TrackRequests();
 }
 
-void DriveLinkTest::OpenSerial(const QString &device)
+void DriveLinkTest::OpenSerial(const QString &device, const QString &baud, const QString &responseDelay)
 {
     m_tcp = false;
     TKelSerialPortTable::Instance().SetOverride(1, device);
     setup->CommunicationPage->setCurrentWidget(setup->ctsModb);
     setup->ComPort->setCurrentIndex(0);
-    setup->BaudR->setCurrentIndex(setup->BaudR->findText(QStringLiteral("9600")));
+    setup->BaudR->setCurrentIndex(setup->BaudR->findText(baud));
     setup->Transmit_Delay->setText(QStringLiteral("0"));
-    setup->Response->setText(QStringLiteral("30")); // 300 ms
+    setup->Response->setText(responseDelay);
     setup->open_communications();
     ASSERT_TRUE(Online);
     TrackRequests();

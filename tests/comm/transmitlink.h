@@ -39,9 +39,14 @@ protected:
     // time-out in the set-up's steps of 10 ms: generous by default, so that a
     // busy machine does not turn an answer into a time-out; short only where
     // the peer is meant to stay silent. With kmmTcpIp, RTU frames over TCP.
-    void OpenTcp(quint16 port, int responseTimeout = 50, TKelModbus_Medium medium = kmmModbusTcp);
-    // Online over RTU on the serial device at 9600 baud (Serial tab, Com1).
-    void OpenSerial(const QString &device);
+    // No delay before a request unless one is given (in steps of 25 ms).
+    void OpenTcp(quint16 port, int responseTimeout = 50, TKelModbus_Medium medium = kmmModbusTcp,
+                 int requestDelay = 0);
+    // Online over RTU on the serial device (Serial tab, Com1), at 9600 baud
+    // and a reply time-out of 300 ms unless given (the set-up's baud rate
+    // text, and its response delay in steps of 10 ms).
+    void OpenSerial(const QString &device, const QString &baud = QStringLiteral("9600"),
+                    const QString &responseDelay = QStringLiteral("30"));
     // What the error dialog answers next (Abort when nothing is queued).
     void AnswerErrors(std::initializer_list<TErrAnswer> answers);
 
