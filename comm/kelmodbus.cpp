@@ -433,7 +433,9 @@ TKelModbus_CheckResponseError TKelModbus::HandleRequest(std::uint8_t deviceAddre
                 result = kmeMedium_Fatal;
             } else {
                 result = ReceiveAndCheckResponse(frame, dataLength, requestSettings, data);
-                if (guarded && result == kmeReceiveResponse_Transient)
+                // A time-out, or a reply that failed its checks: the answer
+                // to this request may still come.
+                if (guarded && KelModbus_LeavesLineUnsettled(result))
                     NoteUnanswered(frame, dataLength);
                 else if (guarded && isAnswer(result))
                     result = ConfirmIfLate(frame, dataLength, requestSettings, data, result);
@@ -573,15 +575,12 @@ TKelModbus_CheckResponseError TKelModbus::ConfirmIfLate(const TKelBuffer &frame,
     // Each round either confirms the reply or finds one late answer.
     for (int earlier = LateAnswerSource(frame, result); earlier >= 0; earlier = LateAnswerSource(frame, result)) {
         // When the reply was that late answer, this request's own is still on
-        // its way: it may come and is dropped before the request goes again.
+        // its way, and perhaps more answers behind it: they come and are
+        // dropped before the request goes again.
         const int replyWaitMs = KelModbus_IsSerialMedium(m_kmsSettings.Medium)
                                     ? KelModbus_ReplyBeginMs(m_kmsSettings, int(frame.size()))
                                     : m_kmsSettings.Timeout.Response;
-        const qint64 wait = m_sentAt + replyWaitMs - m_clock.elapsed();
-        if (wait > 0)
-            KelShared_WaitMs(std::uint16_t(std::min<qint64>(wait, 0xFFFF)),
-                             requestSettings ? requestSettings->Cancel : nullptr);
-        m_blnLineUnsettled = true;
+        DrainLine(m_sentAt + replyWaitMs, requestSettings);
         bool cancelled = false;
         if (!SendRequest(frame, requestSettings, cancelled)) {
             data.clear();
@@ -589,7 +588,7 @@ TKelModbus_CheckResponseError TKelModbus::ConfirmIfLate(const TKelBuffer &frame,
         }
         TKelBuffer again;
         const TKelModbus_CheckResponseError second = ReceiveAndCheckResponse(frame, dataLength, requestSettings, again);
-        if (second == kmeReceiveResponse_Transient)
+        if (KelModbus_LeavesLineUnsettled(second))
             NoteUnanswered(frame, dataLength);
         if (!isAnswer(second)) {
             data.clear();
@@ -667,6 +666,40 @@ TKelModbus::TTcpDrain TKelModbus::AwaitTcpAnswers(PKelModbus_RequestSettings req
     }
 }
 
+void TKelModbus::DropInput()
+{
+    if (m_nrcSerial)
+        m_nrcSerial->PurgeInput();
+    else if (m_itcTcp)
+        m_itcTcp->ClearInput();
+}
+
+bool TKelModbus::InputArrives(int ms)
+{
+    if (m_nrcSerial)
+        return m_nrcSerial->WaitForBytes(1, ms, KelShared_RunMessagesWhenDue) > 0;
+    return m_itcTcp && m_itcTcp->WaitForData(ms);
+}
+
+void TKelModbus::DrainLine(qint64 until, PKelModbus_RequestSettings requestSettings)
+{
+    // Drops what comes until the given moment, and then until the line has
+    // been quiet for a response time-out; never longer than the late-answer
+    // window in all.
+    const qint64 bound = m_clock.elapsed() + KelModbus_LateAnswerWindowMs(m_kmsSettings);
+    for (;;) {
+        DropInput();
+        const qint64 now = m_clock.elapsed();
+        if (now >= bound || IsCancelled(requestSettings))
+            break;
+        const bool quiet = now >= until;
+        const qint64 wait = std::min<qint64>(quiet ? m_kmsSettings.Timeout.Response : until - now, bound - now);
+        if (!InputArrives(int(wait)) && quiet)
+            break;
+    }
+    m_blnLineUnsettled = false;
+}
+
 void TKelModbus::SettleLine(PKelModbus_RequestSettings requestSettings)
 {
     if (!m_blnLineUnsettled)
@@ -674,17 +707,8 @@ void TKelModbus::SettleLine(PKelModbus_RequestSettings requestSettings)
     m_blnLineUnsettled = false;
     // Drops what has come, then waits for more until none has come for the
     // quiet interval; never longer than the response time-out in all.
-    const auto drop = [this] {
-        if (m_nrcSerial)
-            m_nrcSerial->PurgeInput();
-        else if (m_itcTcp)
-            m_itcTcp->ClearInput();
-    };
-    const auto arrives = [this](int ms) {
-        if (m_nrcSerial)
-            return m_nrcSerial->WaitForBytes(1, ms, KelShared_RunMessagesWhenDue) > 0;
-        return m_itcTcp && m_itcTcp->WaitForData(ms);
-    };
+    const auto drop = [this] { DropInput(); };
+    const auto arrives = [this](int ms) { return InputArrives(ms); };
     const int quiet = KelModbus_QuietIntervalMs(m_kmsSettings);
     QElapsedTimer timer;
     timer.start();

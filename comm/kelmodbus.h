@@ -355,8 +355,9 @@ public:
 
 private:
     bool SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings requestSettings, bool &cancelled);
-    // RTU: a request that went unanswered; a reply that would pass as its
-    // late answer is confirmed before it is taken.
+    // RTU: a request that went unanswered (timed out, or its reply failed
+    // its checks); a reply that would pass as its late answer is confirmed
+    // before it is taken.
     void NoteUnanswered(const TKelBuffer &frame, int dataLength);
     TKelModbus_CheckResponseError ConfirmIfLate(const TKelBuffer &frame, int dataLength,
                                                 PKelModbus_RequestSettings requestSettings, TKelBuffer &data,
@@ -375,6 +376,11 @@ private:
     // Waits until the line has been quiet, dropping what comes, when an
     // earlier attempt left it unsettled.
     void SettleLine(PKelModbus_RequestSettings requestSettings);
+    // Drops what comes until the moment given (on the master's clock) and
+    // then until the line has been quiet for a response time-out.
+    void DrainLine(qint64 until, PKelModbus_RequestSettings requestSettings);
+    void DropInput();
+    bool InputArrives(int ms);
     bool ReceiveResponse(int requestLength, int expectedLength, TKelBuffer &reply);
     bool IsRequestDone(TKelModbus_CheckResponseError result, int &attempt,
                        PKelModbus_RequestSettings requestSettings);

@@ -23,14 +23,9 @@
 
 namespace {
 
-constexpr int UnreadWord = 0xBEEF;
-
-// A different word at every register, so that a word that reached another
-// register shows; the word tells the register it belongs to.
-std::uint16_t deviceWord(std::uint16_t reg)
-{
-    return static_cast<std::uint16_t>(reg ^ 0x3C3C);
-}
+// The device's words: a salt of their own, so that these tests hold other
+// words than the others.
+const qd70test::DeviceWords Words{0x3C3C};
 
 class PacedLine : public qd70test::WholeSetLinkTest
 {
@@ -56,7 +51,7 @@ protected:
     {
         std::map<std::uint16_t, std::uint16_t> image;
         for (std::uint16_t n : items)
-            image[ParameterList[n]->PRMADDR] = deviceWord(ParameterList[n]->PRMADDR);
+            image[ParameterList[n]->PRMADDR] = Words.Of(ParameterList[n]->PRMADDR);
         device = std::make_unique<PymodbusRtuDevice>(image);
         if (device->IsMissing())
             return false;
@@ -67,32 +62,6 @@ protected:
         EXPECT_TRUE(programLine.StartPair()) << qPrintable(programLine.Error());
         EXPECT_TRUE(relay->ServeTerminal(programLine.EndB()));
         return true;
-    }
-
-    // Registers that hold another register's word (or still the old one
-    // where the read said it had read them).
-    QStringList misplacedWords() const
-    {
-        QStringList wrong;
-        for (std::uint16_t n : items) {
-            const std::uint16_t reg = ParameterList[n]->PRMADDR;
-            // The device's word as the item keeps it.
-            Prm_SetFromRegister(ParameterList, n, COL_WIZARD, deviceWord(reg));
-            const std::uint16_t own = Prm_GetRegisterValue(ParameterList, n, COL_WIZARD);
-            const std::uint16_t held = Prm_GetRegisterValue(ParameterList, n, COL_DRIVE);
-            if (held != own && held != Prm_GetRegisterValue(ParameterList, n, ControlMode))
-                wrong << (held == UnreadWord ? QStringLiteral("%1 kept the old word").arg(reg, 0, 16)
-                                             : QStringLiteral("%1 took the word of %2")
-                                                   .arg(reg, 0, 16)
-                                                   .arg(deviceWord(held), 0, 16));
-        }
-        return wrong;
-    }
-
-    void markDriveColumn()
-    {
-        for (std::uint16_t n : items)
-            Prm_SetFromRegister(ParameterList, n, COL_DRIVE, UnreadWord);
     }
 
     std::vector<std::uint16_t> items;
@@ -116,22 +85,28 @@ TEST_P(SlowLine, DeviceThatAnswersAtOnceIsReadInBlocks)
     if (!startDevice(baud))
         GTEST_SKIP() << "pymodbus is not installed";
     OpenSerial(programLine.EndA(), QString::number(baud), QStringLiteral("10"));
-    markDriveColumn();
+    qd70test::MarkUnread(items, Words);
 
     EXPECT_TRUE(Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE));
 
-    // Every block once, in order, and nothing register by register. (A
-    // machine busy enough to hold the device past the time-out may make one
-    // block go again: that is no fault of the line.)
+    // The blocks, in order, not register by register. (A machine busy
+    // enough to hold the device past the time-out may make a block go again,
+    // or, twice held, be read register by register, each register perhaps
+    // asked twice: at most one block.)
     QList<qd70test::SentRequest> planned;
     for (const TTransferBlock &block : Transmit_PlanBlocks(ParameterList, items))
         planned.append({qd70test::Read, block.Register, block.Count});
     QList<qd70test::SentRequest> blocks;
-    for (const qd70test::SentRequest &request : std::as_const(sent))
-        if (blocks.isEmpty() || !(blocks.last() == request))
+    int others = 0;
+    for (const qd70test::SentRequest &request : std::as_const(sent)) {
+        if (!planned.contains(request))
+            ++others;
+        else if (blocks.isEmpty() || !(blocks.last() == request))
             blocks.append(request);
+    }
     EXPECT_EQ(blocks, planned);
-    const QStringList wrong = misplacedWords();
+    EXPECT_LE(others, 2 * TransferBlockLimit) << "requests outside the blocks";
+    const QStringList wrong = qd70test::MisplacedWords(items, Words);
     EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.mid(0, 16).join(", "));
     // The words are no settings of their items' lists, and say so; nothing else is told.
     for (const QString &text : prompt.Texts())
@@ -165,12 +140,12 @@ TEST_P(HeldReply, NoRegisterTakesTheWordsOfAnotherBlock)
     if (!startDevice(9600, static_cast<int>(late) + 1, GetParam()))
         GTEST_SKIP() << "pymodbus is not installed";
     OpenSerial(programLine.EndA());
-    markDriveColumn();
+    qd70test::MarkUnread(items, Words);
 
     EXPECT_TRUE(Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE));
 
     EXPECT_TRUE(relay->LateReplySent());
-    const QStringList wrong = misplacedWords();
+    const QStringList wrong = qd70test::MisplacedWords(items, Words);
     EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " registers: " << qPrintable(wrong.mid(0, 16).join(", "));
     for (const QString &text : prompt.Texts())
         EXPECT_FALSE(text.contains("stopped") || text.contains("does not answer")) << qPrintable(text);

@@ -2,6 +2,7 @@
 
 #include "comm/transferstate.h"
 #include "model/appstate.h"
+#include "model/valueaccess.h"
 #include "support/simmodel.h"
 #include "platform/kelserialport.h"
 
@@ -108,6 +109,30 @@ void WholeSetLinkTest::TearDown()
     Prg_L2 = true;
     TransferCancel = false;
     TransferDone = true;
+}
+
+void MarkUnread(const std::vector<std::uint16_t> &items, const DeviceWords &words)
+{
+    for (std::uint16_t n : items)
+        Prm_SetFromRegister(ParameterList, n, COL_DRIVE, words.Unread);
+}
+
+QStringList MisplacedWords(const std::vector<std::uint16_t> &items, const DeviceWords &words)
+{
+    QStringList wrong;
+    for (std::uint16_t n : items) {
+        const std::uint16_t reg = ParameterList[n]->PRMADDR;
+        // The device's word as the item keeps it.
+        Prm_SetFromRegister(ParameterList, n, COL_WIZARD, words.Of(reg));
+        const std::uint16_t own = Prm_GetRegisterValue(ParameterList, n, COL_WIZARD);
+        const std::uint16_t held = Prm_GetRegisterValue(ParameterList, n, COL_DRIVE);
+        if (held != own && held != Prm_GetRegisterValue(ParameterList, n, ControlMode))
+            wrong << (held == words.Unread ? QStringLiteral("%1 kept the old word").arg(reg, 0, 16)
+                                           : QStringLiteral("%1 took the word of %2")
+                                                 .arg(reg, 0, 16)
+                                                 .arg(words.Of(held), 0, 16));
+    }
+    return wrong;
 }
 
 void PrintTo(const SentRequest &request, std::ostream *os)

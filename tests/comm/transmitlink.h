@@ -13,6 +13,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace qd70test {
 
@@ -72,6 +73,22 @@ protected:
     void SetUp() override;
     void TearDown() override;
 };
+
+// The words a device holds for a whole-set read: a different one at every
+// register, so that a word that reached another register shows; the word
+// tells the register it belongs to.
+struct DeviceWords
+{
+    std::uint16_t Salt = 0x5A5A;
+    std::uint16_t Unread = 0xBEEF; // put into the drive column before the read
+    std::uint16_t Of(std::uint16_t reg) const { return static_cast<std::uint16_t>(reg ^ Salt); }
+};
+// Puts the unread word into the drive column of the items.
+void MarkUnread(const std::vector<std::uint16_t> &items, const DeviceWords &words);
+// The items whose drive column holds another register's word, or still the
+// unread one, a line each; a register that could not be read may keep the
+// working value.
+QStringList MisplacedWords(const std::vector<std::uint16_t> &items, const DeviceWords &words);
 
 // Prints a request in test failures.
 void PrintTo(const SentRequest &request, std::ostream *os);
