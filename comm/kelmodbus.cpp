@@ -134,10 +134,8 @@ void TKelModbus_Settings::SetSerialStopBitsText(const QString &text)
 
 // ---- Line recovery ------------------------------------------------------------
 
-int KelModbus_QuietIntervalMs(const TKelModbus_Settings &settings)
+double KelModbus_CharacterMs(const TKelModbus_Settings &settings)
 {
-    constexpr double QuietCharacters = 4;
-    constexpr int AdapterLatencyMs = 20;
     double stopBits = 1;
     if (settings.SerialStopBits == msbOneAndOneHalf)
         stopBits = 1.5;
@@ -147,9 +145,58 @@ int KelModbus_QuietIntervalMs(const TKelModbus_Settings &settings)
     const double bits = 1 + (settings.Medium == kmmModbusAscii ? 7 : 8) + (settings.SerialParity == mspNone ? 0 : 1)
                         + stopBits;
     const double baud = settings.SerialBaud > 0 ? settings.SerialBaud : 9600;
-    const int characters = int(std::ceil(QuietCharacters * bits * 1000 / baud));
+    return bits * 1000 / baud;
+}
+
+int KelModbus_QuietIntervalMs(const TKelModbus_Settings &settings)
+{
+    constexpr double QuietCharacters = 4;
+    constexpr int AdapterLatencyMs = 20;
+    const int characters = int(std::ceil(QuietCharacters * KelModbus_CharacterMs(settings)));
     return std::min<int>(std::max(characters, AdapterLatencyMs), settings.Timeout.Response);
 }
+
+int KelModbus_ReplyBeginMs(const TKelModbus_Settings &settings, int requestLength)
+{
+    return int(std::ceil(requestLength * KelModbus_CharacterMs(settings))) + settings.Timeout.Response;
+}
+
+int KelModbus_ReplyGapMs(const TKelModbus_Settings &settings)
+{
+    constexpr double GapCharacters = 3;
+    return std::max<int>(settings.Timeout.Response, int(std::ceil(GapCharacters * KelModbus_CharacterMs(settings))));
+}
+
+int KelModbus_LateAnswerWindowMs(const TKelModbus_Settings &settings)
+{
+    constexpr int WindowMs = 3000;
+    constexpr int ResponseTimeouts = 10;
+    return std::max(WindowMs, ResponseTimeouts * settings.Timeout.Response);
+}
+
+namespace {
+
+// A reply that passed the frame checks: an answer, or the drive's exception.
+bool isAnswer(TKelModbus_CheckResponseError result)
+{
+    switch (result) {
+    case kmeNone:
+    case kmeIllegalDataAddress_Fatal:
+    case kmeIllegalDataValue_Fatal:
+    case kmeIllegalFunction_Fatal:
+    case kmeSlaveDeviceFailure_Fatal:
+    case kmeGatewayPathUnavailable_Transient:
+    case kmeGatewayTargetDeviceFailedToRespond_Transient:
+    case kmeMemoryParityError_Transient:
+    case kmeNegativeAcknowledge_Transient:
+    case kmeSlaveDeviceBusy_Transient:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 bool KelModbus_LeavesLineUnsettled(TKelModbus_CheckResponseError result)
 {
@@ -176,7 +223,10 @@ bool KelModbus_SettlesLineAfterFailures(TKelModbus_Medium medium)
 
 // ---- Master -------------------------------------------------------------------
 
-TKelModbus::TKelModbus() = default;
+TKelModbus::TKelModbus()
+{
+    m_clock.start();
+}
 
 TKelModbus::~TKelModbus()
 {
@@ -202,6 +252,10 @@ bool TKelModbus::Open(const TKelModbus_Settings &settings)
         return false;
     m_kmsSettings = settings;
     m_blnLineUnsettled = false; // a new channel starts with nothing on the way
+    m_unanswered.clear();
+    ResetTcpStream();
+    m_tcpAnswersLate = false;
+    m_serialOpenError = TKelSerialOpenError{};
     QString reason;
     if (KelModbus_IsSerialMedium(settings.Medium)) {
         TKelSerialPortSettings line;
@@ -218,6 +272,8 @@ bool TKelModbus::Open(const TKelModbus_Settings &settings)
             port->PurgeOutput();
             m_nrcSerial = std::move(port);
             m_blnOpen = true;
+        } else {
+            m_serialOpenError = port->OpenError();
         }
     } else if (KelModbus_IsTcpMedium(settings.Medium)) {
         auto client = std::make_unique<TKelTcpClient>();
@@ -245,6 +301,8 @@ bool TKelModbus::Close()
     }
     m_blnOpen = false;
     m_intBusy = 0;
+    m_unanswered.clear();
+    ResetTcpStream();
     if (m_nrcSerial) {
         m_nrcSerial->PurgeOutput();
         m_nrcSerial->PurgeInput();
@@ -328,8 +386,10 @@ TKelModbus_CheckResponseError TKelModbus::ReceiveAndCheckResponse(const TKelBuff
     data.clear();
     const TKelModbus_FrameContext context = FrameContext(requestSettings);
     TKelBuffer reply;
-    if (!ReceiveResponse(int(sent.size()), KelModbus_GetExpectedResponseLength(context, int(sent.size()), dataLength),
-                         reply))
+    const bool received = ReceiveResponse(
+        int(sent.size()), KelModbus_GetExpectedResponseLength(context, int(sent.size()), dataLength), reply);
+    m_lastReply = reply;
+    if (!received)
         return kmeReceiveResponse_Transient;
     const TKelModbus_CheckResponseError result = KelModbus_CheckResponse(context, sent, dataLength, reply, data);
     // The reply of an earlier request: ours may still be on its way, so the
@@ -365,17 +425,27 @@ TKelModbus_CheckResponseError TKelModbus::HandleRequest(std::uint8_t deviceAddre
         IsRequestDone(result, attempt, requestSettings);
     } else {
         bool unsettled = false;
+        // RTU carries nothing that ties a reply to its request: after an
+        // unanswered attempt, a late answer is told apart by asking again.
+        const bool guarded = KelModbus_SettlesLineAfterFailures(m_kmsSettings.Medium);
         do {
             bool cancelled = false;
             const bool sent = SendRequest(frame, requestSettings, cancelled);
             if (sent && requestSettings)
                 ++requestSettings->AttemptsSent;
-            if (!sent)
+            if (!sent) {
                 result = cancelled ? kmeNone : kmeSendRequest_Fatal;
-            else if (m_kmsSettings.Medium == kmmRadio)
+            } else if (m_kmsSettings.Medium == kmmRadio) {
                 result = kmeMedium_Fatal;
-            else
+            } else {
                 result = ReceiveAndCheckResponse(frame, dataLength, requestSettings, data);
+                // A time-out, or a reply that failed its checks: the answer
+                // to this request may still come.
+                if (guarded && KelModbus_LeavesLineUnsettled(result))
+                    NoteUnanswered(frame, dataLength);
+                else if (guarded && isAnswer(result))
+                    result = ConfirmIfLate(frame, dataLength, requestSettings, data, result);
+            }
             if (KelModbus_LeavesLineUnsettled(result) && KelModbus_SettlesLineAfterFailures(m_kmsSettings.Medium)) {
                 unsettled = true;
                 m_blnLineUnsettled = true;
@@ -429,6 +499,30 @@ bool TKelModbus::SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings
         m_nrcSerial->PurgeInput();
         if (!m_nrcSerial->Send(frame))
             return false;
+    } else if (m_kmsSettings.Medium == kmmModbusTcp) {
+        if (frame.isEmpty() || !m_itcTcp)
+            return false;
+        // Answers that came late are read and dropped by their transaction
+        // identifiers; the connection is made anew only when it ended, or
+        // holds bytes that are no answer.
+        switch (m_itcTcp->IsConnected() ? AwaitTcpAnswers(requestSettings) : TTcpDrain::Broken) {
+        case TTcpDrain::Ready:
+            break;
+        case TTcpDrain::Answered:
+            return true; // the answer to an earlier attempt of this request is here
+        case TTcpDrain::Cancelled:
+            cancelled = true;
+            return false;
+        case TTcpDrain::Broken:
+            ResetTcpStream();
+            if (!m_itcTcp->Connect())
+                return false;
+            break;
+        }
+        if (!m_itcTcp->Write(frame)) {
+            m_itcTcp->Disconnect(); // the next attempt connects again
+            return false;
+        }
     } else if (KelModbus_IsTcpMedium(m_kmsSettings.Medium)) {
         if (frame.isEmpty() || !m_itcTcp)
             return false;
@@ -449,8 +543,167 @@ bool TKelModbus::SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings
     } else {
         return false;
     }
+    m_sentAt = m_clock.elapsed();
     DoSend(frame);
     return true;
+}
+
+void TKelModbus::NoteUnanswered(const TKelBuffer &frame, int dataLength)
+{
+    // A handful is all a line can have on the way; the oldest go first.
+    constexpr std::size_t Kept = 16;
+    if (m_unanswered.size() >= Kept)
+        m_unanswered.erase(m_unanswered.begin());
+    m_unanswered.push_back({frame, dataLength, m_sentAt + KelModbus_LateAnswerWindowMs(m_kmsSettings)});
+}
+
+int TKelModbus::LateAnswerSource(const TKelBuffer &frame, TKelModbus_CheckResponseError result)
+{
+    const qint64 now = m_clock.elapsed();
+    std::erase_if(m_unanswered, [now](const TUnanswered &request) { return request.Until < now; });
+    const TKelModbus_FrameContext context = FrameContext(nullptr);
+    for (std::size_t i = 0; i < m_unanswered.size(); ++i) {
+        const TUnanswered &earlier = m_unanswered[i];
+        // The late answer to the same request carries its words: it is no
+        // other request's.
+        TKelBuffer data;
+        if (earlier.Frame != frame
+            && KelModbus_CheckResponse(context, earlier.Frame, earlier.DataLength, m_lastReply, data) == result)
+            return int(i);
+    }
+    return -1;
+}
+
+TKelModbus_CheckResponseError TKelModbus::ConfirmIfLate(const TKelBuffer &frame, int dataLength,
+                                                        PKelModbus_RequestSettings requestSettings, TKelBuffer &data,
+                                                        TKelModbus_CheckResponseError result)
+{
+    // Each round either confirms the reply or finds one late answer.
+    for (int earlier = LateAnswerSource(frame, result); earlier >= 0; earlier = LateAnswerSource(frame, result)) {
+        // When the reply was that late answer, this request's own is still on
+        // its way, and perhaps more answers behind it: they come and are
+        // dropped before the request goes again.
+        const int replyWaitMs = KelModbus_IsSerialMedium(m_kmsSettings.Medium)
+                                    ? KelModbus_ReplyBeginMs(m_kmsSettings, int(frame.size()))
+                                    : m_kmsSettings.Timeout.Response;
+        DrainLine(m_sentAt + replyWaitMs, requestSettings);
+        bool cancelled = false;
+        if (!SendRequest(frame, requestSettings, cancelled)) {
+            data.clear();
+            return cancelled ? kmeNone : kmeSendRequest_Fatal;
+        }
+        TKelBuffer again;
+        const TKelModbus_CheckResponseError second = ReceiveAndCheckResponse(frame, dataLength, requestSettings, again);
+        if (KelModbus_LeavesLineUnsettled(second))
+            NoteUnanswered(frame, dataLength);
+        if (!isAnswer(second)) {
+            data.clear();
+            return second;
+        }
+        if (second == result && again == data)
+            return result;
+        // They differ: the first was the late answer of the earlier request
+        // (or the words changed between the two reads); the newer counts.
+        m_unanswered.erase(m_unanswered.begin() + earlier);
+        result = second;
+        data = again;
+    }
+    return result;
+}
+
+void TKelModbus::ResetTcpStream()
+{
+    m_tcpOutstanding.clear();
+    m_tcpPending.clear();
+}
+
+void TKelModbus::TakeTcpInput()
+{
+    m_itcTcp->WaitForData(0); // reads what has come, without waiting
+    m_tcpPending += m_itcTcp->TakeInput();
+    for (std::uint16_t transaction : KelModbus_DropOtherTcpTransactions(m_tcpPending, m_wrdTransactionIdentifier))
+        NoteTcpAnswer(transaction, true);
+}
+
+void TKelModbus::NoteTcpAnswer(std::uint16_t transaction, bool late)
+{
+    for (auto it = m_tcpOutstanding.begin(); it != m_tcpOutstanding.end(); ++it) {
+        if (it->Transaction != transaction)
+            continue;
+        if (late)
+            m_tcpAnswersLate = true;
+        if (--it->Count <= 0)
+            m_tcpOutstanding.erase(it);
+        return;
+    }
+}
+
+TKelModbus::TTcpDrain TKelModbus::AwaitTcpAnswers(PKelModbus_RequestSettings requestSettings)
+{
+    for (;;) {
+        TakeTcpInput();
+        if (!m_tcpPending.isEmpty()) {
+            // What is left begins with this transaction's frame (the answer
+            // to an earlier attempt), or with a frame not whole yet.
+            if (!KelModbus_StartsTcpFrame(m_tcpPending))
+                return TTcpDrain::Broken;
+            int position = 1;
+            std::uint16_t transaction = 0;
+            if (KelShared_ReadWord(m_tcpPending, position, transaction) && transaction == m_wrdTransactionIdentifier)
+                return TTcpDrain::Answered;
+        }
+        if (!m_itcTcp->IsConnected())
+            return TTcpDrain::Broken;
+        const qint64 now = m_clock.elapsed();
+        std::erase_if(m_tcpOutstanding, [now](const TOutstanding &t) { return t.Until <= now; });
+        // A peer that answers late (a gateway working through a queue)
+        // would only queue this request behind the earlier ones: it goes
+        // once they are answered, or their window has ended.
+        if (m_tcpOutstanding.empty() || !m_tcpAnswersLate)
+            return m_tcpPending.isEmpty() ? TTcpDrain::Ready : TTcpDrain::Broken;
+        qint64 until = m_tcpOutstanding.front().Until;
+        for (const TOutstanding &t : m_tcpOutstanding)
+            until = std::min(until, t.Until);
+        constexpr qint64 StepMs = 10;
+        m_itcTcp->WaitForData(int(std::min(StepMs, until - now)));
+        KelShared_RunMessagesWhenDue();
+        if (IsCancelled(requestSettings))
+            return TTcpDrain::Cancelled;
+    }
+}
+
+void TKelModbus::DropInput()
+{
+    if (m_nrcSerial)
+        m_nrcSerial->PurgeInput();
+    else if (m_itcTcp)
+        m_itcTcp->ClearInput();
+}
+
+bool TKelModbus::InputArrives(int ms)
+{
+    if (m_nrcSerial)
+        return m_nrcSerial->WaitForBytes(1, ms, KelShared_RunMessagesWhenDue) > 0;
+    return m_itcTcp && m_itcTcp->WaitForData(ms);
+}
+
+void TKelModbus::DrainLine(qint64 until, PKelModbus_RequestSettings requestSettings)
+{
+    // Drops what comes until the given moment, and then until the line has
+    // been quiet for a response time-out; never longer than the late-answer
+    // window in all.
+    const qint64 bound = m_clock.elapsed() + KelModbus_LateAnswerWindowMs(m_kmsSettings);
+    for (;;) {
+        DropInput();
+        const qint64 now = m_clock.elapsed();
+        if (now >= bound || IsCancelled(requestSettings))
+            break;
+        const bool quiet = now >= until;
+        const qint64 wait = std::min<qint64>(quiet ? m_kmsSettings.Timeout.Response : until - now, bound - now);
+        if (!InputArrives(int(wait)) && quiet)
+            break;
+    }
+    m_blnLineUnsettled = false;
 }
 
 void TKelModbus::SettleLine(PKelModbus_RequestSettings requestSettings)
@@ -460,17 +713,8 @@ void TKelModbus::SettleLine(PKelModbus_RequestSettings requestSettings)
     m_blnLineUnsettled = false;
     // Drops what has come, then waits for more until none has come for the
     // quiet interval; never longer than the response time-out in all.
-    const auto drop = [this] {
-        if (m_nrcSerial)
-            m_nrcSerial->PurgeInput();
-        else if (m_itcTcp)
-            m_itcTcp->ClearInput();
-    };
-    const auto arrives = [this](int ms) {
-        if (m_nrcSerial)
-            return m_nrcSerial->WaitForBytes(1, ms, KelShared_RunMessagesWhenDue) > 0;
-        return m_itcTcp && m_itcTcp->WaitForData(ms);
-    };
+    const auto drop = [this] { DropInput(); };
+    const auto arrives = [this](int ms) { return InputArrives(ms); };
     const int quiet = KelModbus_QuietIntervalMs(m_kmsSettings);
     QElapsedTimer timer;
     timer.start();
@@ -490,14 +734,58 @@ bool TKelModbus::ReceiveResponse(int requestLength, int expectedLength, TKelBuff
     if (KelModbus_IsSerialMedium(m_kmsSettings.Medium)) {
         if (!m_nrcSerial)
             return false;
-        // Messages run on the clock the waits between requests keep, so the
-        // windows answer during a long reply without a pass on every piece.
-        m_nrcSerial->WaitForBytes(expectedLength, m_kmsSettings.Timeout.Response, KelShared_RunMessagesWhenDue);
+        // The reply must begin within the response time-out once the request
+        // can have left the line, and then comes at the line's pace: a slow
+        // line is given the time its bytes take. Messages run on the clock
+        // the waits between requests keep, so the windows answer during a
+        // long reply without a pass on every piece.
+        m_nrcSerial->WaitForReply(expectedLength, KelModbus_ReplyBeginMs(m_kmsSettings, requestLength),
+                                  KelModbus_ReplyGapMs(m_kmsSettings), KelShared_RunMessagesWhenDue);
         TKelModbus_SerialReply collected(FrameContext(nullptr), requestLength, expectedLength);
         collected.Add(m_nrcSerial->Read(TKelModbus_SerialReply::SerialReadLimit));
         if (collected.IsEmpty())
             return false;
         reply = collected.Reply();
+    } else if (m_kmsSettings.Medium == kmmModbusTcp) {
+        if (!m_itcTcp)
+            return false;
+        // Frames of other transactions (late answers) are dropped as they
+        // come; this transaction's may come in several segments: collect
+        // until it is whole or the response time-out ends.
+        const int timeout = m_kmsSettings.Timeout.Response;
+        QElapsedTimer timer;
+        timer.start();
+        TKelModbus_TcpReply collected(FrameContext(nullptr), expectedLength);
+        for (;;) {
+            TakeTcpInput();
+            collected = TKelModbus_TcpReply(FrameContext(nullptr), expectedLength);
+            if ((!m_tcpPending.isEmpty() && collected.Add(m_tcpPending)) || !m_itcTcp->IsConnected())
+                break;
+            const qint64 left = timeout - timer.elapsed();
+            if (left <= 0 || !m_itcTcp->WaitForData(int(left)))
+                break;
+        }
+        if (m_tcpPending.isEmpty()) {
+            // Nothing of the answer came: the connection stays, and the
+            // answer is dropped by its identifier when it comes late.
+            if (m_itcTcp->IsConnected()) {
+                const qint64 until = m_sentAt + KelModbus_LateAnswerWindowMs(m_kmsSettings);
+                auto it = std::find_if(m_tcpOutstanding.begin(), m_tcpOutstanding.end(),
+                                       [this](const TOutstanding &t) { return t.Transaction == m_wrdTransactionIdentifier; });
+                if (it == m_tcpOutstanding.end())
+                    m_tcpOutstanding.push_back({m_wrdTransactionIdentifier, 1, until});
+                else
+                    *it = {m_wrdTransactionIdentifier, it->Count + 1, until};
+            }
+            return false;
+        }
+        NoteTcpAnswer(m_wrdTransactionIdentifier, false);
+        // Part of an answer, or bytes beyond it: the stream can no longer be
+        // read frame by frame, and the next exchange starts on a new connection.
+        if (!collected.IsWhole() || collected.HadSurplus())
+            m_itcTcp->Disconnect();
+        reply = collected.Reply();
+        m_tcpPending.clear();
     } else if (KelModbus_IsTcpMedium(m_kmsSettings.Medium)) {
         if (!m_itcTcp || !m_itcTcp->IsConnected())
             return false;

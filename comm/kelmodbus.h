@@ -5,7 +5,10 @@
 #pragma once
 
 #include "model/kelshared.h"
+#include "platform/kelserialport.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -14,11 +17,9 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <vector>
 
-class TKelSerialPort;
 class TKelTcpClient;
-enum class TKelSerialParity : std::uint8_t;
-enum class TKelSerialStopBits : std::uint8_t;
 
 enum TKelModbus_Medium : std::uint8_t {
     kmmModbusAscii, // Modbus ASCII on a serial line
@@ -274,9 +275,36 @@ TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameCont
 // line's speed, and at least the time in which USB serial adapters pass
 // received bytes on.
 int KelModbus_QuietIntervalMs(const TKelModbus_Settings &settings);
+// One character's time on the serial line in ms (start, data, parity and stop bits).
+double KelModbus_CharacterMs(const TKelModbus_Settings &settings);
+// Serial replies: the wait for a reply to begin is the response time-out,
+// counted from when the request (of this many bytes, as sent) can have left
+// the line at its baud rate; a reply that has begun is collected at the
+// line's pace, and ends early only after a gap between two of its bytes
+// longer than the response time-out (at least three character times).
+int KelModbus_ReplyBeginMs(const TKelModbus_Settings &settings, int requestLength);
+int KelModbus_ReplyGapMs(const TKelModbus_Settings &settings);
 // Whether an attempt with this result may leave bytes on the way: a time-out,
 // or a reply that failed its checks (not a proper exception reply).
 bool KelModbus_LeavesLineUnsettled(TKelModbus_CheckResponseError result);
+// Late answers. A reply that comes after its request's attempt timed out
+// may still arrive while a later request waits. For this long after an
+// unanswered attempt was sent, a reply that would pass as its answer is not
+// taken on its own word: on RTU (no transaction number) the request is asked
+// again and the reply taken only when both agree; on Modbus TCP the answers
+// of other transactions are dropped, and a peer that has been seen to answer
+// late (a gateway that queues its requests) is given until then to answer
+// before the next request goes out behind them.
+int KelModbus_LateAnswerWindowMs(const TKelModbus_Settings &settings);
+// Modbus TCP: cuts the whole frames of other transactions than the current
+// one off the front of what arrived and returns their identifiers. It stops
+// at a frame of the current transaction, at a frame not yet whole, and at
+// bytes that are no frame (protocol identifier not 0, or a length no frame has).
+QList<std::uint16_t> KelModbus_DropOtherTcpTransactions(TKelBuffer &received, std::uint16_t transaction);
+// Whether the front of what arrived is the beginning of a Modbus TCP frame
+// (a header that could be one, or fewer than its six bytes).
+bool KelModbus_StartsTcpFrame(const TKelBuffer &received);
+
 // Whether the medium needs that wait: RTU and ASCII on a serial line, and RTU
 // frames over TCP, which is how a transparent gateway carries a serial line.
 // Modbus TCP matches each reply to its request by the transaction identifier.
@@ -329,6 +357,8 @@ public:
 
     bool IsActive() const;
     bool IsOpen() const { return m_blnOpen; }
+    // Why the last Open of a serial medium failed (Kind None after a success).
+    const TKelSerialOpenError &SerialOpenError() const { return m_serialOpenError; }
     bool IsClosePending() const { return m_blnClosePending; }
     int ActiveRequests() const { return m_intBusy.load(); }
     const TKelModbus_Settings &Settings() const { return m_kmsSettings; }
@@ -343,9 +373,32 @@ public:
 
 private:
     bool SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings requestSettings, bool &cancelled);
+    // RTU: a request that went unanswered (timed out, or its reply failed
+    // its checks); a reply that would pass as its late answer is confirmed
+    // before it is taken.
+    void NoteUnanswered(const TKelBuffer &frame, int dataLength);
+    TKelModbus_CheckResponseError ConfirmIfLate(const TKelBuffer &frame, int dataLength,
+                                                PKelModbus_RequestSettings requestSettings, TKelBuffer &data,
+                                                TKelModbus_CheckResponseError result);
+    // The earlier unanswered request whose answer the last reply could be, or -1.
+    int LateAnswerSource(const TKelBuffer &frame, TKelModbus_CheckResponseError result);
+    // Modbus TCP: before a send, reads the answers that came late and waits
+    // for those still due from a peer that answers late. Ready: send;
+    // Answered: this request's own answer (to an earlier attempt) has come;
+    // Broken: the stream holds bytes that are no answer, or ended.
+    enum class TTcpDrain { Ready, Answered, Broken, Cancelled };
+    TTcpDrain AwaitTcpAnswers(PKelModbus_RequestSettings requestSettings);
+    void TakeTcpInput();
+    void NoteTcpAnswer(std::uint16_t transaction, bool late);
+    void ResetTcpStream();
     // Waits until the line has been quiet, dropping what comes, when an
     // earlier attempt left it unsettled.
     void SettleLine(PKelModbus_RequestSettings requestSettings);
+    // Drops what comes until the moment given (on the master's clock) and
+    // then until the line has been quiet for a response time-out.
+    void DrainLine(qint64 until, PKelModbus_RequestSettings requestSettings);
+    void DropInput();
+    bool InputArrives(int ms);
     bool ReceiveResponse(int requestLength, int expectedLength, TKelBuffer &reply);
     bool IsRequestDone(TKelModbus_CheckResponseError result, int &attempt,
                        PKelModbus_RequestSettings requestSettings);
@@ -368,9 +421,32 @@ private:
     bool m_blnClosePending = false;
     bool m_blnOpen = false;
     bool m_blnLineUnsettled = false; // a failed attempt may have left bytes on the way
+    // RTU requests whose attempt went unanswered, until their window ends.
+    struct TUnanswered
+    {
+        TKelBuffer Frame;
+        int DataLength = 0;
+        qint64 Until = 0;
+    };
+    std::vector<TUnanswered> m_unanswered;
+    TKelBuffer m_lastReply; // the last reply as received
+    // Modbus TCP transactions sent and not answered yet, and whether the
+    // peer has been seen answering after a time-out.
+    struct TOutstanding
+    {
+        std::uint16_t Transaction = 0;
+        int Count = 0;
+        qint64 Until = 0;
+    };
+    std::vector<TOutstanding> m_tcpOutstanding;
+    bool m_tcpAnswersLate = false;
+    TKelBuffer m_tcpPending; // received and not used yet
+    QElapsedTimer m_clock;
+    qint64 m_sentAt = 0;
     TKelModbus_Settings m_kmsSettings;
     std::atomic<int> m_intBusy{0};
     std::unique_ptr<TKelTcpClient> m_itcTcp;
     std::unique_ptr<TKelSerialPort> m_nrcSerial;
+    TKelSerialOpenError m_serialOpenError;
     std::uint16_t m_wrdTransactionIdentifier = 0;
 };

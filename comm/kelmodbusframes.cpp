@@ -430,3 +430,41 @@ TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameCont
     data.clear();
     return kmeLineEcho_Fatal;
 }
+
+namespace {
+
+// The length field of a Modbus TCP frame at the front: the unit identifier
+// and the PDU, 2 to 254 bytes; 0 when the header is no frame's. The header
+// must have arrived.
+int tcpFrameLength(const TKelBuffer &received)
+{
+    int position = 3;
+    std::uint16_t protocol = 0;
+    std::uint16_t length = 0;
+    KelShared_ReadWord(received, position, protocol);
+    KelShared_ReadWord(received, position, length);
+    return protocol == 0 && length >= 2 && length <= 254 ? int(length) : 0;
+}
+
+} // namespace
+
+bool KelModbus_StartsTcpFrame(const TKelBuffer &received)
+{
+    return received.size() < 6 || tcpFrameLength(received) > 0;
+}
+
+QList<std::uint16_t> KelModbus_DropOtherTcpTransactions(TKelBuffer &received, std::uint16_t transaction)
+{
+    QList<std::uint16_t> dropped;
+    while (received.size() >= 6) {
+        const int length = tcpFrameLength(received);
+        int position = 1;
+        std::uint16_t identifier = 0;
+        KelShared_ReadWord(received, position, identifier);
+        if (length == 0 || identifier == transaction || received.size() < 6 + length)
+            break;
+        received.remove(0, 6 + length);
+        dropped.append(identifier);
+    }
+    return dropped;
+}

@@ -225,6 +225,45 @@ void GetInterfaceDescription(int identifier, QString &interfaceText, QString &co
     }
 }
 
+QString CommSettings_SerialOpenFailureText(const TKelSerialOpenError &error)
+{
+    QString text = QStringLiteral("Unable to open the selected communication port.");
+    const QString port = QStringLiteral("Com%1").arg(error.PortNumber);
+    const QString device = error.PortNumber > 0 ? QStringLiteral("%1 (%2)").arg(error.Path, port) : error.Path;
+    const QString ports = QStringLiteral("\"Ports...\" lists the serial devices of this computer and points the port "
+                                         "at one of them.");
+    switch (error.Kind) {
+    case TKelSerialOpenFailure::None:
+        break;
+    case TKelSerialOpenFailure::NoDevice:
+        text += QStringLiteral("\r\r%1 has no serial device on this computer: the adapter may be unplugged. %2")
+                    .arg(port, ports);
+        break;
+    case TKelSerialOpenFailure::Missing:
+        text += QStringLiteral("\r\r%1 is not there: the adapter may be unplugged, or the device has another path. %2")
+                    .arg(device, ports);
+        break;
+    case TKelSerialOpenFailure::Permission:
+        if (error.GroupMayOpen)
+            text += QStringLiteral("\r\rYou may not open %1: it belongs to the group \"%2\", and your account (%3) is "
+                                   "not a member of it. Join the group with\r\rsudo adduser %3 %2\r\rthen log out and "
+                                   "in again.")
+                        .arg(device, error.Group, error.User);
+        else
+            text += QStringLiteral("\r\rYou may not open %1: its permissions do not let your account (%2) open it.")
+                        .arg(device, error.User);
+        break;
+    case TKelSerialOpenFailure::Busy:
+        text += QStringLiteral("\r\r%1 is in use by another program. Close that program, or choose another port.")
+                    .arg(device);
+        break;
+    case TKelSerialOpenFailure::Other:
+        text += QStringLiteral("\r\r%1: %2.").arg(device, error.SystemText);
+        break;
+    }
+    return text;
+}
+
 QString CommSettings_RadioCaption(int identifier, bool ethernet)
 {
     QString interfaceText, connectionType;
@@ -695,7 +734,7 @@ void TSerialSetup::open_communications()
     Serial_ShowOfflineState();
     Prompt_Warning(settings.Medium == 1
                        ? QStringLiteral("Unable to open communication with the selected IP address on the selected port.")
-                       : QStringLiteral("Unable to open the selected communication port."));
+                       : CommSettings_SerialOpenFailureText(m_kemModbus.SerialOpenError()));
 }
 
 void TSerialSetup::Close_Communications()

@@ -81,6 +81,10 @@ QString CommSettings_ClampEditText(TCommEdit edit, const QString &text);
 // Text of the IP address field when the user leaves it.
 QString CommSettings_NormalizeHost(const QString &text);
 
+// The warning when the serial port did not open: the fixed sentence first,
+// then the device and the cause in plain words, with what to do about it.
+QString CommSettings_SerialOpenFailureText(const TKelSerialOpenError &error);
+
 // Interface and connection-type texts of an identifier ("Network" above 10).
 void GetInterfaceDescription(int identifier, QString &interfaceText, QString &connectionType);
 // Caption of a connection radio, empty when it is not offered.

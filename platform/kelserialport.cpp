@@ -19,6 +19,15 @@
 
 #include <algorithm>
 
+#include "platform/systemerror.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
 #include <sys/ioctl.h>
@@ -255,16 +264,55 @@ bool TKelSerialPort::Open(int portNumber, const TKelSerialPortSettings &settings
     const QString path = TKelSerialPortTable::Instance().DevicePath(portNumber);
     if (path.isEmpty()) {
         Close();
+        m_openError = TKelSerialOpenError{};
+        m_openError.Kind = TKelSerialOpenFailure::NoDevice;
         if (errorText)
             *errorText = QStringLiteral("No device for serial port %1").arg(portNumber);
-        return false;
+    } else if (OpenPath(path, settings, errorText)) {
+        return true;
     }
-    return OpenPath(path, settings, errorText);
+    m_openError.PortNumber = portNumber;
+    return false;
+}
+
+TKelSerialOpenError TKelSerialPort::DiagnoseOpenFailure(const QString &path, bool refused, const QString &systemText)
+{
+    TKelSerialOpenError error;
+    error.Path = path;
+    error.SystemText = systemText;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status{};
+    if (::stat(name.constData(), &status) != 0) {
+        const int failure = errno;
+        error.Kind = failure == ENOENT || failure == ENOTDIR ? TKelSerialOpenFailure::Missing
+                                                             : TKelSerialOpenFailure::Other;
+        if (error.Kind == TKelSerialOpenFailure::Other)
+            error.SystemText = System_ErrorText(failure);
+        return error;
+    }
+    if (::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+        error.Kind = TKelSerialOpenFailure::Permission;
+        if (const group *owner = ::getgrgid(status.st_gid))
+            error.Group = QString::fromLocal8Bit(owner->gr_name);
+        else
+            error.Group = QString::number(status.st_gid);
+        error.GroupMayOpen = (status.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+        if (const passwd *account = ::getpwuid(::geteuid()))
+            error.User = QString::fromLocal8Bit(account->pw_name);
+        else
+            error.User = qEnvironmentVariable("USER", QString::number(::geteuid()));
+        return error;
+    }
+    // The account may open it, yet the system refused: the device is locked
+    // or held exclusively by another program.
+    error.Kind = refused ? TKelSerialOpenFailure::Busy : TKelSerialOpenFailure::Other;
+    return error;
 }
 
 bool TKelSerialPort::OpenPath(const QString &path, const TKelSerialPortSettings &settings, QString *errorText)
 {
     Close();
+    m_openError = TKelSerialOpenError{};
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(path);
     const bool configured = port->setBaudRate(qint32(settings.Baud)) && port->setParity(toQt(settings.Parity))
@@ -274,6 +322,7 @@ bool TKelSerialPort::OpenPath(const QString &path, const TKelSerialPortSettings 
     if (!configured || !port->open(QIODevice::ReadWrite)) {
         if (errorText)
             *errorText = QStringLiteral("%1: %2").arg(path, port->errorString());
+        m_openError = DiagnoseOpenFailure(path, port->error() == QSerialPort::PermissionError, port->errorString());
         return false;
     }
     setRs485(*port, settings.Rs485);
@@ -335,12 +384,30 @@ bool TKelSerialPort::Send(const QByteArray &bytes)
     return true;
 }
 
-qint64 TKelSerialPort::WaitForBytes(qint64 count, int timeoutMs, void (*letMessagesRun)())
+namespace {
+// The windows' messages run at least this often during a wait without a hook.
+constexpr qint64 MessageIntervalMs = 10;
+} // namespace
+
+void TKelSerialPort::waitStep(qint64 stepMs, void (*letMessagesRun)(), const QElapsedTimer &timer,
+                              qint64 &nextMessages)
 {
     // The port reads the bytes as they come while it waits. The windows'
     // messages run through the caller's hook after each step, which lets them
     // run when they are due; with no hook, every 10 ms of a longer wait.
-    constexpr qint64 MessageIntervalMs = 10;
+    const qint64 before = timer.elapsed();
+    if (!m_port->waitForReadyRead(int(std::min<qint64>(5, stepMs))) && timer.elapsed() == before)
+        QThread::msleep(1); // a port in error returns at once: do not spin
+    if (letMessagesRun) {
+        letMessagesRun();
+    } else if (timer.elapsed() >= nextMessages && QCoreApplication::instance()) {
+        QCoreApplication::processEvents();
+        nextMessages = timer.elapsed() + MessageIntervalMs;
+    }
+}
+
+qint64 TKelSerialPort::WaitForBytes(qint64 count, int timeoutMs, void (*letMessagesRun)())
+{
     QElapsedTimer timer;
     timer.start();
     qint64 nextMessages = MessageIntervalMs;
@@ -348,14 +415,27 @@ qint64 TKelSerialPort::WaitForBytes(qint64 count, int timeoutMs, void (*letMessa
         const qint64 left = timeoutMs - timer.elapsed();
         if (left <= 0)
             break;
-        const qint64 before = timer.elapsed();
-        if (!m_port->waitForReadyRead(int(std::min<qint64>(5, left))) && timer.elapsed() == before)
-            QThread::msleep(1); // a port in error returns at once: do not spin
-        if (letMessagesRun) {
-            letMessagesRun();
-        } else if (timer.elapsed() >= nextMessages && QCoreApplication::instance()) {
-            QCoreApplication::processEvents();
-            nextMessages = timer.elapsed() + MessageIntervalMs;
+        waitStep(left, letMessagesRun, timer, nextMessages);
+    }
+    return BytesAvailable();
+}
+
+qint64 TKelSerialPort::WaitForReply(qint64 count, int beginMs, int gapMs, void (*letMessagesRun)())
+{
+    QElapsedTimer timer;
+    timer.start();
+    qint64 nextMessages = MessageIntervalMs;
+    qint64 have = BytesAvailable();
+    qint64 deadline = have > 0 ? gapMs : beginMs;
+    while (IsActive() && have < count) {
+        const qint64 left = deadline - timer.elapsed();
+        if (left <= 0)
+            break;
+        waitStep(left, letMessagesRun, timer, nextMessages);
+        const qint64 now = m_port->bytesAvailable();
+        if (now > have) {
+            have = now;
+            deadline = timer.elapsed() + gapMs;
         }
     }
     return BytesAvailable();

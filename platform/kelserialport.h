@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -77,6 +78,27 @@ private:
     QMap<int, QString> m_overrides;
 };
 
+// Why a serial device could not be opened, in the terms the user can act on.
+enum class TKelSerialOpenFailure : std::uint8_t {
+    None,
+    NoDevice,   // the port number has no device on this computer
+    Missing,    // the device path does not exist (unplugged, or another path)
+    Permission, // the user may not open the device
+    Busy,       // another program holds the device
+    Other       // any other reason (SystemText says which)
+};
+
+struct TKelSerialOpenError
+{
+    TKelSerialOpenFailure Kind = TKelSerialOpenFailure::None;
+    int PortNumber = 0;
+    QString Path;
+    QString Group;      // the group that owns the device (Permission)
+    bool GroupMayOpen = false; // the group's members may read and write it
+    QString User;       // the account that tried to open it (Permission)
+    QString SystemText; // the system's words for the failure
+};
+
 class TKelSerialPort
 {
 public:
@@ -86,9 +108,15 @@ public:
     TKelSerialPort &operator=(const TKelSerialPort &) = delete;
 
     // Opens the device of the port number (through the port table) with the
-    // settings. On failure the port stays closed and errorText says why.
+    // settings. On failure the port stays closed, errorText says why and
+    // OpenError() tells the cause.
     bool Open(int portNumber, const TKelSerialPortSettings &settings, QString *errorText = nullptr);
     bool OpenPath(const QString &path, const TKelSerialPortSettings &settings, QString *errorText = nullptr);
+    const TKelSerialOpenError &OpenError() const { return m_openError; }
+    // The cause of a failed open of the path, from the device as it is now
+    // (missing, not permitted to this account, or held by another program
+    // when the system refused it though the account may open it).
+    static TKelSerialOpenError DiagnoseOpenFailure(const QString &path, bool refused, const QString &systemText);
     void Close();
     // Open, and the device is still there: once the driver reports it gone
     // (an adapter unplugged, the far end of a terminal pair closed) the port
@@ -105,12 +133,21 @@ public:
     // milliseconds or less (it decides whether messages are due); without it
     // the event loop runs every 10 ms. Returns the bytes buffered.
     qint64 WaitForBytes(qint64 count, int timeoutMs, void (*letMessagesRun)() = nullptr);
+    // Waits for a reply of count bytes as the line delivers it: at most
+    // beginMs for its first byte (bytes already buffered count), then as long
+    // as no gap between two bytes lasts longer than gapMs, until count bytes
+    // are buffered. Messages run as with WaitForBytes. Returns the bytes buffered.
+    qint64 WaitForReply(qint64 count, int beginMs, int gapMs, void (*letMessagesRun)() = nullptr);
     qint64 BytesAvailable() const;
     // Reads what is buffered, at most maxBytes.
     QByteArray Read(qint64 maxBytes);
 
 private:
+    // One step of a wait: up to stepMs for bytes, then the messages.
+    void waitStep(qint64 stepMs, void (*letMessagesRun)(), const QElapsedTimer &timer, qint64 &nextMessages);
+
     std::unique_ptr<QSerialPort> m_port;
+    TKelSerialOpenError m_openError;
     bool m_deviceGone = false;
     QString m_path;
     std::uint32_t m_baud = 9600;

@@ -333,6 +333,37 @@ TEST(KelModbusFrames, TcpReplyCompleteness)
             << c.reply.toHex().constData();
 }
 
+// Late Modbus TCP answers are cut off the front by their transaction
+// identifiers; the current transaction's frame, a frame not whole yet and
+// bytes that are no frame stay.
+TEST(KelModbusFrames, OtherTransactionsAreDroppedFromTheFront)
+{
+    const QByteArray late3 = hex("000300000005010302abcd");   // read answer of transaction 3
+    const QByteArray gateway4 = hex("000400000003018b0b");    // gateway's 0x0B for transaction 4
+    const QByteArray own5 = hex("000500000005010302beef");
+    struct Case
+    {
+        const char *name;
+        QByteArray received;
+        QList<std::uint16_t> dropped;
+        QByteArray left;
+        bool startsFrame; // what is left
+    } cases[] = {
+        {"two late, then the answer", late3 + gateway4 + own5, {3, 4}, own5, true},
+        {"the answer alone", own5, {}, own5, true},
+        {"late, then the answer's first bytes", late3 + own5.left(4), {3}, own5.left(4), true},
+        {"a late frame not whole yet", late3.left(8), {}, late3.left(8), true},
+        {"late, then bytes that are no frame", late3 + hex("0102030405060708"), {3}, hex("0102030405060708"), false},
+        {"a length no frame has", hex("000300000000") + own5, {}, hex("000300000000") + own5, false},
+    };
+    for (const Case &c : cases) {
+        QByteArray received = c.received;
+        EXPECT_EQ(KelModbus_DropOtherTcpTransactions(received, 5), c.dropped) << c.name;
+        EXPECT_EQ(received, c.left) << c.name;
+        EXPECT_EQ(KelModbus_StartsTcpFrame(received), c.startsFrame) << c.name;
+    }
+}
+
 // How long the line must stay quiet after a failed attempt: four character
 // times at the line's speed, no less than an adapter's latency, and never
 // longer than the reply time-out.

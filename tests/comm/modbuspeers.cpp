@@ -2,7 +2,10 @@
 
 #include <modbus/modbus.h>
 
+#include "model/kelshared.h"
+
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -368,11 +371,24 @@ RtuRelay::RtuRelay(const QString &slaveLine, int lateRead, int lateMs, Fault fau
 RtuRelay::~RtuRelay()
 {
     m_stop = true;
+    m_queued.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_lineThread.joinable())
+        m_lineThread.join();
     for (int fd : {m_slave, m_master, m_listen})
         if (fd >= 0)
             ::close(fd);
+}
+
+void RtuRelay::SetLinePace(int baud, int bitsPerCharacter)
+{
+    m_characterUs = baud > 0 ? 1e6 * bitsPerCharacter / baud : 0;
+}
+
+RtuRelay::Clock::duration RtuRelay::characters(double count) const
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::micro>(count * m_characterUs));
 }
 
 bool RtuRelay::ServeTerminal(const QString &device)
@@ -381,6 +397,7 @@ bool RtuRelay::ServeTerminal(const QString &device)
     if (m_slave < 0 || m_master < 0)
         return false;
     m_thread = std::thread([this] { run(); });
+    m_lineThread = std::thread([this] { emitReplies(); });
     return true;
 }
 
@@ -390,6 +407,7 @@ bool RtuRelay::ServeTcp()
     if (m_slave < 0 || m_listen < 0)
         return false;
     m_thread = std::thread([this] { run(); });
+    m_lineThread = std::thread([this] { emitReplies(); });
     return true;
 }
 
@@ -401,6 +419,7 @@ void RtuRelay::acceptNewest(QByteArray &pending)
             return;
         const int on = 1;
         ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        std::lock_guard line(m_lineMutex);
         if (m_master >= 0)
             ::close(m_master);
         m_master = client;
@@ -415,6 +434,7 @@ void RtuRelay::takeFromMaster(QByteArray &pending, int waitMs)
         const ssize_t got = ::read(m_master, buffer, sizeof buffer);
         if (got <= 0) {
             if (m_listen >= 0) { // the connection ended
+                std::lock_guard line(m_lineMutex);
                 ::close(m_master);
                 m_master = -1;
                 pending.clear();
@@ -429,6 +449,7 @@ void RtuRelay::takeFromMaster(QByteArray &pending, int waitMs)
 QByteArray RtuRelay::exchange(const QByteArray &request)
 {
     QByteArray reply;
+    ++m_requests;
     if (::write(m_slave, request.constData(), size_t(request.size())) != request.size())
         return reply;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -443,14 +464,74 @@ QByteArray RtuRelay::exchange(const QByteArray &request)
     return m_fault ? m_fault(request, reply) : reply;
 }
 
+void RtuRelay::queue(Outgoing outgoing, bool outOfTurn)
+{
+    if (outgoing.Bytes.isEmpty())
+        return;
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (outOfTurn)
+            m_outOfTurn.push_back(std::move(outgoing));
+        else
+            m_inTurn.push_back(std::move(outgoing));
+    }
+    m_queued.notify_all();
+}
+
 void RtuRelay::sendToMaster(const QByteArray &bytes)
 {
+    std::lock_guard line(m_lineMutex);
     if (m_master < 0 || bytes.isEmpty())
         return;
     // A connection the master has dropped must not end the test with SIGPIPE.
     const ssize_t sent = m_listen >= 0 ? ::send(m_master, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL)
                                        : ::write(m_master, bytes.constData(), size_t(bytes.size()));
     (void)sent;
+}
+
+void RtuRelay::emitReplies()
+{
+    // The line's thread: one reply at a time, each when its time has come.
+    std::unique_lock lock(m_queueMutex);
+    while (!m_stop) {
+        const auto now = Clock::now();
+        auto due = Clock::time_point::max();
+        auto held = m_outOfTurn.end();
+        for (auto it = m_outOfTurn.begin(); it != m_outOfTurn.end(); ++it)
+            if (it->NotBefore < due)
+                due = (held = it)->NotBefore;
+        const bool heldFirst = held != m_outOfTurn.end() && held->NotBefore <= now;
+        if (!heldFirst && !m_inTurn.empty() && m_inTurn.front().NotBefore < due)
+            due = m_inTurn.front().NotBefore;
+        if (!heldFirst && (m_inTurn.empty() || m_inTurn.front().NotBefore > now)) {
+            if (due == Clock::time_point::max())
+                m_queued.wait(lock);
+            else
+                m_queued.wait_until(lock, due);
+            continue;
+        }
+        Outgoing outgoing;
+        if (heldFirst) {
+            outgoing = std::move(*held);
+            m_outOfTurn.erase(held);
+        } else {
+            outgoing = std::move(m_inTurn.front());
+            m_inTurn.pop_front();
+        }
+        lock.unlock();
+        if (m_characterUs <= 0) {
+            sendToMaster(outgoing.Bytes);
+        } else {
+            const auto start = Clock::now();
+            for (int k = 0; k < outgoing.Bytes.size() && !m_stop; ++k) {
+                std::this_thread::sleep_until(start + characters(k + 1));
+                sendToMaster(outgoing.Bytes.mid(k, 1));
+            }
+        }
+        if (outgoing.Held)
+            m_lateSent = true;
+        lock.lock();
+    }
 }
 
 void RtuRelay::run()
@@ -464,18 +545,26 @@ void RtuRelay::run()
             continue;
         }
         takeFromMaster(pending, 20);
+        const auto received = Clock::now();
         while (const int length = rtuRequestLength(pending)) {
             const QByteArray request = pending.left(length);
             pending.remove(0, length);
-            const auto received = std::chrono::steady_clock::now();
+            // The request's own time on the wire (it came at once through the
+            // terminal), then the turn-around before the drive's reply.
+            const auto answerAt = received + characters(length + 3.5);
             const QByteArray reply = exchange(request);
             if (std::uint8_t(request[1]) != 0x03 || ++reads != m_lateRead) {
-                sendToMaster(reply);
+                queue({reply, answerAt});
+                continue;
+            }
+            const auto lateAt = received + std::chrono::milliseconds(m_lateMs);
+            if (m_holdWhileAnswering) {
+                queue({reply, lateAt, true}, true);
                 continue;
             }
             // The drive was busy: its reply comes late, and what the master
             // sent meanwhile is answered after it.
-            while (!m_stop && std::chrono::steady_clock::now() < received + std::chrono::milliseconds(m_lateMs))
+            while (!m_stop && Clock::now() < lateAt)
                 ::usleep(2000);
             acceptNewest(pending);
             takeFromMaster(pending, 0);
@@ -484,12 +573,10 @@ void RtuRelay::run()
                 behind.append(exchange(pending.left(next)));
                 pending.remove(0, next);
             }
-            sendToMaster(reply);
-            m_lateSent = true;
-            for (const QByteArray &answer : behind) {
-                ::usleep(2000); // the drive's time to answer the next one
-                sendToMaster(answer);
-            }
+            queue({reply, lateAt, true});
+            auto at = Clock::now();
+            for (const QByteArray &answer : behind)
+                queue({answer, at += std::chrono::milliseconds(2)}); // the drive's time to answer the next one
             m_behind = int(behind.size());
         }
     }
@@ -548,6 +635,173 @@ PymodbusProcess::~PymodbusProcess()
 {
     m_process.kill();
     m_process.waitForFinished(3000);
+}
+
+// ---- pymodbus RTU device on a terminal ------------------------------------------------
+
+PymodbusRtuDevice::PymodbusRtuDevice(const std::map<std::uint16_t, std::uint16_t> &image,
+                                     const std::vector<int> &refused, const QList<int> &units)
+{
+    QFile lines(m_dir.filePath(QStringLiteral("image")));
+    if (!lines.open(QIODevice::WriteOnly)) {
+        m_state = QStringLiteral("the image could not be written");
+        return;
+    }
+    for (const auto &[reg, word] : image)
+        lines.write(QByteArray::number(reg) + ' ' + QByteArray::number(word) + '\n');
+    lines.close();
+    QStringList unitList;
+    for (int unit : units)
+        unitList << QString::number(unit);
+    const quint16 port = qd70test::freeTcpPort();
+    QStringList arguments{QStringLiteral("--rtu"), QStringLiteral("--units"), unitList.join(','),
+                          QStringLiteral("--image"), lines.fileName(), QString::number(port), WritesLog()};
+    for (int reg : refused)
+        arguments << QString::number(reg);
+    m_device = std::make_unique<PymodbusProcess>(QStringLiteral("pymodbusdrive.py"), arguments);
+    m_state = m_device->State();
+    if (m_device->IsReady() && !m_line.StartTcpClient(port))
+        m_state = m_line.Error();
+}
+
+// ---- Queueing gateway ------------------------------------------------------------------
+
+QueueingGateway::QueueingGateway(const QString &line, int rtuTimeoutMs, int baud)
+    : m_rtuTimeoutMs(rtuTimeoutMs)
+    , m_characterUs(1e7 / baud)
+{
+    m_line = ::open(line.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    m_listen = listenLocal(m_port);
+    if (!IsServing())
+        return;
+    m_acceptThread = std::thread([this] { accept(); });
+    m_lineThread = std::thread([this] { serveLine(); });
+}
+
+QueueingGateway::~QueueingGateway()
+{
+    m_stop = true;
+    m_queued.notify_all();
+    if (m_acceptThread.joinable())
+        m_acceptThread.join();
+    if (m_lineThread.joinable())
+        m_lineThread.join();
+    for (const auto &[connection, socket] : m_clients)
+        ::close(socket);
+    for (int fd : {m_line, m_listen})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void QueueingGateway::accept()
+{
+    std::map<int, QByteArray> pending; // by connection
+    int connections = 0;
+    while (!m_stop) {
+        std::vector<pollfd> entries{{m_listen, POLLIN, 0}};
+        std::vector<int> numbers{0};
+        {
+            std::lock_guard lock(m_mutex);
+            for (const auto &[connection, socket] : m_clients) {
+                entries.push_back({socket, POLLIN, 0});
+                numbers.push_back(connection);
+            }
+        }
+        if (::poll(entries.data(), entries.size(), 20) <= 0)
+            continue;
+        if (entries[0].revents & POLLIN) {
+            const int client = ::accept(m_listen, nullptr, nullptr);
+            if (client >= 0) {
+                const int on = 1;
+                ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                std::lock_guard lock(m_mutex);
+                m_clients[++connections] = client;
+                ++m_connections;
+            }
+        }
+        for (std::size_t i = 1; i < entries.size(); ++i) {
+            if (!(entries[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[512];
+            const ssize_t got = ::recv(entries[i].fd, buffer, sizeof buffer, 0);
+            QByteArray &bytes = pending[numbers[i]];
+            if (got <= 0) { // the master closed the connection; its requests stay queued
+                std::lock_guard lock(m_mutex);
+                ::close(entries[i].fd);
+                m_clients.erase(numbers[i]);
+                pending.erase(numbers[i]);
+                continue;
+            }
+            bytes.append(buffer, int(got));
+            // Whole Modbus TCP requests: six header bytes, then the length field's bytes.
+            while (bytes.size() >= 6) {
+                const int length = std::uint8_t(bytes[4]) << 8 | std::uint8_t(bytes[5]);
+                if (bytes.size() < 6 + length)
+                    break;
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_queue.push_back({numbers[i], bytes.left(4), bytes.mid(6, length)});
+                }
+                m_queued.notify_all();
+                bytes.remove(0, 6 + length);
+            }
+        }
+    }
+}
+
+void QueueingGateway::serveLine()
+{
+    const auto lineTime = [this](qsizetype bytes) {
+        return std::chrono::microseconds(static_cast<long long>(double(bytes) * m_characterUs));
+    };
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+        if (m_queue.empty()) {
+            m_queued.wait_for(lock, std::chrono::milliseconds(50));
+            continue;
+        }
+        const Queued request = m_queue.front();
+        m_queue.pop_front();
+        lock.unlock();
+        ++m_requests;
+        // The request on the line, then the device's answer or the time-out.
+        QByteArray frame = request.Adu;
+        KelShared_AppendWord(frame, KelShared_Crc16(frame, 1, int(frame.size())), true);
+        char drop[512];
+        while (readableWithin(m_line, 0) && ::read(m_line, drop, sizeof drop) > 0) {
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        QByteArray answer;
+        if (::write(m_line, frame.constData(), size_t(frame.size())) == frame.size()) {
+            std::this_thread::sleep_until(sent + lineTime(frame.size()));
+            const auto deadline = sent + lineTime(frame.size()) + std::chrono::milliseconds(m_rtuTimeoutMs);
+            while (!m_stop && !rtuReplyLength(answer) && std::chrono::steady_clock::now() < deadline) {
+                if (!readableWithin(m_line, 5))
+                    continue;
+                char buffer[512];
+                const ssize_t got = ::read(m_line, buffer, sizeof buffer);
+                if (got > 0)
+                    answer.append(buffer, int(got));
+            }
+        }
+        QByteArray pdu;
+        if (const int length = rtuReplyLength(answer); length > 0 && std::uint8_t(answer[0]) == std::uint8_t(frame[0])) {
+            std::this_thread::sleep_for(lineTime(length)); // the answer's own time on the line
+            pdu = answer.left(length - 2);
+        } else {
+            ++m_timedOut;
+            pdu = request.Adu.left(1);
+            pdu.append(char(std::uint8_t(request.Adu[1]) | 0x80));
+            pdu.append(char(0x0B));
+        }
+        QByteArray reply = request.Header;
+        KelShared_AppendWord(reply, std::uint16_t(pdu.size()), false);
+        reply += pdu;
+        lock.lock();
+        const auto client = m_clients.find(request.Connection);
+        if (client != m_clients.end())
+            ::send(client->second, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+    }
 }
 
 // ---- Settings ---------------------------------------------------------------------

@@ -9,15 +9,21 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "support/socatlink.h"
 
 struct _modbus;
 struct _modbus_mapping_t;
@@ -141,10 +147,17 @@ private:
 // does: one request at a time is passed on and its reply passed back. The
 // reply to one read request (counted from 1; 0 for none) is held back for a
 // while, as by a drive that was busy; the requests that came meanwhile waited
-// behind it and are answered right after it, a moment apart. A fault may
-// change any reply on its way. The master reaches the relay on a terminal, or
-// over TCP as through a transparent gateway (the replies go to the newest
-// connection).
+// behind it and are answered right after it, a moment apart, or (with
+// SetHoldWhileAnswering) the drive goes on answering them and the held reply
+// comes out on its own time, once the line is free. A fault may change any
+// reply on its way. The master reaches the relay on a terminal, or over TCP
+// as through a transparent gateway (the replies go to the newest connection).
+//
+// Pseudo-terminals have no baud rate: without a pace every reply is passed
+// on at once. With SetLinePace the relay keeps the line's own time: the
+// request takes its bytes' time on the wire, the reply begins 3.5 characters
+// after it has ended (or once the drive has answered, when that is later),
+// and each reply byte follows the one before by a character's time.
 class RtuRelay
 {
 public:
@@ -156,6 +169,11 @@ public:
     RtuRelay(const RtuRelay &) = delete;
     RtuRelay &operator=(const RtuRelay &) = delete;
 
+    // Set before serving: the baud rate and the bits of one character
+    // (start, data, parity and stop bits: 10 for 8N1).
+    void SetLinePace(int baud, int bitsPerCharacter = 10);
+    void SetHoldWhileAnswering(bool on) { m_holdWhileAnswering = on; }
+
     bool ServeTerminal(const QString &device);
     // Listens on 127.0.0.1 at a free port (see Port()).
     bool ServeTcp();
@@ -163,17 +181,33 @@ public:
     // The held reply went out, and how many replies followed it.
     bool LateReplySent() const { return m_lateSent.load(); }
     int RepliesBehind() const { return m_behind.load(); }
+    // Requests passed to the drive.
+    int Requests() const { return m_requests.load(); }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // A reply on its way to the master: it goes out no earlier than NotBefore.
+    struct Outgoing
+    {
+        QByteArray Bytes;
+        Clock::time_point NotBefore;
+        bool Held = false;
+    };
+
     void run();
+    void emitReplies();
     void acceptNewest(QByteArray &pending);
     void takeFromMaster(QByteArray &pending, int waitMs);
     QByteArray exchange(const QByteArray &request);
+    void queue(Outgoing outgoing, bool outOfTurn = false);
     void sendToMaster(const QByteArray &bytes);
+    Clock::duration characters(double count) const;
 
     int m_lateRead;
     int m_lateMs;
     Fault m_fault;
+    double m_characterUs = 0; // 0: no pace
+    bool m_holdWhileAnswering = false;
     int m_slave = -1;
     int m_master = -1; // the terminal, or the newest connection
     int m_listen = -1;
@@ -181,7 +215,14 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_lateSent{false};
     std::atomic<int> m_behind{0};
+    std::atomic<int> m_requests{0};
+    std::mutex m_lineMutex; // the master's end, written by the line's thread
+    std::mutex m_queueMutex;
+    std::condition_variable m_queued;
+    std::deque<Outgoing> m_inTurn;       // replies in the order of their requests
+    std::vector<Outgoing> m_outOfTurn;   // held replies that go out on their own time
     std::thread m_thread;
+    std::thread m_lineThread;
 };
 
 // A scripted device on a terminal: the script takes what it can use from the
@@ -222,6 +263,78 @@ public:
 private:
     QProcess m_process;
     QString m_state;
+};
+
+// A pymodbus RTU device on a terminal (Terminal(), joined to it by socat)
+// serving the units given, each with the words of the image (register to
+// word) and refusing the registers given; it logs the writes it takes into
+// WritesLog() ("first count words...", a line each).
+class PymodbusRtuDevice
+{
+public:
+    PymodbusRtuDevice(const std::map<std::uint16_t, std::uint16_t> &image, const std::vector<int> &refused = {},
+                      const QList<int> &units = {1});
+    bool IsReady() const { return m_state == QLatin1String("READY"); }
+    bool IsMissing() const { return m_device && m_device->IsMissing(); }
+    QString State() const { return m_state; }
+    QString Terminal() const { return m_line.EndA(); }
+    QString WritesLog() const { return m_dir.filePath(QStringLiteral("writes.log")); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<PymodbusProcess> m_device;
+    qd70test::SocatLink m_line;
+    QString m_state;
+};
+
+// A Modbus TCP gateway in front of an RTU line, as the common ones work: it
+// takes the requests of every connection into one queue and passes one at a
+// time to the line (at its baud rate, 8N1); a device that has not answered
+// within the RTU time-out is answered for with exception 0x0B (gateway target
+// device failed to respond). Each answer carries its request's transaction
+// identifier and goes back on the connection the request came on, if that
+// is still open; requests of closed connections still take their turn on
+// the line.
+class QueueingGateway
+{
+public:
+    QueueingGateway(const QString &line, int rtuTimeoutMs = 1000, int baud = 19200);
+    ~QueueingGateway();
+    QueueingGateway(const QueueingGateway &) = delete;
+    QueueingGateway &operator=(const QueueingGateway &) = delete;
+
+    bool IsServing() const { return m_listen >= 0 && m_line >= 0; }
+    std::uint16_t Port() const { return m_port; }
+    int Connections() const { return m_connections.load(); }
+    // Requests passed to the line, and how many of them the gateway answered with 0x0B.
+    int Requests() const { return m_requests.load(); }
+    int TimedOut() const { return m_timedOut.load(); }
+
+private:
+    struct Queued
+    {
+        int Connection;
+        QByteArray Header; // transaction and protocol identifiers
+        QByteArray Adu;    // unit identifier and PDU
+    };
+    void accept();
+    void serveLine();
+
+    int m_line = -1;
+    int m_listen = -1;
+    std::uint16_t m_port = 0;
+    int m_rtuTimeoutMs;
+    double m_characterUs;
+    std::mutex m_mutex;
+    std::condition_variable m_queued;
+    std::deque<Queued> m_queue;
+    std::map<int, int> m_clients; // connection number to socket, while open
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_requests{0};
+    std::atomic<int> m_timedOut{0};
+    std::thread m_acceptThread;
+    std::thread m_lineThread;
 };
 
 // Master settings for the tests: short delays and time-outs.

@@ -7,9 +7,11 @@
 #include "model/drivesize.h"
 #include "platform/widgets/sevenseg.h"
 #include "support/drivesim_launcher.h"
+#include "modbuspeers.h"
 #include "transmitlink.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -207,6 +209,38 @@ TEST_F(NetworkScan, UnknownModelCodeIsListedAsUnknown)
     EXPECT_EQ(NetworkScanTable[2].SREV, 1070);
     EXPECT_EQ(treeLines(tree).value(1), "  002 QD70: UNKNOWN");
     EXPECT_EQ(treeLines(tree).value(6), "    002: Software: 1.07");
+}
+
+// A Modbus TCP gateway as the common ones work, in front of a pymodbus RTU
+// line with drives at 1 and 5: it passes one request at a time to the line
+// and answers for a unit that stays silent after its RTU time-out of 1 s
+// (exception 0x0B); requests wait in its queue meanwhile. A scan of units 1
+// to 16 with the Ethernet tab's default settings (request delay 1, response
+// time-out 20, that is 200 ms) finds both drives, on one connection.
+TEST_F(NetworkScan, BehindAQueueingGatewayTheDefaultSettingsFindEveryDrive)
+{
+    PymodbusRtuDevice line({{0x0D00, 1102}, {0x0D01, 1190}}, {}, {1, 5});
+    if (line.IsMissing())
+        GTEST_SKIP() << "pymodbus is not installed";
+    ASSERT_TRUE(line.IsReady()) << qPrintable(line.State());
+    QueueingGateway gateway(line.Terminal(), 1000);
+    ASSERT_TRUE(gateway.IsServing());
+    OpenTcp(gateway.Port(), 20, kmmModbusTcp, 1);
+    Prg_NSC = 16;
+    QElapsedTimer clock;
+    clock.start();
+
+    Scan();
+
+    EXPECT_EQ(foundNodes(), QList<int>({1, 5}));
+    EXPECT_EQ(NetworkScanTable[5].SREV, 1190);
+    EXPECT_TRUE(prompt.Records.isEmpty());
+    EXPECT_TRUE(errorMessages.isEmpty());
+    EXPECT_EQ(gateway.Connections(), 1);
+    // Every silent unit was asked for, and said silent by the gateway.
+    EXPECT_GE(gateway.TimedOut(), 14);
+    RecordProperty("ScanMilliseconds", static_cast<int>(clock.elapsed()));
+    EndRun();
 }
 
 TEST_F(NetworkScan, CancelDuringAProbeStopsTheScanAndKeepsWhatWasFound)

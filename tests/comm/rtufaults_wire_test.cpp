@@ -29,14 +29,11 @@
 
 namespace {
 
-constexpr int MarkerWord = 0xBEEF;
-
 // The word the drive holds at a register: a different one at every register,
-// so a word that reached another register shows. The mapping is its own
-// inverse: the word tells the register it belongs to.
+// so a word that reached another register shows.
 std::uint16_t driveWord(std::uint16_t reg)
 {
-    return static_cast<std::uint16_t>(reg ^ 0x5A5A);
+    return qd70test::DeviceWords{}.Of(reg);
 }
 
 class RtuDriveLine : public qd70test::WholeSetLinkTest
@@ -148,26 +145,14 @@ TEST_P(LateReplyReadAll, NoRegisterTakesTheWordsOfAnotherBlock)
         registers.push_back(ParameterList[n]->PRMADDR);
     startDrive(registers, static_cast<int>(late) + 1, 950);
     goOnline(GetParam());
-    for (std::uint16_t n : items)
-        Prm_SetFromRegister(ParameterList, n, COL_DRIVE, MarkerWord);
+    qd70test::MarkUnread(items, {});
 
     EXPECT_TRUE(Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE));
 
     ASSERT_TRUE(relay->LateReplySent());
     // Each register holds its own word or, where it could not be read, the
     // working value: never the word of another register, nor the old one.
-    QStringList wrong;
-    for (std::uint16_t n : items) {
-        const std::uint16_t reg = ParameterList[n]->PRMADDR;
-        // The drive's word as the item keeps it.
-        Prm_SetFromRegister(ParameterList, n, COL_WIZARD, driveWord(reg));
-        const std::uint16_t own = Prm_GetRegisterValue(ParameterList, n, COL_WIZARD);
-        const std::uint16_t held = Prm_GetRegisterValue(ParameterList, n, COL_DRIVE);
-        if (held != own && held != Prm_GetRegisterValue(ParameterList, n, ControlMode))
-            wrong << (held == MarkerWord
-                          ? QStringLiteral("%1 kept the old word").arg(reg, 0, 16)
-                          : QStringLiteral("%1 took the word of %2").arg(reg, 0, 16).arg(driveWord(held), 0, 16));
-    }
+    const QStringList wrong = qd70test::MisplacedWords(items, {});
     EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " registers: " << qPrintable(wrong.mid(0, 16).join(", "));
     for (const QString &text : prompt.Texts())
         EXPECT_FALSE(text.contains("stopped") || text.contains("does not answer")) << qPrintable(text);

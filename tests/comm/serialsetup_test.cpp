@@ -295,6 +295,51 @@ TEST_F(CommSetup, InvalidAddressOnAcceptWarnsStoresAndCloses)
     }
 }
 
+// Why a serial port did not open: the fixed sentence first, byte for byte,
+// then the device and the cause, with what to do about it.
+TEST(CommSetupTexts, SerialPortThatDoesNotOpenSaysWhy)
+{
+    const QString lead = QStringLiteral("Unable to open the selected communication port.");
+    const QString ports = QStringLiteral(
+        "\"Ports...\" lists the serial devices of this computer and points the port at one of them.");
+    struct Case
+    {
+        TKelSerialOpenFailure kind;
+        int port;
+        bool groupMayOpen;
+        QString expected;
+    };
+    const Case cases[] = {
+        {TKelSerialOpenFailure::None, 1, false, lead},
+        {TKelSerialOpenFailure::NoDevice, 3, false,
+         lead + "\r\rCom3 has no serial device on this computer: the adapter may be unplugged. " + ports},
+        {TKelSerialOpenFailure::Missing, 1, false,
+         lead + "\r\r/dev/ttyUSB0 (Com1) is not there: the adapter may be unplugged, or the device has another path. "
+             + ports},
+        {TKelSerialOpenFailure::Permission, 2, true,
+         lead + "\r\rYou may not open /dev/ttyUSB0 (Com2): it belongs to the group \"dialout\", and your account (jo) "
+                "is not a member of it. Join the group with\r\rsudo adduser jo dialout\r\rthen log out and in again."},
+        {TKelSerialOpenFailure::Permission, 2, false,
+         lead + "\r\rYou may not open /dev/ttyUSB0 (Com2): its permissions do not let your account (jo) open it."},
+        {TKelSerialOpenFailure::Busy, 1, false,
+         lead + "\r\r/dev/ttyUSB0 (Com1) is in use by another program. Close that program, or choose another port."},
+        {TKelSerialOpenFailure::Other, 0, false, lead + "\r\r/dev/ttyUSB0: Input/output error."},
+    };
+    for (const Case &c : cases) {
+        TKelSerialOpenError error;
+        error.Kind = c.kind;
+        error.PortNumber = c.port;
+        error.Path = QStringLiteral("/dev/ttyUSB0");
+        error.Group = QStringLiteral("dialout");
+        error.GroupMayOpen = c.groupMayOpen;
+        error.User = QStringLiteral("jo");
+        error.SystemText = QStringLiteral("Input/output error");
+        const QString text = CommSettings_SerialOpenFailureText(error);
+        EXPECT_EQ(text, c.expected) << int(c.kind);
+        EXPECT_TRUE(text.startsWith(lead));
+    }
+}
+
 TEST_F(CommSetup, ChannelThatDoesNotOpenKeepsTheWindowAndStoresNothing)
 {
     TKelSerialPortTable::Instance().SetOverride(1, QStringLiteral("/nonexistent/qd70-port"));
@@ -308,7 +353,11 @@ TEST_F(CommSetup, ChannelThatDoesNotOpenKeepsTheWindowAndStoresNothing)
     setup->OkBtnClick();
     EXPECT_FALSE(Online);
     EXPECT_FALSE(ChannelOpen);
-    EXPECT_EQ(prompt.Texts(), QStringList{"Unable to open the selected communication port."});
+    // The cause follows the fixed sentence.
+    EXPECT_EQ(prompt.Texts(),
+              QStringList{"Unable to open the selected communication port.\r\r/nonexistent/qd70-port (Com1) is not "
+                          "there: the adapter may be unplugged, or the device has another path. \"Ports...\" lists "
+                          "the serial devices of this computer and points the port at one of them."});
     EXPECT_EQ(stored("ADDRESS"), "<none>");
     EXPECT_EQ(setup->Address->text(), "5");
     EXPECT_EQ(shown.Caption, "&OFFLINE");

@@ -2,6 +2,7 @@
 
 #include "comm/transferstate.h"
 #include "model/appstate.h"
+#include "model/valueaccess.h"
 #include "support/simmodel.h"
 #include "platform/kelserialport.h"
 
@@ -41,29 +42,29 @@ void DriveLinkTest::TearDown()
     Online = false;
 }
 
-void DriveLinkTest::OpenTcp(quint16 port, int responseTimeout, TKelModbus_Medium medium)
+void DriveLinkTest::OpenTcp(quint16 port, int responseTimeout, TKelModbus_Medium medium, int requestDelay)
 {
     m_tcp = medium == kmmModbusTcp;
     setup->CommunicationPage->setCurrentWidget(setup->ctsModbTcp);
     setup->cboModbTcp_Medm->setCurrentIndex(medium == kmmTcpIp ? 1 : 0);
     setup->IpAddr->setText(QStringLiteral("127.0.0.1"));
     setup->FixedPort502->setText(QString::number(port));
-    setup->Transmit_Delay_Ip->setText(QStringLiteral("0"));
+    setup->Transmit_Delay_Ip->setText(QString::number(requestDelay));
     setup->Response_Delay_Ip->setText(QString::number(responseTimeout));
     setup->open_communications();
     ASSERT_TRUE(Online);
     TrackRequests();
 }
 
-void DriveLinkTest::OpenSerial(const QString &device)
+void DriveLinkTest::OpenSerial(const QString &device, const QString &baud, const QString &responseDelay)
 {
     m_tcp = false;
     TKelSerialPortTable::Instance().SetOverride(1, device);
     setup->CommunicationPage->setCurrentWidget(setup->ctsModb);
     setup->ComPort->setCurrentIndex(0);
-    setup->BaudR->setCurrentIndex(setup->BaudR->findText(QStringLiteral("9600")));
+    setup->BaudR->setCurrentIndex(setup->BaudR->findText(baud));
     setup->Transmit_Delay->setText(QStringLiteral("0"));
-    setup->Response->setText(QStringLiteral("30")); // 300 ms
+    setup->Response->setText(responseDelay);
     setup->open_communications();
     ASSERT_TRUE(Online);
     TrackRequests();
@@ -108,6 +109,30 @@ void WholeSetLinkTest::TearDown()
     Prg_L2 = true;
     TransferCancel = false;
     TransferDone = true;
+}
+
+void MarkUnread(const std::vector<std::uint16_t> &items, const DeviceWords &words)
+{
+    for (std::uint16_t n : items)
+        Prm_SetFromRegister(ParameterList, n, COL_DRIVE, words.Unread);
+}
+
+QStringList MisplacedWords(const std::vector<std::uint16_t> &items, const DeviceWords &words)
+{
+    QStringList wrong;
+    for (std::uint16_t n : items) {
+        const std::uint16_t reg = ParameterList[n]->PRMADDR;
+        // The device's word as the item keeps it.
+        Prm_SetFromRegister(ParameterList, n, COL_WIZARD, words.Of(reg));
+        const std::uint16_t own = Prm_GetRegisterValue(ParameterList, n, COL_WIZARD);
+        const std::uint16_t held = Prm_GetRegisterValue(ParameterList, n, COL_DRIVE);
+        if (held != own && held != Prm_GetRegisterValue(ParameterList, n, ControlMode))
+            wrong << (held == words.Unread ? QStringLiteral("%1 kept the old word").arg(reg, 0, 16)
+                                           : QStringLiteral("%1 took the word of %2")
+                                                 .arg(reg, 0, 16)
+                                                 .arg(words.Of(held), 0, 16));
+    }
+    return wrong;
 }
 
 void PrintTo(const SentRequest &request, std::ostream *os)

@@ -13,6 +13,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace qd70test {
 
@@ -39,9 +40,14 @@ protected:
     // time-out in the set-up's steps of 10 ms: generous by default, so that a
     // busy machine does not turn an answer into a time-out; short only where
     // the peer is meant to stay silent. With kmmTcpIp, RTU frames over TCP.
-    void OpenTcp(quint16 port, int responseTimeout = 50, TKelModbus_Medium medium = kmmModbusTcp);
-    // Online over RTU on the serial device at 9600 baud (Serial tab, Com1).
-    void OpenSerial(const QString &device);
+    // No delay before a request unless one is given (in steps of 25 ms).
+    void OpenTcp(quint16 port, int responseTimeout = 50, TKelModbus_Medium medium = kmmModbusTcp,
+                 int requestDelay = 0);
+    // Online over RTU on the serial device (Serial tab, Com1), at 9600 baud
+    // and a reply time-out of 300 ms unless given (the set-up's baud rate
+    // text, and its response delay in steps of 10 ms).
+    void OpenSerial(const QString &device, const QString &baud = QStringLiteral("9600"),
+                    const QString &responseDelay = QStringLiteral("30"));
     // What the error dialog answers next (Abort when nothing is queued).
     void AnswerErrors(std::initializer_list<TErrAnswer> answers);
 
@@ -67,6 +73,22 @@ protected:
     void SetUp() override;
     void TearDown() override;
 };
+
+// The words a device holds for a whole-set read: a different one at every
+// register, so that a word that reached another register shows; the word
+// tells the register it belongs to.
+struct DeviceWords
+{
+    std::uint16_t Salt = 0x5A5A;
+    std::uint16_t Unread = 0xBEEF; // put into the drive column before the read
+    std::uint16_t Of(std::uint16_t reg) const { return static_cast<std::uint16_t>(reg ^ Salt); }
+};
+// Puts the unread word into the drive column of the items.
+void MarkUnread(const std::vector<std::uint16_t> &items, const DeviceWords &words);
+// The items whose drive column holds another register's word, or still the
+// unread one, a line each; a register that could not be read may keep the
+// working value.
+QStringList MisplacedWords(const std::vector<std::uint16_t> &items, const DeviceWords &words);
 
 // Prints a request in test failures.
 void PrintTo(const SentRequest &request, std::ostream *os);

@@ -13,6 +13,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cstdlib>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QStringList debugLines;
@@ -192,6 +198,84 @@ TEST(KelSerialPort, DeviceThatGoesAwayMakesThePortInactive)
     ASSERT_TRUE(other.StartPair()) << other.Error().toStdString();
     ASSERT_TRUE(a.OpenPath(other.EndA(), {}, &error)) << error.toStdString();
     EXPECT_TRUE(a.IsActive());
+}
+
+// Why a device did not open, in terms the user can act on: not there, a port
+// number without a device, or held by another program (here another port of
+// this program, which has it locked).
+TEST(KelSerialPort, OpenFailureTellsTheCause)
+{
+    TKelSerialPort port;
+    EXPECT_FALSE(port.OpenPath(QStringLiteral("/nonexistent/qd70-port"), {}));
+    EXPECT_EQ(port.OpenError().Kind, TKelSerialOpenFailure::Missing);
+    EXPECT_EQ(port.OpenError().Path, "/nonexistent/qd70-port");
+
+    EXPECT_FALSE(port.Open(250, {}));
+    EXPECT_EQ(port.OpenError().Kind, TKelSerialOpenFailure::NoDevice);
+    EXPECT_EQ(port.OpenError().PortNumber, 250);
+
+    qd70test::SocatLink pair;
+    ASSERT_TRUE(pair.StartPair()) << pair.Error().toStdString();
+    TKelSerialPort holder;
+    ASSERT_TRUE(holder.OpenPath(pair.EndA(), {}));
+    TKelSerialPortTable::Instance().SetOverride(204, pair.EndA());
+    EXPECT_FALSE(port.Open(204, {}));
+    EXPECT_EQ(port.OpenError().Kind, TKelSerialOpenFailure::Busy);
+    EXPECT_EQ(port.OpenError().Path, pair.EndA());
+    EXPECT_EQ(port.OpenError().PortNumber, 204);
+    TKelSerialPortTable::Instance().ClearOverride(204);
+
+    // Once the other lets it go, it opens.
+    holder.Close();
+    EXPECT_TRUE(port.OpenPath(pair.EndA(), {}));
+    EXPECT_EQ(port.OpenError().Kind, TKelSerialOpenFailure::None);
+}
+
+// A device that only its group's members may open, opened by an account
+// outside the group: the cause names the group and the account. Root may
+// open anything, so there the check runs in a child that has dropped to the
+// unprivileged account "nobody".
+TEST(KelSerialPort, DeviceOfAGroupTheAccountIsNotInSaysWhichGroup)
+{
+    char name[] = "/tmp/qd70-device-XXXXXX";
+    const int file = ::mkstemp(name);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    const QString path = QString::fromLocal8Bit(name);
+    const group *dialout = ::getgrnam("dialout");
+    const bool root = ::geteuid() == 0;
+    // Root gives the device to the group "dialout" (or its own), as the
+    // system does with serial devices; any other account keeps its own group.
+    const gid_t owner = root ? (dialout ? dialout->gr_gid : 0) : ::getegid();
+    ASSERT_EQ(::chown(name, ::geteuid(), owner), 0);
+    ASSERT_EQ(::chmod(name, 0660), 0);
+    const QString groupName = QString::fromLocal8Bit(::getgrgid(owner)->gr_name);
+    const auto check = [&] {
+        TKelSerialPort port;
+        const bool opened = port.OpenPath(path, {});
+        const TKelSerialOpenError &error = port.OpenError();
+        return !opened && error.Kind == TKelSerialOpenFailure::Permission && error.Group == groupName
+               && error.GroupMayOpen && error.User == QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    };
+    if (root) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                const passwd *nobody = ::getpwnam("nobody");
+                const bool dropped = nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0
+                                     && ::setuid(nobody->pw_uid) == 0;
+                std::_Exit(!dropped ? 2 : check() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    } else {
+        // Not in the group: take the rights from the group too.
+        ASSERT_EQ(::chmod(name, 0), 0);
+        TKelSerialPort port;
+        EXPECT_FALSE(port.OpenPath(path, {}));
+        EXPECT_EQ(port.OpenError().Kind, TKelSerialOpenFailure::Permission);
+        EXPECT_EQ(port.OpenError().Group, groupName);
+    }
+    ::unlink(name);
 }
 
 TEST(KelTcpClient, ConnectWriteWaitTakeDisconnect)

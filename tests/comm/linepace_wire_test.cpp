@@ -1,0 +1,157 @@
+// A whole-set read from a pymodbus RTU device over a line that keeps its own
+// time: a relay between the program and the device passes the request at the
+// line's baud rate, waits the turn-around, and hands the reply on byte by
+// byte at the pace the line would. On a slow line a device that answers at
+// once is read in blocks; a reply held back long past the time-out, while the
+// device goes on answering, never puts its words into another block.
+#include "comm/rangetransfer.h"
+#include "comm/transferstate.h"
+#include "model/appstate.h"
+#include "model/valueaccess.h"
+#include "modbuspeers.h"
+#include "support/simmodel.h"
+#include "support/socatlink.h"
+#include "transmitlink.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The device's words: a salt of their own, so that these tests hold other
+// words than the others.
+const qd70test::DeviceWords Words{0x3C3C};
+
+class PacedLine : public qd70test::WholeSetLinkTest
+{
+protected:
+    void SetUp() override
+    {
+        WholeSetLinkTest::SetUp();
+        items = Transmit_SelectReceiveItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
+                                            ParameterCount);
+    }
+    void TearDown() override
+    {
+        WholeSetLinkTest::TearDown();
+        relay.reset();
+        device.reset();
+    }
+
+    // The device holds its word at every register of the read; the relay
+    // paces the line at the baud rate and holds the reply to one read (from
+    // 1; 0 for none) lateMs, while the device goes on answering. False when
+    // pymodbus is not installed.
+    bool startDevice(int baud, int lateRead = 0, int lateMs = 0)
+    {
+        std::map<std::uint16_t, std::uint16_t> image;
+        for (std::uint16_t n : items)
+            image[ParameterList[n]->PRMADDR] = Words.Of(ParameterList[n]->PRMADDR);
+        device = std::make_unique<PymodbusRtuDevice>(image);
+        if (device->IsMissing())
+            return false;
+        EXPECT_TRUE(device->IsReady()) << qPrintable(device->State());
+        relay = std::make_unique<RtuRelay>(device->Terminal(), lateRead, lateMs);
+        relay->SetLinePace(baud);
+        relay->SetHoldWhileAnswering(true);
+        EXPECT_TRUE(programLine.StartPair()) << qPrintable(programLine.Error());
+        EXPECT_TRUE(relay->ServeTerminal(programLine.EndB()));
+        return true;
+    }
+
+    std::vector<std::uint16_t> items;
+    qd70test::SocatLink programLine;
+    std::unique_ptr<PymodbusRtuDevice> device;
+    std::unique_ptr<RtuRelay> relay;
+};
+
+// ---- A slow line ----------------------------------------------------------------------
+
+class SlowLine : public PacedLine, public testing::WithParamInterface<int>
+{
+};
+
+// The response delay at its default (100 ms): a 13-register reply alone
+// takes 258 ms on the wire at 1200 baud, 129 ms at 2400. The device answers
+// at once, so the whole set comes in its blocks, each asked for once.
+TEST_P(SlowLine, DeviceThatAnswersAtOnceIsReadInBlocks)
+{
+    const int baud = GetParam();
+    if (!startDevice(baud))
+        GTEST_SKIP() << "pymodbus is not installed";
+    OpenSerial(programLine.EndA(), QString::number(baud), QStringLiteral("10"));
+    qd70test::MarkUnread(items, Words);
+
+    EXPECT_TRUE(Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE));
+
+    // The blocks, in order, not register by register. (A machine busy
+    // enough to hold the device past the time-out may make a block go again,
+    // or, twice held, be read register by register, each register perhaps
+    // asked twice: at most one block.)
+    QList<qd70test::SentRequest> planned;
+    for (const TTransferBlock &block : Transmit_PlanBlocks(ParameterList, items))
+        planned.append({qd70test::Read, block.Register, block.Count});
+    QList<qd70test::SentRequest> blocks;
+    int others = 0;
+    for (const qd70test::SentRequest &request : std::as_const(sent)) {
+        if (!planned.contains(request))
+            ++others;
+        else if (blocks.isEmpty() || !(blocks.last() == request))
+            blocks.append(request);
+    }
+    EXPECT_EQ(blocks, planned);
+    EXPECT_LE(others, 2 * TransferBlockLimit) << "requests outside the blocks";
+    const QStringList wrong = qd70test::MisplacedWords(items, Words);
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.mid(0, 16).join(", "));
+    // The words are no settings of their items' lists, and say so; nothing else is told.
+    for (const QString &text : prompt.Texts())
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Unknown parameter setting"))) << qPrintable(text);
+    EXPECT_TRUE(errorMessages.isEmpty());
+    EXPECT_TRUE(Online);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bauds, SlowLine, testing::Values(1200, 2400),
+                         [](const testing::TestParamInfo<int> &info) { return std::to_string(info.param); });
+
+// ---- A reply held long past the time-out ------------------------------------------------
+
+class HeldReply : public PacedLine, public testing::WithParamInterface<int>
+{
+};
+
+// At 9600 baud and a time-out of 300 ms the reply to a full block is held
+// back; its retry is answered at once and the read goes on. The held reply
+// comes while a later block of the same size waits for its answer, or in
+// the middle of another exchange.
+TEST_P(HeldReply, NoRegisterTakesTheWordsOfAnotherBlock)
+{
+    const std::vector<TTransferBlock> blocks = Transmit_PlanBlocks(ParameterList, items);
+    // The first full block followed by another full block.
+    std::size_t late = 0;
+    while (late + 1 < blocks.size()
+           && (blocks[late].Count != TransferBlockLimit || blocks[late + 1].Count != TransferBlockLimit))
+        ++late;
+    ASSERT_LT(late + 1, blocks.size());
+    if (!startDevice(9600, static_cast<int>(late) + 1, GetParam()))
+        GTEST_SKIP() << "pymodbus is not installed";
+    OpenSerial(programLine.EndA());
+    qd70test::MarkUnread(items, Words);
+
+    EXPECT_TRUE(Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE));
+
+    EXPECT_TRUE(relay->LateReplySent());
+    const QStringList wrong = qd70test::MisplacedWords(items, Words);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " registers: " << qPrintable(wrong.mid(0, 16).join(", "));
+    for (const QString &text : prompt.Texts())
+        EXPECT_FALSE(text.contains("stopped") || text.contains("does not answer")) << qPrintable(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldFor, HeldReply, testing::Values(970, 1070, 1500),
+                         [](const testing::TestParamInfo<int> &info) { return std::to_string(info.param) + "ms"; });
+
+} // namespace
