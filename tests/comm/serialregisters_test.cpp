@@ -314,15 +314,19 @@ protected:
     ScriptedErrorDialog dialog{{}};
 };
 
-// The drive is switched off as the block goes out: its retry, and every
-// register's own request, cannot be sent (the connection cannot be made again).
+// The drive is switched off as the block goes out: its connection ends, and
+// its retry, and every register's own request, cannot be sent (the connection
+// cannot be made again).
 TEST_F(UnconfirmedBlockWrite, RetryThatCannotBeSent)
 {
     auto server = LibmodbusServer::StartTcp();
     ASSERT_TRUE(server);
     server->SetSilent(true);
     goOnline(server->Port(), kmmModbusTcp);
-    firstSent = [&] { server->SetListening(false); };
+    firstSent = [&] {
+        server->SetListening(false);
+        server->DropClient();
+    };
     bool ignored = false;
 
     EXPECT_FALSE(setup->WriteMultipleRegisters(1, 0x0000, values, {kmoAllowIgnoreError}, nullptr, ignored));
