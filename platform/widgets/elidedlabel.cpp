@@ -15,22 +15,35 @@ TElidedLabel::TElidedLabel(const QString &text, QWidget *parent, Qt::TextElideMo
 
 void TElidedLabel::ReserveFor(const QStringList &widestTexts)
 {
-    // Measured as the label measures its own text, each text in turn.
+    m_reservedTexts = QStringList{text()} + widestTexts;
+    measureReserved();
+}
+
+// Measured as the label measures its own text, each text in turn, with the
+// font the label has now.
+void TElidedLabel::measureReserved()
+{
     const QString shown = text();
     QSize size;
-    for (const QString &candidate : QStringList{shown} + widestTexts) {
+    for (const QString &candidate : m_reservedTexts) {
         setText(candidate);
         size = size.expandedTo(QLabel::sizeHint());
     }
     setText(shown);
-    m_reservedWidth = size.width();
-    m_reservedHeight = size.height();
+    m_reserved = size;
     updateGeometry();
+}
+
+void TElidedLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        measureReserved();
 }
 
 QSize TElidedLabel::sizeHint() const
 {
-    return QSize(m_reservedWidth, m_reservedHeight).expandedTo(minimumSize());
+    return m_reserved.expandedTo(minimumSize());
 }
 
 QSize TElidedLabel::minimumSizeHint() const

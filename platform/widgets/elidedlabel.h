@@ -16,9 +16,10 @@ public:
     explicit TElidedLabel(const QString &text = QString(), QWidget *parent = nullptr,
                           Qt::TextElideMode mode = Qt::ElideRight);
 
-    // The room to ask for: the widest of the texts (and at least the label's
-    // minimum width). Without it the label asks for the room of the text it
-    // had when it was made.
+    // The room to ask for: that of the widest of the texts and of the text
+    // it shows now (and at least the label's minimum width), measured again
+    // when its font changes. Without it the label asks for the room of the
+    // text it had when it was made.
     void ReserveFor(const QStringList &widestTexts);
 
     // The text as painted: the whole text, or shortened to the room there is.
@@ -34,12 +35,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     Qt::LayoutDirection textDirection() const;
     QRect textRoom() const;
+    void measureReserved();
 
     Qt::TextElideMode m_mode;
-    int m_reservedWidth = 0;
-    int m_reservedHeight = 0;
+    QStringList m_reservedTexts;
+    QSize m_reserved;
 };
