@@ -534,10 +534,11 @@ TEST_F(TrenderTest, ElapsedTimeCountsOnlyWhileActive)
 }
 
 // The longest texts the read-outs can get while the window is open (a stale
-// value, a list signal's item, a scale of a large value, a recording's row
-// count, a long-term base name of a deep folder, a measured signal's name)
-// never widen it, so they cannot push it past the edge of a screen it fits
-// on; each is shown shortened and whole in its tool tip.
+// value, a list signal's item, a scale of a large value, a full recording's
+// row count, a long-term base name of a deep folder, a measured signal's
+// name) never widen it, so they cannot push it past the edge of a screen it
+// fits on; each shows whole where room was kept for it, else shortened and
+// whole in its tool tip.
 TEST_F(TrenderTest, LongReadOutsNeverWidenTheWindow)
 {
     open();
@@ -551,24 +552,12 @@ TEST_F(TrenderTest, LongReadOutsNeverWidenTheWindow)
     const int minimum = window->minimumSizeHint().width();
     const int width = window->width();
 
-    const QString stale = QStringLiteral("No response from the drive: the last value read, not a live one");
-    for (int n = 1; n <= 3; ++n) {
-        window->SetValueLabel(n, QStringLiteral("%1: -3276.80 rpm").arg(n));
-        window->SetValueLabelStale(n, true);
-    }
-    for (int n = 4; n <= TREND_SLOTS; ++n)
-        window->SetValueLabel(n, QStringLiteral("%1: Running in reverse at the second speed").arg(n));
-    for (int n = 1; n <= TREND_SLOTS; ++n)
-        window->SetScaleLabel(n, QStringLiteral("100% = -32768.00 kWh"));
-    window->SetRowCounter(123456789);
-    const QString base = QStringLiteral("/srv/plant/line 4/cabinet 12/drives/trend recordings of the winter run/pump");
-    window->LongTermFileLabel->setText(base);
-    window->lblMeasMode_Result[0]->setText(QStringLiteral("Output frequency of the second motor of the line:"));
+    qd70test::ShowLongestReadouts(*window);
     settle();
 
     EXPECT_EQ(window->minimumSizeHint().width(), minimum);
     EXPECT_EQ(window->width(), width);
-    std::vector<QLabel *> shortened{window->POSREADOUT, window->LongTermFileLabel, window->lblMeasMode_Result[0]};
+    std::vector<QLabel *> shortened{window->LongTermFileLabel, window->lblMeasMode_Result[0]};
     shortened.insert(shortened.end(), window->SC.begin(), window->SC.end());
     shortened.insert(shortened.end(), window->SIGSCALE.begin(), window->SIGSCALE.end());
     for (QLabel *label : shortened) {
@@ -579,8 +568,12 @@ TEST_F(TrenderTest, LongReadOutsNeverWidenTheWindow)
     }
     EXPECT_EQ(window->SC[0]->text(), QStringLiteral("1: -3276.80 rpm (stale)"));
     EXPECT_EQ(qobject_cast<TElidedLabel *>(window->SC[0])->TipText(),
-              QStringLiteral("1: -3276.80 rpm (stale)\n") + stale);
+              QStringLiteral("1: -3276.80 rpm (stale)\n"
+                             "No response from the drive: the last value read, not a live one"));
     EXPECT_EQ(window->ValueLabel(4), QStringLiteral("4: Running in reverse at the second speed"));
+    // The row counter has room for the most rows a recording holds.
+    EXPECT_EQ(window->POSREADOUT->text(), QString::number(TREND_FILE_ROW_LIMIT));
+    EXPECT_FALSE(qobject_cast<TElidedLabel *>(window->POSREADOUT)->Elided());
     // The middle of a file name goes, its start and its end stay.
     const QString shown = qobject_cast<TElidedLabel *>(window->LongTermFileLabel)->ShownText();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("/srv/")) && shown.endsWith(QStringLiteral("/pump"))) << qPrintable(shown);
