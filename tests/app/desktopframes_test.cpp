@@ -184,10 +184,7 @@ TEST_F(DesktopFrames, DISABLED_EveryWindowOpensWithinTheAvailableAreaFirstAndAft
     const int borders = before->width() - qRound(Trender->width() * scale);
 
     qd70test::ShowLongestReadouts(*Trender);
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
+    qd70test::SettleLayouts();
     EXPECT_EQ(Trender->minimumWidth(), minimum) << "the read-outs widened the window";
     // The frame once the window manager has drawn it for the window's width now.
     std::optional<QRect> after;

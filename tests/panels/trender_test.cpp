@@ -11,6 +11,7 @@
 #include "platform/registrystore.h"
 #include "platform/widgets/elidedlabel.h"
 #include "support/scriptedprompt.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -542,18 +543,12 @@ TEST_F(TrenderTest, ElapsedTimeCountsOnlyWhileActive)
 TEST_F(TrenderTest, LongReadOutsNeverWidenTheWindow)
 {
     open();
-    const auto settle = [] {
-        for (int i = 0; i < 10; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    };
-    settle();
+    qd70test::SettleLayouts();
     const int minimum = window->minimumSizeHint().width();
     const int width = window->width();
 
     qd70test::ShowLongestReadouts(*window);
-    settle();
+    qd70test::SettleLayouts();
 
     EXPECT_EQ(window->minimumSizeHint().width(), minimum);
     EXPECT_EQ(window->width(), width);

@@ -338,21 +338,15 @@ TEST_F(WindowTest, ALongFaultTextNeverWidensTheStatusWindowOrTheKeypad)
              return keypad->FLT0F;
          }},
     };
-    const auto settle = [] {
-        for (int i = 0; i < 10; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    };
     for (const Case &c : cases) {
         const std::unique_ptr<QWidget> window = c.make();
         window->show();
         QLabel *label = c.faultText(window.get());
-        settle();
+        qd70test::SettleLayouts();
         const int minimum = window->minimumSizeHint().width();
         const int width = window->width();
         label->setText(fault);
-        settle();
+        qd70test::SettleLayouts();
         EXPECT_EQ(window->minimumSizeHint().width(), minimum) << c.window;
         EXPECT_EQ(window->width(), width) << c.window;
         const auto *elided = qobject_cast<const TElidedLabel *>(label);

@@ -3,6 +3,7 @@
 // a longer text is painted shortened, exactly as a label would paint the
 // shortened text, and its tool tip shows the whole text.
 #include "platform/widgets/elidedlabel.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -18,15 +19,6 @@
 namespace {
 
 const QString Ellipsis = QString(QChar(0x2026));
-
-// Lets every posted event (layout requests up to the window) run.
-void settleLayouts()
-{
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
 
 struct LookCase
 {
@@ -105,7 +97,7 @@ TEST(ElidedLabel, NoTextWidensItsWindow)
     row->addWidget(fault, 1);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    settleLayouts();
+    qd70test::SettleLayouts();
     const QSize hint = reading->sizeHint();
     EXPECT_GE(hint.width(), reading->fontMetrics().horizontalAdvance(QStringLiteral("1: -3276.80 rpm")));
     const int minimum = window.minimumSizeHint().width();
@@ -113,7 +105,7 @@ TEST(ElidedLabel, NoTextWidensItsWindow)
 
     reading->setText(QStringLiteral("1: Running in reverse at the speed of the second reference (stale)"));
     fault->setText(QStringLiteral("OH-C - Inverter over heat during running, check the fan and the cabinet"));
-    settleLayouts();
+    qd70test::SettleLayouts();
     EXPECT_EQ(reading->sizeHint(), hint);
     EXPECT_EQ(window.minimumSizeHint().width(), minimum);
     EXPECT_EQ(window.width(), width);
