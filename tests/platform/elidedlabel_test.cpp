@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -27,6 +28,11 @@ struct LookCase
     Qt::TextElideMode mode;
     std::function<void(QLabel *)> dress; // frame, margin, style sheet, ...
 };
+
+void PrintTo(const LookCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class ElidedLabelLook : public ::testing::TestWithParam<LookCase>
 {
