@@ -9,6 +9,7 @@
 #include "panels/turntaking.h"
 #include "platform/fatal.h"
 #include "platform/prompt.h"
+#include "platform/widgets/elidedlabel.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/screenrate.h"
 #include "platform/widgets/sevenseg.h"
@@ -288,16 +289,20 @@ void TOperatorPanel::BuildLayout()
     FAULTDISPLAY = new QGroupBox(QStringLiteral("Fault"), this);
     FAULTDISPLAY->setObjectName(QStringLiteral("FAULTDISPLAY"));
     auto *faultLayout = new QGridLayout(FAULTDISPLAY);
-    FLT0L = new QLabel(FAULTDISPLAY);
+    // The fault's texts come from the drive's tables (a definition file's
+    // among them): a longer one is shortened, whole in the tool tip, and
+    // never widens the keypad.
+    FLT0L = new TElidedLabel(QString(), FAULTDISPLAY);
     FLT0L->setObjectName(QStringLiteral("FLT0L"));
     QFont bold = FLT0L->font();
     bold.setBold(true);
     FLT0L->setFont(bold);
     faultLayout->addWidget(FLT0L, 0, 0, 1, 2);
     faultLayout->addWidget(new QLabel(QStringLiteral("Active Fault:"), FAULTDISPLAY), 1, 0);
-    FLT0F = new QLabel(QStringLiteral("-"), FAULTDISPLAY);
+    FLT0F = new TElidedLabel(QStringLiteral("-"), FAULTDISPLAY);
     FLT0F->setObjectName(QStringLiteral("FLT0F"));
     faultLayout->addWidget(FLT0F, 1, 1);
+    faultLayout->setColumnStretch(1, 1);
     FAULTDISPLAY->hide();
     side->addWidget(FAULTDISPLAY);
     side->addStretch();

@@ -11,6 +11,7 @@
 #include "panels/turntaking.h"
 #include "platform/fatal.h"
 #include "platform/prompt.h"
+#include "platform/widgets/elidedlabel.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/ledbar.h"
 #include "platform/widgets/reportcommands.h"
@@ -167,7 +168,8 @@ void TStatFault::BuildLayout()
     ERRLED = makeStatusLed(faultBox, Qt::red, QStringLiteral("ERRLED"));
     faultRow->addWidget(ERRLED);
     faultRow->addWidget(new QLabel(QStringLiteral("Active Fault:"), faultBox));
-    FLTCODE = new QLabel(faultBox);
+    // A fault text longer than the room is shortened, whole in the tool tip.
+    FLTCODE = new TElidedLabel(QString(), faultBox);
     FLTCODE->setObjectName(QStringLiteral("FLTCODE"));
     FLTCODE->setMinimumWidth(260);
     QFont bold = FLTCODE->font();

@@ -19,8 +19,8 @@
 #include "model/valueaccess.h"
 #include "model/appstate.h"
 #include "platform/prompt.h"
+#include "platform/widgets/elidedlabel.h"
 #include "platform/widgets/gauges.h"
-#include "platform/widgets/screenrate.h"
 #include "platform/widgets/wincolor.h"
 #include "panels/turntaking.h"
 
@@ -190,13 +190,24 @@ QFrame *makeMarker(const QString &name, QWidget *parent)
 }
 
 // A read-out of a fixed size: as wide as the widest of its texts (its
-// current one and any given) and at least the width, as high as one line. It
-// paints its own background, so a new text repaints the read-out alone.
-void fixReadoutSize(QLabel *label, int minimumWidth, const QStringList &widestTexts = {})
+// current one and any given) and at least the width, as high as one line. A
+// longer text is shown shortened, the whole of it in the tool tip: no text
+// widens the window. It paints its own background, so a new text repaints
+// the read-out alone. Framed as a panel and aligned as given.
+TElidedLabel *makeReadout(const QString &text, const QString &name, QWidget *parent, int minimumWidth,
+                          const QStringList &widestTexts, bool panel = false,
+                          Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
+    auto *label = new TElidedLabel(text, parent);
+    label->setObjectName(name);
+    if (panel)
+        label->setFrameShape(QFrame::Panel);
+    label->setAlignment(align);
     label->setMinimumWidth(minimumWidth);
-    ScreenRate_FixSize(label, QStringList{label->text()} + widestTexts);
+    label->ReserveFor(widestTexts);
+    label->setFixedSize(label->sizeHint());
     label->setAutoFillBackground(true);
+    return label;
 }
 
 } // namespace
@@ -306,24 +317,17 @@ void TTrender::buildTrenderPage()
         led->setFrameShape(QFrame::Panel);
         commands->addWidget(led);
     }
-    POSREADOUT = new QLabel(QStringLiteral("0"), TrenderPage);
-    POSREADOUT->setObjectName(QStringLiteral("POSREADOUT"));
-    POSREADOUT->setFrameShape(QFrame::Panel);
-    POSREADOUT->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    fixReadoutSize(POSREADOUT, 60, {QStringLiteral("000000")});
+    POSREADOUT = makeReadout(QStringLiteral("0"), QStringLiteral("POSREADOUT"), TrenderPage, 60,
+                             {QStringLiteral("000000")}, true, Qt::AlignRight | Qt::AlignVCenter);
     commands->addWidget(POSREADOUT);
-    Timedisplay = new QLabel(QStringLiteral("-"), TrenderPage);
-    Timedisplay->setObjectName(QStringLiteral("Timedisplay"));
-    Datedisplay = new QLabel(TrenderPage);
-    Datedisplay->setObjectName(QStringLiteral("Datedisplay"));
-    Timelabel = new QLabel(QStringLiteral("00:00:00"), TrenderPage);
-    Timelabel->setObjectName(QStringLiteral("Timelabel"));
-    for (QLabel *l : {Timedisplay, Datedisplay, Timelabel}) {
-        l->setFrameShape(QFrame::Panel);
-        l->setAlignment(Qt::AlignCenter);
-        fixReadoutSize(l, 80, {QStringLiteral("00:00:00 pm")});
+    const QStringList clock{QStringLiteral("00:00:00 pm")};
+    Timedisplay = makeReadout(QStringLiteral("-"), QStringLiteral("Timedisplay"), TrenderPage, 80, clock, true,
+                              Qt::AlignCenter);
+    Datedisplay = makeReadout(QString(), QStringLiteral("Datedisplay"), TrenderPage, 80, clock, true, Qt::AlignCenter);
+    Timelabel = makeReadout(QStringLiteral("00:00:00"), QStringLiteral("Timelabel"), TrenderPage, 80, clock, true,
+                            Qt::AlignCenter);
+    for (QLabel *l : {Timedisplay, Datedisplay, Timelabel})
         commands->addWidget(l);
-    }
     commands->addWidget(HelpB);
     commands->addWidget(CloseB);
     page->addLayout(commands);
@@ -445,13 +449,11 @@ void TTrender::buildTrenderPage()
         Node[i]->setEnabled(false);
         SCC[i] = new QCheckBox(SignalsPage);
         SCC[i]->setObjectName(QStringLiteral("S%1CC").arg(n));
-        SC[i] = new QLabel(QStringLiteral("%1: ").arg(n), SignalsPage);
-        SC[i]->setObjectName(QStringLiteral("S%1C").arg(n));
-        // Room for a value as the trend shows it; a longer one widens it.
-        fixReadoutSize(SC[i], 0, {QStringLiteral("%1: -3276.80 rpm").arg(n)});
-        SIGSCALE[i] = new QLabel(QStringLiteral("-"), SignalsPage);
-        SIGSCALE[i]->setObjectName(QStringLiteral("SIG%1SCALE").arg(n));
-        fixReadoutSize(SIGSCALE[i], 120);
+        // Room for a value as the trend shows it; a longer text (a list
+        // signal's item, the stale mark) is shortened, whole in the tool tip.
+        SC[i] = makeReadout(QStringLiteral("%1: ").arg(n), QStringLiteral("S%1C").arg(n), SignalsPage, 0,
+                            {QStringLiteral("%1: -3276.80 rpm").arg(n)});
+        SIGSCALE[i] = makeReadout(QStringLiteral("-"), QStringLiteral("SIG%1SCALE").arg(n), SignalsPage, 120, {});
         W[i] = new QComboBox(SignalsPage);
         W[i]->setObjectName(QStringLiteral("W%1").arg(n));
         W[i]->addItems({QStringLiteral("1X"), QStringLiteral("2X"), QStringLiteral("3X"), QStringLiteral("4X")});
@@ -498,8 +500,10 @@ void TTrender::buildTrenderPage()
     measButtons->addWidget(bibMeasMode_Cncl);
     meas->addLayout(measButtons, 4, 0, 1, 2);
     for (int i = 0; i < TREND_SLOTS; ++i) {
-        lblMeasMode_Result[i] = new QLabel(MeasurePage);
+        // The selector's text: as wide as the selector, a longer one shortened.
+        lblMeasMode_Result[i] = new TElidedLabel(QString(), MeasurePage);
         lblMeasMode_Result[i]->setObjectName(QStringLiteral("lblMeasMode_Result%1").arg(i + 1));
+        lblMeasMode_Result[i]->setMinimumWidth(Signal[i]->minimumWidth());
         edtMeasMode_Result[i] = new QLineEdit(MeasurePage);
         edtMeasMode_Result[i]->setObjectName(QStringLiteral("edtMeasMode_Result%1").arg(i + 1));
         edtMeasMode_Result[i]->setReadOnly(true);
@@ -585,7 +589,8 @@ void TTrender::buildSetupPage()
     auto *lt = new QGridLayout(LongTermPanel);
     LongTerm = new QCheckBox(QStringLiteral("Enable long-term trending"), LongTermPanel);
     LongTerm->setObjectName(QStringLiteral("LongTerm"));
-    LongTermFileLabel = new QLabel(LongTermPanel);
+    // A file name of any length: shortened in the middle, whole in the tool tip.
+    LongTermFileLabel = new TElidedLabel(QString(), LongTermPanel, Qt::ElideMiddle);
     LongTermFileLabel->setObjectName(QStringLiteral("LongTermFileLabel"));
     LongTermFileLabel->setFrameShape(QFrame::Panel);
     LongTermFileLabel->setMinimumWidth(260);
@@ -2517,11 +2522,6 @@ void TTrender::showReadout(QLabel *label, const QString &text)
     if (label->text() == text)
         return;
     label->setText(text);
-    const int width = label->sizeHint().width();
-    if (width > label->minimumWidth()) {
-        // Grown once with room for two more digits: the next values fit.
-        label->setFixedWidth(width + label->fontMetrics().horizontalAdvance(QStringLiteral("00")));
-    }
 }
 
 void TTrender::showLoopReadout(QLabel *label, const QString &text)

@@ -451,10 +451,10 @@ private:
     bool cursorValue(int slot, int index, double &value) const;
     QString slotValueText(int slot, double value) const;
 
-    // A read-out (value, scale, row counter, clock) keeps a fixed size that
-    // only grows when a text does not fit, so a new text never lays the
-    // window out again. The text is shown now; showLoopReadout keeps it for
-    // the next screen refresh while the loop runs.
+    // A read-out (value, scale, row counter, clock) keeps its fixed size and
+    // shows a text that does not fit shortened, so a new text never widens
+    // the window nor lays it out again. The text is shown now;
+    // showLoopReadout keeps it for the next screen refresh while the loop runs.
     void showReadout(QLabel *label, const QString &text);
     void showLoopReadout(QLabel *label, const QString &text);
     void flushReadouts();

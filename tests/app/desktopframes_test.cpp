@@ -5,8 +5,10 @@
 // each frame is read from the X server once it is drawn, and each window is
 // opened a first and a second time. A frame opens within the desktop's
 // available area; a window without a place of its own is placed by the
-// window manager, not pinned to a corner. With QD70_SHOTS set, a picture of
-// the screen is saved at each first opening.
+// window manager, not pinned to a corner. The longest texts the trend
+// recorder's read-outs get while it is open keep it within the area. With
+// QD70_SHOTS set, a picture of the screen is saved at each first opening and
+// of the trend recorder with those texts.
 #include "app/prmreport.h"
 #include "app/startup.h"
 #include "appfixture.h"
@@ -16,6 +18,7 @@
 #include "panels/sim.h"
 #include "panels/statfault.h"
 #include "panels/trender.h"
+#include "panels/trenderfixture.h"
 #include "platform/widgets/reportcommands.h"
 #include "support/drawnframe.h"
 #include "support/scriptedprompt.h"
@@ -31,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -167,6 +171,35 @@ TEST_F(DesktopFrames, DISABLED_EveryWindowOpensWithinTheAvailableAreaFirstAndAft
         EXPECT_TRUE(Report_Preview(PrmReport_Document, &form()));
         EXPECT_TRUE(looked) << "no preview opened";
     }
+
+    // The trend recorder keeps its size and its frame within the available
+    // area when its read-outs show the longest texts they get while it runs
+    // or plays back (on the scaled desktop it just fits).
+    Trender->show();
+    const std::optional<QRect> before = expectWithinWorkArea(QStringLiteral("trend recorder, read-outs"), Trender);
+    ASSERT_TRUE(before);
+    const int minimum = Trender->minimumWidth();
+    const qreal scale = Trender->devicePixelRatioF();
+    // Title bar and borders across, in device pixels (within a pixel's rounding).
+    const int borders = before->width() - qRound(Trender->width() * scale);
+
+    qd70test::ShowLongestReadouts(*Trender);
+    qd70test::SettleLayouts();
+    EXPECT_EQ(Trender->minimumWidth(), minimum) << "the read-outs widened the window";
+    // The frame once the window manager has drawn it for the window's width now.
+    std::optional<QRect> after;
+    qd70test::WaitUntil(
+        [&] {
+            after = qd70test::DrawnFrame(Trender->winId());
+            return after && std::abs(after->width() - borders - qRound(Trender->width() * scale)) <= 2;
+        },
+        10000);
+    ASSERT_TRUE(after);
+    const QRect room = qd70test::WorkArea();
+    EXPECT_TRUE(room.contains(*after)) << "the frame " << qPrintable(qd70test::RectText(*after))
+                                       << " is not within the available area " << qPrintable(qd70test::RectText(room));
+    saveScreen(QStringLiteral("trend-recorder-longest-read-outs"));
+    hideAndWait(Trender);
     EXPECT_TRUE(prompt.Texts().isEmpty()) << qPrintable(prompt.Texts().join(QLatin1Char('\n')));
 }
 

@@ -9,7 +9,9 @@
 #include "model/drivesize.h"
 #include "model/valueaccess.h"
 #include "platform/registrystore.h"
+#include "platform/widgets/elidedlabel.h"
 #include "support/scriptedprompt.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -530,6 +532,46 @@ TEST_F(TrenderTest, ElapsedTimeCountsOnlyWhileActive)
     EXPECT_EQ(window->Timelabel->text(), QStringLiteral("00:01:15"));
     TrenderActive = false;
     Oscil_Clock() = [] { return QDateTime::currentDateTime(); };
+}
+
+// The longest texts the read-outs can get while the window is open (a stale
+// value, a list signal's item, a scale of a large value, a full recording's
+// row count, a long-term base name of a deep folder, a measured signal's
+// name) never widen it, so they cannot push it past the edge of a screen it
+// fits on; each shows whole where room was kept for it, else shortened and
+// whole in its tool tip.
+TEST_F(TrenderTest, LongReadOutsNeverWidenTheWindow)
+{
+    open();
+    qd70test::SettleLayouts();
+    const int minimum = window->minimumSizeHint().width();
+    const int width = window->width();
+
+    qd70test::ShowLongestReadouts(*window);
+    qd70test::SettleLayouts();
+
+    EXPECT_EQ(window->minimumSizeHint().width(), minimum);
+    EXPECT_EQ(window->width(), width);
+    std::vector<QLabel *> shortened{window->LongTermFileLabel, window->lblMeasMode_Result[0]};
+    shortened.insert(shortened.end(), window->SC.begin(), window->SC.end());
+    shortened.insert(shortened.end(), window->SIGSCALE.begin(), window->SIGSCALE.end());
+    for (QLabel *label : shortened) {
+        const auto *elided = qobject_cast<const TElidedLabel *>(label);
+        ASSERT_NE(elided, nullptr) << qPrintable(label->objectName());
+        EXPECT_TRUE(elided->Elided()) << qPrintable(label->objectName());
+        EXPECT_TRUE(elided->TipText().startsWith(label->text())) << qPrintable(label->objectName());
+    }
+    EXPECT_EQ(window->SC[0]->text(), QStringLiteral("1: -3276.80 rpm (stale)"));
+    EXPECT_EQ(qobject_cast<TElidedLabel *>(window->SC[0])->TipText(),
+              QStringLiteral("1: -3276.80 rpm (stale)\n"
+                             "No response from the drive: the last value read, not a live one"));
+    EXPECT_EQ(window->ValueLabel(4), QStringLiteral("4: Running in reverse at the second speed"));
+    // The row counter has room for the most rows a recording holds.
+    EXPECT_EQ(window->POSREADOUT->text(), QString::number(TREND_FILE_ROW_LIMIT));
+    EXPECT_FALSE(qobject_cast<TElidedLabel *>(window->POSREADOUT)->Elided());
+    // The middle of a file name goes, its start and its end stay.
+    const QString shown = qobject_cast<TElidedLabel *>(window->LongTermFileLabel)->ShownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/srv/")) && shown.endsWith(QStringLiteral("/pump"))) << qPrintable(shown);
 }
 
 // ---- Faults --------------------------------------------------------------------------------------------

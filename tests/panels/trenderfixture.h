@@ -6,6 +6,8 @@
 #include "panels/trender.h"
 #include "support/scriptedprompt.h"
 
+#include <QLabel>
+
 #include <memory>
 
 namespace qd70test {
@@ -32,6 +34,26 @@ inline void FreeTrender(std::unique_ptr<TTrender> &window, ScriptedPrompt &promp
     Oscil_InitTrendState();
     Trender_Hooks().PickColor = nullptr;
     Trender_Hooks().ChoosePlaybackSource = nullptr;
+}
+
+// Fills the window's read-outs with the longest texts they get while it is
+// open: values marked stale on slots 1 to 3, a list signal's item on 4 to 6,
+// the scale of a large value on all six, a full recording's row count, a deep
+// folder's long-term base name and a long signal name on the Measure Mode page.
+inline void ShowLongestReadouts(TTrender &window)
+{
+    for (int n = 1; n <= 3; ++n) {
+        window.SetValueLabel(n, QStringLiteral("%1: -3276.80 rpm").arg(n));
+        window.SetValueLabelStale(n, true);
+    }
+    for (int n = 4; n <= TREND_SLOTS; ++n)
+        window.SetValueLabel(n, QStringLiteral("%1: Running in reverse at the second speed").arg(n));
+    for (int n = 1; n <= TREND_SLOTS; ++n)
+        window.SetScaleLabel(n, QStringLiteral("100% = -32768.00 kWh"));
+    window.SetRowCounter(TREND_FILE_ROW_LIMIT);
+    window.LongTermFileLabel->setText(
+        QStringLiteral("/srv/plant/line 4/cabinet 12/drives/trend recordings of the winter run/pump"));
+    window.lblMeasMode_Result[0]->setText(QStringLiteral("Output frequency of the second motor of the line:"));
 }
 
 } // namespace qd70test

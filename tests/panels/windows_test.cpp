@@ -12,6 +12,7 @@
 #include "panels/nodelist.h"
 #include "panels/panelhooks.h"
 #include "panels/turntaking.h"
+#include "platform/widgets/elidedlabel.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/reportcommands.h"
 #include "support/qstringprint.h"
@@ -32,6 +33,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -394,6 +396,52 @@ TEST_F(WindowTest, StatusOfflineOffersOnlyTheDemo)
     window.DemoModeClick();
     EXPECT_FALSE(window.DemoRunning());
     window.close();
+}
+
+// A fault text comes from the drive's tables, and a definition file may hold
+// one of any length: it never widens the status window or the keypad, and
+// shows shortened, whole in its tool tip.
+TEST_F(WindowTest, ALongFaultTextNeverWidensTheStatusWindowOrTheKeypad)
+{
+    OfflineWindowMode = true;
+    const QString fault = QStringLiteral("Inverter over heat during running: check the cooling fan, the air inlet "
+                                         "and the temperature inside the cabinet");
+    struct Case
+    {
+        const char *window;
+        std::function<std::unique_ptr<QWidget>()> make;
+        // The fault text's label of the shown window, as at a fault.
+        std::function<QLabel *(QWidget *)> faultText;
+    };
+    const Case cases[] = {
+        {"status", [] { return std::make_unique<TStatFault>(); },
+         [](QWidget *w) { return static_cast<TStatFault *>(w)->FLTCODE; }},
+        {"keypad", [] { return std::make_unique<TOperatorPanel>(); },
+         [](QWidget *w) {
+             auto *keypad = static_cast<TOperatorPanel *>(w);
+             keypad->FAULTDISPLAY->show();
+             return keypad->FLT0F;
+         }},
+    };
+    for (const Case &c : cases) {
+        const std::unique_ptr<QWidget> window = c.make();
+        window->show();
+        QLabel *label = c.faultText(window.get());
+        qd70test::SettleLayouts();
+        const int minimum = window->minimumSizeHint().width();
+        const int width = window->width();
+        label->setText(fault);
+        qd70test::SettleLayouts();
+        EXPECT_EQ(window->minimumSizeHint().width(), minimum) << c.window;
+        EXPECT_EQ(window->width(), width) << c.window;
+        const auto *elided = qobject_cast<const TElidedLabel *>(label);
+        EXPECT_NE(elided, nullptr) << c.window << ": shortened, whole in its tool tip";
+        if (elided != nullptr) {
+            EXPECT_TRUE(elided->Elided()) << c.window;
+            EXPECT_EQ(elided->TipText(), fault) << c.window;
+        }
+        window->close();
+    }
 }
 
 TEST_F(WindowTest, KeypadOpenedOfflineOnlyAnswers)

@@ -24,4 +24,14 @@ bool WaitUntil(Condition condition, int timeoutMs = 5000)
     return true;
 }
 
+// Lets every posted event run, and those they post in turn, a few rounds:
+// a text's new size reaches the window a level of widgets per round.
+inline void SettleLayouts(int rounds = 10)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace qd70test
