@@ -1,0 +1,44 @@
+// The numbers a user types or pastes into a number entry, and what every
+// number entry of the program makes of them under the system locale: the
+// number meant, whichever decimal mark was used, or a refusal with a message;
+// never another number.
+//
+// An entry's cases run in a suite whose name ends in "UnderLocale" (see
+// systemlocale.h), started for each locale by ExpectPassesUnderLocales.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+class QLineEdit;
+
+namespace qd70test {
+
+struct TypedNumber
+{
+    bool Typed;         // key by key, else pasted
+    const char *Text;   // as typed or pasted ("D": the locale's decimal mark, "G": its grouping)
+    const char *InEdit; // the entry's text before it is left
+    double Meant;       // the number meant; for a refused text: Refused
+    static constexpr double Refused = -1e9;
+    bool IsRefused() const { return Meant == Refused; }
+};
+
+// The cases, the same for every entry.
+const std::vector<TypedNumber> &TypedNumbers();
+
+// The text with "D" and "G" replaced by the system locale's decimal mark and grouping.
+QString LocalNumberText(const char *text);
+
+// Gives the edit the focus, selects its text and types or pastes the case's text over it.
+void EnterNumber(QLineEdit *edit, const TypedNumber &number);
+
+// The warning of a refused text, under the system locale.
+QString RefusedNumberWarning(const QString &text);
+
+// Runs the cases chosen by the filter under locales whose decimal mark is
+// "." and ",", grouping with ",", "." and no-break spaces.
+void ExpectPassesUnderLocales(const QString &filter);
+
+} // namespace qd70test
