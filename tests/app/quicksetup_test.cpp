@@ -363,7 +363,7 @@ TEST_F(WizardUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
 }
 
 // What is typed is what is meant under every locale a user may run.
-TEST(NumberEntriesAcrossLocales, TheOtherDecimalMarkIsNeverAnotherNumber)
+TEST(NumberEntriesAcrossLocales, TheWizardsNumbersAreNeverOtherNumbers)
 {
     qd70test::ExpectPassesUnderLocales(QStringLiteral("WizardUnderLocale.*"));
 }

@@ -182,7 +182,7 @@ TEST_F(ScaleUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
 }
 
 // What is typed is what is meant under every locale a user may run.
-TEST(NumberEntriesAcrossLocales, TheOtherDecimalMarkIsNeverAnotherNumber)
+TEST(NumberEntriesAcrossLocales, TheFullScaleIsNeverAnotherNumber)
 {
     qd70test::ExpectPassesUnderLocales(QStringLiteral("ScaleUnderLocale.*"));
 }
