@@ -1720,6 +1720,8 @@ bool TTrender::LoadPlaybackFile(const QString &fileName, bool showProgress)
     } else {
         Prompt_Information(QStringLiteral("File contains no data."));
     }
+    if (!shown)
+        showNothingLoaded();
 
     HideLoadProgress();
     Copy1->setEnabled(true);
@@ -1741,6 +1743,21 @@ bool TTrender::LoadPlaybackFile(const QString &fileName, bool showProgress)
     }
     PageControl1->setCurrentIndex(0);
     return shown;
+}
+
+void TTrender::showNothingLoaded()
+{
+    // The checks of the file refused have already put its signals, units and
+    // ranges in place of those of what the chart showed: nothing of that is
+    // left on show, and the caption names no file.
+    TrendFileMode = false;
+    TrendFileRowCount = 0;
+    TrendLastRowTime = -1;
+    Osc1_ClearData();
+    PLAYBACKBARChange();
+    PLAYBACKBAR->setEnabled(false);
+    showReadout(POSREADOUT, QStringLiteral("0"));
+    setWindowTitle(CaptionBase + QStringLiteral(" : "));
 }
 
 void TTrender::ShowLoadedTrend()
