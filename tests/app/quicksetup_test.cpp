@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -315,17 +316,16 @@ protected:
     void SetUp() override
     {
         Wizard::SetUp();
-        m_saved = KelShared_NumberFormat();
-        VarDrive_InitFormatSettings();
+        m_format.emplace();
     }
     void TearDown() override
     {
-        KelShared_NumberFormat() = m_saved;
+        m_format.reset();
         Wizard::TearDown();
     }
 
 private:
-    KelNumberFormat m_saved;
+    std::optional<qd70test::SystemNumberFormat> m_format;
 };
 
 TEST_F(WizardUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)

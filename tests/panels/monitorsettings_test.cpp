@@ -5,7 +5,6 @@
 #include "model/reg.h"
 #include "panels/monitormeters.h"
 #include "platform/registrystore.h"
-#include "model/drivemodel.h"
 #include "support/qstringprint.h"
 #include "support/scriptedprompt.h"
 #include "support/typednumbers.h"
@@ -20,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -148,8 +148,16 @@ protected:
     void SetUp() override
     {
         SignalScalingTest::SetUp();
-        VarDrive_InitFormatSettings();
+        m_format.emplace();
     }
+    void TearDown() override
+    {
+        m_format.reset();
+        SignalScalingTest::TearDown();
+    }
+
+private:
+    std::optional<qd70test::SystemNumberFormat> m_format;
 };
 
 TEST_F(ScaleUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)

@@ -6,7 +6,6 @@
 #include "panels/trenderdisplay.h"
 
 #include "model/appstate.h"
-#include "model/drivemodel.h"
 #include "model/drivesize.h"
 #include "model/valueaccess.h"
 #include "platform/registrystore.h"
@@ -38,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -688,13 +688,16 @@ protected:
     void SetUp() override
     {
         TrenderTest::SetUp();
-        VarDrive_InitFormatSettings();
+        m_format.emplace();
     }
     void TearDown() override
     {
         TrenderTest::TearDown();
-        KelShared_NumberFormat() = KelNumberFormat{};
+        m_format.reset();
     }
+
+private:
+    std::optional<qd70test::SystemNumberFormat> m_format;
 };
 
 TEST_F(TriggerUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)

@@ -6,7 +6,6 @@
 #include "panels/trenderfixture.h"
 
 #include "model/appstate.h"
-#include "model/drivemodel.h"
 #include "model/kelshared.h"
 #include "panelfixture.h"
 #include "panels/nodelist.h"
@@ -35,6 +34,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <algorithm>
@@ -548,17 +548,16 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        m_saved = KelShared_NumberFormat();
-        VarDrive_InitFormatSettings();
+        m_format.emplace();
     }
     void TearDown() override
     {
-        KelShared_NumberFormat() = m_saved;
+        m_format.reset();
         WindowTest::TearDown();
     }
 
 private:
-    KelNumberFormat m_saved;
+    std::optional<qd70test::SystemNumberFormat> m_format;
 };
 
 TEST_F(KeypadUnderLocale, TheOtherDecimalMarkIsNeverAnotherReference)

@@ -2,6 +2,8 @@
 
 #include "support/systemlocale.h"
 
+#include "model/drivemodel.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -37,16 +39,26 @@ QString LocalNumberText(const char *text)
     return QString::fromLatin1(text).replace(u'D', system.decimalPoint()).replace(u'G', system.groupSeparator());
 }
 
-void EnterNumber(QLineEdit *edit, const TypedNumber &number)
+void EnterNumber(QLineEdit *edit, bool typed, const char *text)
 {
     edit->setFocus();
     edit->selectAll();
-    if (number.Typed) {
-        QTest::keyClicks(edit, QString::fromLatin1(number.Text));
+    if (typed) {
+        QTest::keyClicks(edit, QString::fromLatin1(text));
     } else {
-        QGuiApplication::clipboard()->setText(LocalNumberText(number.Text));
+        QGuiApplication::clipboard()->setText(LocalNumberText(text));
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     }
+}
+
+SystemNumberFormat::SystemNumberFormat() : m_saved(KelShared_NumberFormat())
+{
+    VarDrive_InitFormatSettings();
+}
+
+SystemNumberFormat::~SystemNumberFormat()
+{
+    KelShared_NumberFormat() = m_saved;
 }
 
 QString RefusedNumberWarning(const QString &text)

@@ -7,6 +7,8 @@
 // systemlocale.h), started for each locale by ExpectPassesUnderLocales.
 #pragma once
 
+#include "model/kelshared.h"
+
 #include <QString>
 
 #include <vector>
@@ -31,11 +33,30 @@ const std::vector<TypedNumber> &TypedNumbers();
 // The text with "D" and "G" replaced by the system locale's decimal mark and grouping.
 QString LocalNumberText(const char *text);
 
-// Gives the edit the focus, selects its text and types or pastes the case's text over it.
-void EnterNumber(QLineEdit *edit, const TypedNumber &number);
+// Gives the edit the focus, selects its text and types (key by key) or
+// pastes the text over it; a pasted text is taken as LocalNumberText.
+void EnterNumber(QLineEdit *edit, bool typed, const char *text);
+inline void EnterNumber(QLineEdit *edit, const TypedNumber &number)
+{
+    EnterNumber(edit, number.Typed, number.Text);
+}
 
 // The warning of a refused text, under the system locale.
 QString RefusedNumberWarning(const QString &text);
+
+// While it lives, the program's number format is taken from the system
+// locale, as at start; the format before is put back after.
+class SystemNumberFormat
+{
+public:
+    SystemNumberFormat();
+    ~SystemNumberFormat();
+    SystemNumberFormat(const SystemNumberFormat &) = delete;
+    SystemNumberFormat &operator=(const SystemNumberFormat &) = delete;
+
+private:
+    KelNumberFormat m_saved;
+};
 
 // Runs the cases chosen by the filter under locales whose decimal mark is
 // "." and ",", grouping with ",", "." and no-break spaces.
