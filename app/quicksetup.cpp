@@ -2,6 +2,7 @@
 
 #include "model/appstate.h"
 #include "model/drivemodel.h"
+#include "model/edit/keluihelper.h"
 #include "model/kelshared.h"
 #include "model/valueaccess.h"
 #include "platform/prompt.h"
@@ -64,7 +65,7 @@ bool QuickSetup_IsCentrifugal(int position)
 bool QuickSetup_KeyAllowed(QChar key)
 {
     return key == QChar(8) || key == QLatin1Char('-') || (key >= QLatin1Char('0') && key <= QLatin1Char('9'))
-           || key == KelShared_NumberFormat().DecimalSeparator;
+           || key == KelShared_DecimalMark();
 }
 
 int Wizard_VfSelection(const TWizardChoices &choices)
@@ -306,9 +307,9 @@ bool TQuickSetup::eventFilter(QObject *watched, QEvent *event)
         if (qobject_cast<QComboBox *>(watched) && key->key() == Qt::Key_Backspace)
             return true;
         // The edit boxes take only the characters of a number (keys without a character pass).
-        if (qobject_cast<QLineEdit *>(watched) && key->key() != Qt::Key_Backspace && key->text().size() == 1
-            && key->text().at(0).isPrint() && !QuickSetup_KeyAllowed(key->text().at(0)))
-            return true;
+        if (auto *edit = qobject_cast<QLineEdit *>(watched))
+            if (KelUiHelper_NumberEditKeyPress(edit, *key, QuickSetup_KeyAllowed))
+                return true;
     }
     // Clicking an option's label selects its button.
     if (event->type() == QEvent::MouseButtonRelease) {

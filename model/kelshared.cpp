@@ -851,6 +851,27 @@ bool KelShared_TryTypedTextToCurrency(const QString &text, Currency &value)
     return KelShared_ResolveTypedSeparators(text, resolved) && KelShared_TryTextToCurrency(resolved, false, value);
 }
 
+bool KelShared_ReadTypedNumber(const QString &text, Currency emptyValue, Currency &value)
+{
+    if (KelShared_Trim(text).isEmpty()) {
+        value = emptyValue;
+        return true;
+    }
+    return KelShared_TryTypedTextToCurrency(text, value);
+}
+
+QString KelShared_RefusedNumberText(const QString &text)
+{
+    // A mark that is not the decimal mark: say which one is.
+    const Separators sep = separators(false);
+    const bool otherMark = std::any_of(text.begin(), text.end(), [&sep](QChar c) {
+        return c != sep.decimal && (c == QLatin1Char('.') || c == QLatin1Char(',') || c == sep.thousand);
+    });
+    return QStringLiteral("\"") + text + QStringLiteral("\" is not a valid number")
+           + (otherMark ? QStringLiteral(" (the decimal mark is \"%1\")").arg(sep.decimal) : QString())
+           + QStringLiteral("; the previous value is kept.");
+}
+
 QString KelShared_NormalizeDecimalText(const QString &text)
 {
     const Separators sep = separators(false);

@@ -111,6 +111,15 @@ QChar KelShared_TypedNumberKey(QChar key);
 bool KelShared_ResolveTypedSeparators(const QString &text, QString &out);
 // KelShared_TryTextToCurrency of a typed text so resolved.
 bool KelShared_TryTypedTextToCurrency(const QString &text, Currency &value);
+// A number typed or pasted into an entry whose empty text has a value of its
+// own: that value for an empty (or blank) text, else KelShared_TryTypedTextToCurrency.
+// False when the text reads as no number, or only as another number: the
+// entry then refuses it with KelShared_RefusedNumberText and keeps its value.
+bool KelShared_ReadTypedNumber(const QString &text, Currency emptyValue, Currency &value);
+// The warning for a typed or pasted text that is refused: "X" is not a valid
+// number (the decimal mark is ","); the previous value is kept. The decimal
+// mark is named when the text holds a "." or "," or grouping that is not it.
+QString KelShared_RefusedNumberText(const QString &text);
 QString KelShared_FormatCurrency(int width, int decimals, bool plain, Currency value);
 QString KelShared_FormatExtended(int width, int decimals, bool plain, long double value);
 QString KelShared_FormatFloat(int width, int decimals, bool plain, double value);

@@ -184,17 +184,8 @@ void Prm_ExitNumberText(const TDriveItemList &list, int n, int column, const QSt
     if (!tryParseLocaleNumber(typed, value)) {
         // A typed text that is not a number would become 0 and then be stored:
         // say so and show the value the column still holds instead.
-        // A separator that is not the decimal mark: say which mark is.
-        const QChar mark = KelShared_DecimalMark();
-        const bool separated = std::any_of(text.begin(), text.end(), [mark](QChar c) {
-            return c != mark
-                   && (c == QLatin1Char('.') || c == QLatin1Char(',') || c == KelShared_NumberFormat().ThousandSeparator);
-        });
         if (Prm_IsEditable(list, n, column, 2))
-            Prompt_Warning(QStringLiteral("\"") + text + QStringLiteral("\" is not a valid number")
-                           + (separated ? QStringLiteral(" (the decimal mark is \"%1\")").arg(mark)
-                                        : QString())
-                           + QStringLiteral("; the previous value is kept."));
+            Prompt_Warning(KelShared_RefusedNumberText(text));
         Prm_ControlText(list, n, column, out);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "comm/serialsetup.h"
 #include "model/appstate.h"
+#include "model/edit/keluihelper.h"
 #include "model/edit/modelwidgets.h"
 #include "model/kelshared.h"
 #include "panels/nodelist.h"
@@ -24,7 +25,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -257,7 +257,7 @@ void TOperatorPanel::BuildLayout()
     refLayout->addWidget(new QLabel(QStringLiteral("% of the maximum frequency"), refBox), 1, 0, 1, 2);
     connect(FKNOB, &TiKnob::PositionChanged, this, [this](double position) {
         if (!m_settingKnob)
-            REF1->setText(Keypad_ReferenceOfKnob(position, KeypadState.MaxFrequency));
+            showReference(Keypad_ReferenceOfKnob(position, KeypadState.MaxFrequency));
     });
     connect(FKNOB, &TiKnob::Pressed, this, [] { KeypadState.KnobDragged = true; });
     connect(FKNOB, &TiKnob::Released, this, [this] {
@@ -435,7 +435,7 @@ void TOperatorPanel::FormShow()
         }
         FillMonitorLists();
     }
-    REF1->setText(Keypad_ReferenceOfKnob(0, s.MaxFrequency));
+    showReference(Keypad_ReferenceOfKnob(0, s.MaxFrequency));
 }
 
 void TOperatorPanel::RebuildNodeList()
@@ -531,7 +531,7 @@ void TOperatorPanel::ApplyFace()
     // drive's; then the entry shows that, focus or not.
     const bool referenceSet = f.ReferenceText != m_referenceHanded;
     if ((referenceSet || !REF1->hasFocus()) && REF1->text() != f.ReferenceText)
-        REF1->setText(f.ReferenceText);
+        showReference(f.ReferenceText);
     if (FKNOB->Position() != f.KnobPosition && !KeypadState.KnobDragged)
         SetKnob(f.KnobPosition);
     REFEXT->setText(f.ReferenceUnit);
@@ -588,8 +588,20 @@ void TOperatorPanel::Off1Click()
     KeypadState.Requests.SerialOff = true;
 }
 
+void TOperatorPanel::showReference(const QString &text)
+{
+    REF1->setText(text);
+    m_referenceShown = text;
+}
+
 void TOperatorPanel::REF1Exit()
 {
+    // A reference that reads as no number, or only as another one, is
+    // refused before anything goes out; an empty entry is 0 as before.
+    Currency typed = 0;
+    if (!KelUiHelper_ReadTypedNumber(REF1, m_referenceShown, 0, typed))
+        return;
+    m_referenceShown = REF1->text();
     ReadFace();
     if (Keypad_ReferenceEntered(KeypadState, m_face, Online && !OfflineWindowMode))
         SetKnob(m_face.KnobPosition);
@@ -600,11 +612,10 @@ bool TOperatorPanel::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (watched == REF1) {
-            const QString text = key->text();
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
                 return false; // ends the entry (editingFinished)
-            if (!text.isEmpty() && text[0].isPrint()
-                && !Keypad_AcceptsReferenceChar(text[0], QLocale().decimalPoint().at(0)))
+            const auto keeps = [](QChar c) { return Keypad_AcceptsReferenceChar(c, KelShared_DecimalMark()); };
+            if (KelUiHelper_NumberEditKeyPress(REF1, *key, keeps))
                 return true;
         } else if (watched == NODE1 && key->key() == Qt::Key_Backspace) {
             return true;

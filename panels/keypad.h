@@ -109,6 +109,8 @@ private:
     void FormCloseQuery();
     void ReadFace();
     void ApplyFace();
+    // The program puts a reference into the entry.
+    void showReference(const QString &text);
     void SetKnob(double position);
     void RebuildNodeList();
     void FillMonitorLists();
@@ -119,6 +121,7 @@ private:
     // on the line at the close has ended.
     QTimer *m_resetClearTimer = nullptr;
     QString m_referenceHanded; // the entry's text as the last exchange got it
+    QString m_referenceShown = QStringLiteral("0.00"); // the reference the entry last showed or took: a refused entry goes back to it
     bool m_settingKnob = false;
 };
 

@@ -114,7 +114,10 @@ bool sendCommand(TKeypadState &state, TKeypadFace &face)
         sendKeyCommand(state, face, TKeypadKey::Direction, address, true, ReverseBit);
     } else if (r.Reference) {
         r.Reference = false;
-        Currency value = VarDrive_ParseCurrency(face.ReferenceText, false, 0);
+        // The entry as typed: one that would read as another number sends nothing.
+        Currency value = 0;
+        if (!KelShared_ReadTypedNumber(face.ReferenceText, 0, value))
+            return true;
         value = Osc_ClampValue(SignalList, roleSignal(deiFrequencyCommand), value);
         face.ReferenceText = KelShared_FormatCurrency(0, 2, false, value);
         writeRole(state, deiFrequencyCommand, value);
@@ -460,11 +463,12 @@ bool Keypad_AcceptsReferenceChar(QChar c, QChar decimalSeparator)
 
 bool Keypad_ReferenceEntered(TKeypadState &state, TKeypadFace &face, bool online)
 {
-    if (!online || !face.SerialReference || !confirmed(Prg_L19, KeypadReferenceQuestion))
+    Currency value = 0;
+    if (!online || !face.SerialReference || !KelShared_ReadTypedNumber(face.ReferenceText, 0, value)
+        || !confirmed(Prg_L19, KeypadReferenceQuestion))
         return false;
     state.Requests.Reference = true;
-    face.KnobPosition =
-        Keypad_KnobOfReference(VarDrive_ParseCurrency(face.ReferenceText, false, 0), state.MaxFrequency);
+    face.KnobPosition = Keypad_KnobOfReference(value, state.MaxFrequency);
     return true;
 }
 

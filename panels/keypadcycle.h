@@ -142,7 +142,8 @@ bool Keypad_DirectionKey(TKeypadState &state, const TKeypadFace &face, bool offl
 
 // Typing in the reference entry keeps digits, backspace and the decimal separator.
 bool Keypad_AcceptsReferenceChar(QChar c, QChar decimalSeparator);
-// Leaving the reference entry; true when the reference command was set.
+// Leaving the reference entry; true when the reference command was set. An
+// entry that reads only as another number sets nothing (the window refuses it).
 bool Keypad_ReferenceEntered(TKeypadState &state, TKeypadFace &face, bool online);
 // Releasing the knob; true when the reference command was set.
 bool Keypad_KnobReleased(TKeypadState &state, TKeypadFace &face, bool offline);

@@ -1,5 +1,6 @@
 #include "panels/monitorsettings.h"
 
+#include "model/edit/keluihelper.h"
 #include "model/kelshared.h"
 #include "model/reg.h"
 #include "model/valueaccess.h"
@@ -116,17 +117,21 @@ void Scale_WriteManualScale(TReg &reg, int n, Currency value)
     reg.Close();
 }
 
-QString Scale_CorrectEntry(const QString &text)
+QString Scale_CorrectValue(Currency entered)
 {
     // Judged as shown, with two decimals: 0.004 shows 0.00 and would be a
     // full scale of 0.
-    const Currency value = VarDrive_TextToCurrency(
-        KelShared_FormatCurrency(0, 2, false, VarDrive_TextToCurrency(text, false)), false);
+    const Currency value = VarDrive_TextToCurrency(KelShared_FormatCurrency(0, 2, false, entered), false);
     if (value > 2000 * CURRENCY_ONE)
         return KelShared_FormatCurrency(0, 2, false, 2000 * CURRENCY_ONE);
     if (value <= 0)
         return KelShared_FormatCurrency(0, 2, false, CURRENCY_ONE);
     return KelShared_FormatCurrency(0, 2, false, value);
+}
+
+QString Scale_CorrectEntry(const QString &text)
+{
+    return Scale_CorrectValue(VarDrive_TextToCurrency(text, false));
 }
 
 QString Scale_EnterEntry(const QString &text)
@@ -137,7 +142,7 @@ QString Scale_EnterEntry(const QString &text)
 bool Scale_KeyAllowed(QChar key)
 {
     return key == QChar(8) || key == QChar(13) || (key >= QLatin1Char('0') && key <= QLatin1Char('9'))
-        || key == KelShared_NumberFormat().DecimalSeparator;
+        || key == KelShared_DecimalMark();
 }
 
 // ---- "Meter Selection" -----------------------------------------------------------------
@@ -399,7 +404,7 @@ void TScale::FormCreate()
 {
     m_regist->SetPath(QString::fromLatin1(ScaleSettings_Path));
     m_regist->SetSection(QString::fromLatin1(ScaleSettings_Section));
-    MaxL->setText(KelShared_FormatCurrency(0, 2, false, 100 * CURRENCY_ONE));
+    showEntry(KelShared_FormatCurrency(0, 2, false, 100 * CURRENCY_ONE));
     Scale_ReadManualScales(*m_regist);
 }
 
@@ -414,8 +419,14 @@ void TScale::FormShow()
     const std::size_t meter = std::clamp<std::size_t>(ScaleMeter, 1, MONITOR_METERS);
     setWindowTitle(QStringLiteral("Monitor Signal ") + QString::number(ScaleMeter) + QStringLiteral(" Scaling"));
     Comment->clear();
-    MaxL->setText(KelShared_FormatCurrency(0, 2, false, ManualScale[meter]));
+    showEntry(KelShared_FormatCurrency(0, 2, false, ManualScale[meter]));
     CB1->setChecked(ManualScaleActive[meter]);
+}
+
+void TScale::showEntry(const QString &text)
+{
+    MaxL->setText(text);
+    m_shown = text;
 }
 
 bool TScale::eventFilter(QObject *watched, QEvent *event)
@@ -426,9 +437,8 @@ bool TScale::eventFilter(QObject *watched, QEvent *event)
             MaxLEnter();
             return true;
         }
-        const QString text = key->text();
         // Editing and moving keys pass; typed characters only from the set.
-        if (!text.isEmpty() && text.at(0).isPrint() && !Scale_KeyAllowed(text.at(0)))
+        if (KelUiHelper_NumberEditKeyPress(MaxL, *key, Scale_KeyAllowed))
             return true;
     }
     if (watched == MaxL && event->type() == QEvent::FocusOut)
@@ -436,20 +446,29 @@ bool TScale::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TScale::MaxLExit()
+bool TScale::MaxLExit()
 {
-    MaxL->setText(Scale_CorrectEntry(MaxL->text()));
+    // An empty field reads as 0, which becomes 1.00.
+    Currency value = 0;
+    if (!KelUiHelper_ReadTypedNumber(MaxL, m_shown, 0, value))
+        return false;
+    showEntry(Scale_CorrectValue(value));
+    return true;
 }
 
 void TScale::MaxLEnter()
 {
-    MaxL->setText(Scale_EnterEntry(MaxL->text()));
+    Currency value = 0;
+    if (KelUiHelper_ReadTypedNumber(MaxL, m_shown, 0, value))
+        showEntry(KelShared_FormatCurrency(0, 2, false, value));
 }
 
 void TScale::BitBtn1Click()
 {
-    // Leaving the field for the button corrects it first.
-    MaxLExit();
+    // Leaving the field for the button corrects it first; a refused entry
+    // keeps the dialog open with the previous value.
+    if (!MaxLExit())
+        return;
     const std::size_t meter = std::clamp<std::size_t>(ScaleMeter, 1, MONITOR_METERS);
     ManualScale[meter] = VarDrive_TextToCurrency(MaxL->text(), false);
     ManualScaleActive[meter] = CB1->isChecked();

@@ -56,6 +56,7 @@ void Scale_WriteManualScale(TReg &reg, int n, Currency value);
 // The full scale field on leaving it: above 2000 becomes 2000.00, at or below
 // 0 (or not a number) 1.00; two decimals in the locale's format.
 QString Scale_CorrectEntry(const QString &text);
+QString Scale_CorrectValue(Currency entered);
 // The field after Enter: the number with two decimals, not range-corrected.
 QString Scale_EnterEntry(const QString &text);
 // The keys the field takes: digits, the locale's decimal separator,
@@ -114,7 +115,9 @@ public:
     ~TScale() override;
 
     void FormShow();
-    void MaxLExit();
+    // Leaving the field; false when its text was refused (the previous one is back).
+    bool MaxLExit();
+    // Enter in the field: the number with two decimals, not range-corrected.
     void MaxLEnter();
     void BitBtn1Click(); // Accept
     void BitBtn2Click(); // Cancel
@@ -131,8 +134,12 @@ protected:
 
 private:
     void FormCreate();
+    // Puts a text into the field that the program stands by: the previous
+    // value a refused entry returns to.
+    void showEntry(const QString &text);
 
     std::unique_ptr<TReg> m_regist;
+    QString m_shown;
 };
 
 // The dialogs, created once at start-up.

@@ -2,6 +2,7 @@
 
 #include "comm/transmit.h"
 #include "model/appstate.h"
+#include "model/kelshared.h"
 #include "model/oscaccess.h"
 #include "model/valueaccess.h"
 #include "panels/trendfile.h"
@@ -385,7 +386,9 @@ void Oscil_StartTrend()
     }
     const TTrendRunOptions options = host.RunOptions();
     TriggerChannel = options.TriggerChannel;
-    TriggerLevel = VarDrive_ParseCurrency(options.TriggerLevelText, false, 0);
+    // The field as typed; a text it would refuse leaves the level in force.
+    if (Currency level = 0; KelShared_ReadTypedNumber(options.TriggerLevelText, 0, level))
+        TriggerLevel = level;
     TriggerFalling = options.TriggerFalling;
     host.DisableControlsForRun();
     TrendStopRequest = false;

@@ -814,12 +814,9 @@ bool TTrender::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == TRIGGERLEV && event->type() == QEvent::KeyPress) {
         // The trigger level takes digits, the minus sign and the decimal separator.
-        const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (!text.isEmpty() && text.at(0).isPrint()) {
-            const QChar c = text.at(0);
-            if (!c.isDigit() && c != u'-' && c != KelShared_NumberFormat().DecimalSeparator)
-                return true;
-        }
+        const auto keeps = [](QChar c) { return c.isDigit() || c == u'-' || c == KelShared_DecimalMark(); };
+        if (KelUiHelper_NumberEditKeyPress(TRIGGERLEV, *static_cast<QKeyEvent *>(event), keeps))
+            return true;
     }
     if (event->type() == QEvent::MouseButtonPress) {
         TDepthScope scope(m_handlerDepth);
@@ -1729,6 +1726,8 @@ bool TTrender::LoadPlaybackFile(const QString &fileName, bool showProgress)
     } else {
         Prompt_Information(QStringLiteral("File contains no data."));
     }
+    if (!shown)
+        showNothingLoaded();
 
     HideLoadProgress();
     Copy1->setEnabled(true);
@@ -1750,6 +1749,21 @@ bool TTrender::LoadPlaybackFile(const QString &fileName, bool showProgress)
     }
     PageControl1->setCurrentIndex(0);
     return shown;
+}
+
+void TTrender::showNothingLoaded()
+{
+    // The checks of the file refused have already put its signals, units and
+    // ranges in place of those of what the chart showed: nothing of that is
+    // left on show, and the caption names no file.
+    TrendFileMode = false;
+    TrendFileRowCount = 0;
+    TrendLastRowTime = -1;
+    Osc1_ClearData();
+    PLAYBACKBARChange();
+    PLAYBACKBAR->setEnabled(false);
+    showReadout(POSREADOUT, QStringLiteral("0"));
+    setWindowTitle(CaptionBase + QStringLiteral(" : "));
 }
 
 void TTrender::ShowLoadedTrend()
@@ -2419,7 +2433,11 @@ void TTrender::TriggerchannelChange()
 
 void TTrender::TRIGGERLEVExit()
 {
-    TriggerLevel = VarDrive_ParseCurrency(TRIGGERLEV->text(), false, 0);
+    // An empty field is the level 0; a refused text shows the level in force again.
+    Currency level = 0;
+    if (!KelUiHelper_ReadTypedNumber(TRIGGERLEV, KelShared_FormatCurrency(0, 2, false, TriggerLevel), 0, level))
+        return;
+    TriggerLevel = level;
     TRIGGERLEV->setText(KelShared_FormatCurrency(0, 2, false, TriggerLevel));
 }
 

@@ -447,6 +447,8 @@ private:
     int knobPosition() const;
     void setChartMode(TTrendChart::TMode mode);
     void scaleFieldExit(int slot, bool minimum);
+    // After a file failed to load: an empty chart, out of file mode, no file named.
+    void showNothingLoaded();
     // The value under the cursor; false where the slot has no value.
     bool cursorValue(int slot, int index, double &value) const;
     QString slotValueText(int slot, double value) const;

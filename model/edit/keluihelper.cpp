@@ -1,15 +1,21 @@
 #include "model/edit/keluihelper.h"
 
+#include "platform/prompt.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 int tagOf(const QVariant &data, int defaultTag)
@@ -204,6 +210,45 @@ void KelUiHelper_FilterKey(QChar &key, const TKelCharSet &set)
 {
     if (!KelShared_CharInSet(key, set))
         key = QChar();
+}
+
+bool KelUiHelper_NumberEditKeyPress(QLineEdit *edit, const QKeyEvent &key, const std::function<bool(QChar)> &keeps)
+{
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false; // shortcuts (copy, paste, undo) are not typed characters
+    const QString text = key.text();
+    if (text.isEmpty() || !text.at(0).isPrint())
+        return false; // cursor and editing keys
+    if (text.size() > 1)
+        return !std::all_of(text.begin(), text.end(), keeps);
+    const QChar typed = text.at(0);
+    const QChar entered = KelShared_TypedNumberKey(typed);
+    if (!keeps(entered))
+        return true;
+    if (entered == typed)
+        return false;
+    if (edit)
+        edit->insert(QString(entered));
+    return true;
+}
+
+bool KelUiHelper_ReadTypedNumber(QLineEdit *edit, const QString &previous, Currency emptyValue, Currency &value)
+{
+    // The warning takes the focus from the edit, which so is left again
+    // while its refusal is still being shown.
+    static QPointer<QLineEdit> refusing;
+    if (!edit || (refusing && refusing == edit))
+        return false;
+    const QString text = edit->text();
+    if (KelShared_ReadTypedNumber(text, emptyValue, value))
+        return true;
+    // The previous value is back in the edit before the warning is shown.
+    edit->setText(previous);
+    const QPointer<QLineEdit> before = refusing;
+    refusing = edit;
+    Prompt_Warning(KelShared_RefusedNumberText(text));
+    refusing = before;
+    return false;
 }
 
 void KelUiHelper_NormalizeIntegerEdit(QLineEdit *edit, std::int64_t minimum, std::int64_t maximum, int flags,

@@ -10,7 +10,10 @@
 
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QObject;
@@ -53,6 +56,22 @@ void KelUiHelper_SetVisible(QWidget *control, bool visible);
 
 // Sets the key to the null character when it is not in the set.
 void KelUiHelper_FilterKey(QChar &key, const TKelCharSet &set);
+
+// The key filter of a number edit that keeps the characters `keeps` takes
+// (digits, the decimal mark, ...). Shortcuts (Ctrl, Alt or Meta held) and
+// keys without a printable character pass; the decimal key of the other
+// convention enters the locale's decimal mark (KelShared_TypedNumberKey);
+// any other character the filter does not keep is dropped. True when the
+// key press is done with (dropped, or the mark entered), false when the edit
+// is to take it as it is.
+bool KelUiHelper_NumberEditKeyPress(QLineEdit *edit, const QKeyEvent &key, const std::function<bool(QChar)> &keeps);
+// The number in a number edit as the user typed or pasted it
+// (KelShared_ReadTypedNumber; an empty edit gives `emptyValue`). A text that
+// reads as no number, or only as another number, is refused: the edit shows
+// `previous` again, the warning KelShared_RefusedNumberText is shown, and the
+// result is false. While that warning is on screen the edit, left once more,
+// reads as refused without a second warning.
+bool KelUiHelper_ReadTypedNumber(QLineEdit *edit, const QString &previous, Currency emptyValue, Currency &value);
 
 // Rewrites the edit's text as a whole number limited to minimum..maximum
 // (flags and default as KelShared_NormalizeIntegerText).

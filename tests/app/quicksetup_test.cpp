@@ -6,9 +6,12 @@
 #include "model/valueaccess.h"
 #include "support/scriptedprompt.h"
 #include "support/simmodel.h"
+#include "support/typednumbers.h"
 
 #include "appfixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -21,7 +24,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -299,6 +304,68 @@ TEST(WizardSelections, VfAndDutyFollowTheApplication)
     }
     EXPECT_EQ(QuickSetup_Applications().size(), 26);
     EXPECT_EQ(QuickSetup_Applications().value(12), QStringLiteral("Fresh Water Pumps"));
+}
+
+// ---- Under the system locale ----------------------------------------------------------------
+
+// Run by NumberEntriesAcrossLocales under a set system locale, with the
+// program's number format taken from it as at start.
+class WizardUnderLocale : public Wizard
+{
+protected:
+    void SetUp() override
+    {
+        Wizard::SetUp();
+        m_format.emplace();
+    }
+    void TearDown() override
+    {
+        m_format.reset();
+        Wizard::TearDown();
+    }
+
+private:
+    std::optional<qd70test::SystemNumberFormat> m_format;
+};
+
+TEST_F(WizardUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
+{
+    const int accel = itemOf(deiAccelerationTime1);
+    const Currency kept = 10 * CURRENCY_ONE;
+    // The text the edit shows for the value of column 9.
+    const auto shown = [&] {
+        QString text;
+        Prm_ControlText(ParameterList, accel, COL_WIZARD, text);
+        return text;
+    };
+    run([&](TQuickSetup &w) {
+        w.WizardPages->setCurrentIndex(2);
+        QApplication::setActiveWindow(&w);
+        auto *box = w.findChild<QLineEdit *>(QStringLiteral("B007"));
+        auto *next = w.findChild<QLineEdit *>(QStringLiteral("B008"));
+        for (const qd70test::TypedNumber &c : qd70test::TypedNumbers()) {
+            SCOPED_TRACE(std::string(c.Typed ? "typed " : "pasted ") + c.Text);
+            prompt.Clear();
+            Prm_SetValue(ParameterList, accel, COL_WIZARD, false, kept);
+            Prm_ShowInControl(ParameterList, accel, COL_WIZARD, box);
+            qd70test::EnterNumber(box, c);
+            EXPECT_EQ(box->text(), qd70test::LocalNumberText(c.InEdit));
+            next->setFocus();
+            QCoreApplication::processEvents();
+            const Currency expected = c.IsRefused() ? kept : std::llround(c.Meant * CURRENCY_ONE);
+            EXPECT_EQ(Prm_GetValue(ParameterList, accel, COL_WIZARD, false), expected);
+            EXPECT_EQ(box->text(), shown());
+            EXPECT_EQ(prompt.Texts(), c.IsRefused() ? QStringList{qd70test::RefusedNumberWarning(
+                                                          qd70test::LocalNumberText(c.Text))}
+                                                    : QStringList{});
+        }
+    });
+}
+
+// What is typed is what is meant under every locale a user may run.
+TEST(NumberEntriesAcrossLocales, TheWizardsNumbersAreNeverOtherNumbers)
+{
+    qd70test::ExpectPassesUnderLocales(QStringLiteral("WizardUnderLocale.*"));
 }
 
 } // namespace

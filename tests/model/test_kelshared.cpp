@@ -302,6 +302,21 @@ TEST(KelSharedNumbers, TypedNumbersAreReadAsMeantOrRefused)
         EXPECT_EQ(KelShared_TypedNumberKey(u','), decimal);
         EXPECT_EQ(KelShared_TypedNumberKey(u'7'), QChar(u'7'));
     }
+    // An entry whose empty text has a value of its own; what is refused says why.
+    {
+        SeparatorScope scope(u',', u'.');
+        Currency value = refused;
+        EXPECT_TRUE(KelShared_ReadTypedNumber(QStringLiteral(" "), 10000, value));
+        EXPECT_EQ(value, 10000);
+        EXPECT_TRUE(KelShared_ReadTypedNumber(QStringLiteral("0.5"), 10000, value));
+        EXPECT_EQ(value, 5000);
+        EXPECT_FALSE(KelShared_ReadTypedNumber(QStringLiteral("2,5.1"), 10000, value));
+        EXPECT_FALSE(KelShared_ReadTypedNumber(QStringLiteral("--"), 10000, value));
+        EXPECT_EQ(KelShared_RefusedNumberText(QStringLiteral("2,5.1")),
+                  QStringLiteral("\"2,5.1\" is not a valid number (the decimal mark is \",\"); the previous value is kept."));
+        EXPECT_EQ(KelShared_RefusedNumberText(QStringLiteral("--")),
+                  QStringLiteral("\"--\" is not a valid number; the previous value is kept."));
+    }
 }
 
 TEST(KelSharedNumbers, Formatting)

@@ -5,7 +5,11 @@
 #include "model/reg.h"
 #include "panels/monitormeters.h"
 #include "platform/registrystore.h"
+#include "support/qstringprint.h"
+#include "support/scriptedprompt.h"
+#include "support/typednumbers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -13,6 +17,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -119,15 +126,73 @@ TEST_F(SignalScalingTest, TypedKeysAreFilteredAndLeavingCorrects)
     dialog.show();
     dialog.MaxL->clear();
     dialog.MaxL->setFocus();
-    QTest::keyClicks(dialog.MaxL, QStringLiteral("-2a5,00"));
-    EXPECT_EQ(dialog.MaxL->text(), QStringLiteral("2500"));
+    // The comma, the decimal key of the other convention, enters the point.
+    QTest::keyClicks(dialog.MaxL, QStringLiteral("-2a500,5"));
+    EXPECT_EQ(dialog.MaxL->text(), QStringLiteral("2500.5"));
     QTest::keyClick(dialog.MaxL, Qt::Key_Return);
-    EXPECT_EQ(dialog.MaxL->text(), QStringLiteral("2,500.00")) << "Enter: no range correction";
+    EXPECT_EQ(dialog.MaxL->text(), QStringLiteral("2,500.50")) << "Enter: no range correction";
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(dialog.MaxL, &leave);
     EXPECT_EQ(dialog.MaxL->text(), QStringLiteral("2,000.00"));
     dialog.BitBtn2Click();
     EXPECT_EQ(ManualScale[1], 100 * CURRENCY_ONE) << "Cancel changes nothing";
+}
+
+// ---- Under the system locale ----------------------------------------------------------------
+
+// Run by NumberEntriesAcrossLocales under a set system locale, with the
+// program's number format taken from it as at start.
+class ScaleUnderLocale : public SignalScalingTest
+{
+protected:
+    void SetUp() override
+    {
+        SignalScalingTest::SetUp();
+        m_format.emplace();
+    }
+    void TearDown() override
+    {
+        m_format.reset();
+        SignalScalingTest::TearDown();
+    }
+
+private:
+    std::optional<qd70test::SystemNumberFormat> m_format;
+};
+
+TEST_F(ScaleUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
+{
+    qd70test::ScriptedPrompt prompt;
+    TScale dialog;
+    const Currency kept = 100 * CURRENCY_ONE;
+    for (const bool enter : {false, true}) {
+        for (const qd70test::TypedNumber &c : qd70test::TypedNumbers()) {
+            SCOPED_TRACE(std::string(enter ? "Enter after " : "left after ") + (c.Typed ? "typed " : "pasted ") + c.Text);
+            prompt.Clear();
+            ManualScale[1] = kept;
+            dialog.show(); // Accept closed it
+            QApplication::setActiveWindow(&dialog);
+            qd70test::EnterNumber(dialog.MaxL, c);
+            EXPECT_EQ(dialog.MaxL->text(), qd70test::LocalNumberText(c.InEdit));
+            if (enter)
+                QTest::keyClick(dialog.MaxL, Qt::Key_Return);
+            else
+                dialog.CB1->setFocus();
+            const Currency expected = c.IsRefused() ? kept : std::llround(c.Meant * CURRENCY_ONE);
+            EXPECT_EQ(dialog.MaxL->text(), KelShared_FormatCurrency(0, 2, false, expected));
+            EXPECT_EQ(prompt.Texts(), c.IsRefused() ? QStringList{qd70test::RefusedNumberWarning(
+                                                          qd70test::LocalNumberText(c.Text))}
+                                                    : QStringList{});
+            dialog.BitBtn1Click();
+            EXPECT_EQ(ManualScale[1], expected);
+        }
+    }
+}
+
+// What is typed is what is meant under every locale a user may run.
+TEST(NumberEntriesAcrossLocales, TheFullScaleIsNeverAnotherNumber)
+{
+    qd70test::ExpectPassesUnderLocales(QStringLiteral("ScaleUnderLocale.*"));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/widgets/elidedlabel.h"
 #include "support/scriptedprompt.h"
 #include "support/waituntil.h"
+#include "support/typednumbers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,7 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -346,7 +349,7 @@ TEST_F(TrenderTest, EnterInTheTriggerLevelSetsTheLevel)
     window->PageControl1->setCurrentWidget(window->SetupPage);
     window->TRIGGERLEV->setFocus();
     window->TRIGGERLEV->clear();
-    QTest::keyClicks(window->TRIGGERLEV, QStringLiteral("1a2,.345"));
+    QTest::keyClicks(window->TRIGGERLEV, QStringLiteral("1a2x.345"));
     EXPECT_EQ(window->TRIGGERLEV->text(), QStringLiteral("12.345")); // only digits, "-" and the separator
     QTest::keyClick(window->TRIGGERLEV, Qt::Key_Return);
     EXPECT_EQ(TriggerLevel, 123450);
@@ -715,6 +718,62 @@ TEST_F(TrenderTest, DISABLED_Screenshots)
     QApplication::processEvents();
     window->grab().save(folder + QStringLiteral("/trender_measure.png"));
     Oscil_Clock() = [] { return QDateTime::currentDateTime(); };
+}
+
+// ---- Under the system locale ----------------------------------------------------------------
+
+// Run by NumberEntriesAcrossLocales under a set system locale, with the
+// program's number format taken from it as at start.
+class TriggerUnderLocale : public TrenderTest
+{
+protected:
+    void SetUp() override
+    {
+        TrenderTest::SetUp();
+        m_format.emplace();
+    }
+    void TearDown() override
+    {
+        TrenderTest::TearDown();
+        m_format.reset();
+    }
+
+private:
+    std::optional<qd70test::SystemNumberFormat> m_format;
+};
+
+TEST_F(TriggerUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
+{
+    open();
+    window->PageControl1->setCurrentWidget(window->SetupPage);
+    QApplication::setActiveWindow(window.get());
+    const Currency kept = 10 * CURRENCY_ONE;
+    for (const bool enter : {false, true}) {
+        for (const qd70test::TypedNumber &c : qd70test::TypedNumbers()) {
+            SCOPED_TRACE(std::string(enter ? "Enter after " : "left after ") + (c.Typed ? "typed " : "pasted ") + c.Text);
+            prompt.Clear();
+            TriggerLevel = kept;
+            window->TRIGGERLEV->setText(KelShared_FormatCurrency(0, 2, false, kept));
+            qd70test::EnterNumber(window->TRIGGERLEV, c);
+            EXPECT_EQ(window->TRIGGERLEV->text(), qd70test::LocalNumberText(c.InEdit));
+            if (enter)
+                QTest::keyClick(window->TRIGGERLEV, Qt::Key_Return);
+            else
+                window->Edge->setFocus();
+            const Currency expected = c.IsRefused() ? kept : std::llround(c.Meant * CURRENCY_ONE);
+            EXPECT_EQ(TriggerLevel, expected);
+            EXPECT_EQ(window->TRIGGERLEV->text(), KelShared_FormatCurrency(0, 2, false, expected));
+            EXPECT_EQ(prompt.Texts(), c.IsRefused() ? QStringList{qd70test::RefusedNumberWarning(
+                                                          qd70test::LocalNumberText(c.Text))}
+                                                    : QStringList{});
+        }
+    }
+}
+
+// What is typed is what is meant under every locale a user may run.
+TEST(NumberEntriesAcrossLocales, TheTriggerLevelIsNeverAnotherNumber)
+{
+    qd70test::ExpectPassesUnderLocales(QStringLiteral("TriggerUnderLocale.*"));
 }
 
 } // namespace

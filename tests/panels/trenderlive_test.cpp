@@ -299,6 +299,67 @@ TEST_F(TrenderLiveTest, TheSlideBarMapsTimeOverAGapInTheFile)
     EXPECT_FALSE(TrendAutoPlayback);
 }
 
+// A file that fails on loading leaves nothing on show: its checks have
+// already put its own signals, units and ranges in place of those of what
+// the chart showed, and its name may already be in the caption.
+TEST_F(TrenderLiveTest, AFileThatFailsToLoadLeavesTheChartEmptyAndUnnamed)
+{
+    open();
+    select(1, "OtpFrq");
+    const TDateTime day = Oscil_DateTimeOf(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    const QStringList head = Oscil_TrendHeadLines(day) + Oscil_TrendScaleLines();
+    QStringList rows;
+    TTrendSlotArray<Currency> values{};
+    for (int i = 0; i < 10; ++i) {
+        values[1] = (10 + i) * 10000;
+        rows << QString::fromLatin1(Oscil_FormatTrendRow(values, day + (10 * 3600 + i) * TREND_ONE_SECOND));
+    }
+    const auto write = [&](const QString &fileName, const QStringList &lines) {
+        const QString name = dir.filePath(fileName);
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const QString &line : lines)
+            file.write(line.toLatin1() + "\r\n");
+        return name;
+    };
+    const QString good = write(QStringLiteral("good.QDO"), head + rows);
+    QStringList otherVersion = head;
+    otherVersion[otherVersion.indexOf(QStringLiteral("[FLASH NO.]")) + 2] = QStringLiteral("4321");
+    QStringList brokenRow = rows;
+    brokenRow[4].replace(QStringLiteral("S3="), QStringLiteral("X3="));
+    const int brokenLine = static_cast<int>(head.size()) + 5;
+    const struct
+    {
+        const char *why;
+        QStringList lines;
+        QStringList messages;
+    } cases[] = {
+        {"a data row that cannot be read",
+         head + brokenRow,
+         {QStringLiteral("Error Trend Recorder data , line : %1!").arg(brokenLine),
+          QStringLiteral("File contains no data.")}},
+        {"no data row", head, {QStringLiteral("File contains no data.")}},
+        {"a software version the program does not support",
+         otherVersion + rows,
+         {QStringLiteral("Software Version not supported by program.")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(window->LoadPlaybackFile(good, true));
+        ASSERT_TRUE(TrendFileMode);
+        ASSERT_GT(TrendChart.Count(), 0);
+        ASSERT_TRUE(window->windowTitle().contains(QStringLiteral("good.QDO")));
+        prompt.Clear();
+        EXPECT_FALSE(window->LoadPlaybackFile(write(QStringLiteral("refused.QDO"), c.lines), true));
+        EXPECT_EQ(prompt.Texts(), c.messages);
+        EXPECT_EQ(TrendChart.Count(), 0);
+        EXPECT_FALSE(TrendFileMode);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Trend Recorder KOVA QD70 Link Software : "));
+        EXPECT_EQ(window->POSREADOUT->text(), QStringLiteral("0"));
+        EXPECT_FALSE(window->PLAYBACKBAR->isEnabled());
+    }
+}
+
 TEST_F(TrenderLiveTest, RecOnKeepsRecordingThroughTheActivationOfItsQuestion)
 {
     ActivatingPrompt boxes(prompt);

@@ -8,6 +8,7 @@
 #include "model/appstate.h"
 #include "model/edit/keluihelper.h"
 #include "panels/monitorfile.h"
+#include "model/kelshared.h"
 #include "panelfixture.h"
 #include "panels/nodelist.h"
 #include "panels/panelhooks.h"
@@ -16,6 +17,7 @@
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/reportcommands.h"
 #include "support/qstringprint.h"
+#include "support/typednumbers.h"
 #include "support/waituntil.h"
 #include "support/windowshot.h"
 
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -36,9 +39,11 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <optional>
 #include <vector>
 
 #include <algorithm>
+#include <cmath>
 
 using qd70test::PanelLinkTest;
 
@@ -678,11 +683,12 @@ TEST_F(WindowTest, KeypadReferenceEntryTakesOnlyNumberCharacters)
     keypad.show();
     keypad.REF1->clear();
     keypad.REF1->setFocus();
-    const QChar point = QLocale().decimalPoint().at(0);
-    QTest::keyClicks(keypad.REF1, QStringLiteral("12a") + (point == u'.' ? u',' : u'.') + QStringLiteral("5"));
-    EXPECT_EQ(keypad.REF1->text(), "125");
-    QTest::keyClicks(keypad.REF1, QString(point) + "3");
-    EXPECT_EQ(keypad.REF1->text(), QStringLiteral("125") + point + "3");
+    const QChar point = KelShared_DecimalMark();
+    // The decimal key of the other convention enters the decimal mark too.
+    QTest::keyClicks(keypad.REF1, QStringLiteral("12a-") + (point == u'.' ? u',' : u'.') + QStringLiteral("5"));
+    EXPECT_EQ(keypad.REF1->text(), QStringLiteral("12") + point + "5");
+    QTest::keyClicks(keypad.REF1, QStringLiteral("x3"));
+    EXPECT_EQ(keypad.REF1->text(), QStringLiteral("12") + point + "53");
     keypad.close();
 }
 
@@ -711,6 +717,72 @@ TEST_F(WindowTest, KeypadReferenceEntryShowsTheValueSentNotTheValueTyped)
     EXPECT_TRUE(keypad.REF1->hasFocus());
     EXPECT_TRUE(prompt.Records.isEmpty());
     keypad.close();
+}
+
+// Run by NumberEntriesAcrossLocales under a set system locale, with the
+// program's number format taken from it as at start.
+class KeypadUnderLocale : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        m_format.emplace();
+    }
+    void TearDown() override
+    {
+        m_format.reset();
+        WindowTest::TearDown();
+    }
+
+private:
+    std::optional<qd70test::SystemNumberFormat> m_format;
+};
+
+TEST_F(KeypadUnderLocale, TheOtherDecimalMarkIsNeverAnotherReference)
+{
+    StartDrive();
+    TOperatorPanel keypad;
+    keypad.show();
+    keypad.Timer1->stop();
+    keypad.On1->click();
+    keypadExchange(keypad);
+    keypadExchange(keypad);
+    ASSERT_TRUE(keypad.CREF->Active() && keypad.REF1->isEnabled());
+    QApplication::setActiveWindow(&keypad);
+    for (const qd70test::TypedNumber &c : qd70test::TypedNumbers()) {
+        SCOPED_TRACE(std::string(c.Typed ? "typed " : "pasted ") + c.Text);
+        prompt.Clear();
+        const QString before = keypad.REF1->text();
+        qd70test::EnterNumber(keypad.REF1, c);
+        EXPECT_EQ(keypad.REF1->text(), qd70test::LocalNumberText(c.InEdit));
+        QTest::keyClick(keypad.REF1, Qt::Key_Return);
+        const qsizetype from = SettledFrameCount();
+        keypadExchange(keypad);
+        SettledFrameCount();
+        // Writes of the frequency reference, in 0.01 Hz, at most the maximum frequency of 60 Hz.
+        const QStringList written = Frames().mid(from).filter(QRegularExpression(QStringLiteral("^01 10 25 02 ")));
+        if (c.IsRefused()) {
+            EXPECT_EQ(written, QStringList{});
+            EXPECT_EQ(keypad.REF1->text(), before);
+            EXPECT_EQ(prompt.Texts(), QStringList{qd70test::RefusedNumberWarning(qd70test::LocalNumberText(c.Text))});
+        } else {
+            const long long hundredths = std::min(std::llround(c.Meant * 100), 6000LL);
+            ASSERT_EQ(written.size(), 1) << qPrintable(written.join(u'|'));
+            EXPECT_TRUE(written[0].startsWith(
+                QString::asprintf("01 10 25 02 00 01 02 %02llX %02llX", hundredths >> 8, hundredths & 0xFF)))
+                << qPrintable(written[0]);
+            EXPECT_EQ(keypad.REF1->text(), KelShared_FormatCurrency(0, 2, false, hundredths * 100));
+            EXPECT_EQ(prompt.Texts(), QStringList{});
+        }
+    }
+    keypad.close();
+}
+
+// What is typed is what is meant under every locale a user may run.
+TEST(NumberEntriesAcrossLocales, TheKeypadReferenceIsNeverAnotherNumber)
+{
+    qd70test::ExpectPassesUnderLocales(QStringLiteral("KeypadUnderLocale.*"));
 }
 
 TEST_F(WindowTest, EveryWayToTheKeypadShowsItsWarningFirst)

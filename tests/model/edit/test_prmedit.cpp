@@ -7,9 +7,9 @@
 #include "support/scriptedprompt.h"
 #include "support/qstringprint.h"
 #include "support/systemlocale.h"
+#include "support/typednumbers.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -280,19 +282,17 @@ protected:
     void SetUp() override
     {
         PrmEditBinding::SetUp();
-        m_saved = KelShared_NumberFormat();
-        VarDrive_InitFormatSettings();
+        m_format.emplace();
     }
-    void TearDown() override { KelShared_NumberFormat() = m_saved; }
+    void TearDown() override { m_format.reset(); }
 
 private:
-    KelNumberFormat m_saved;
+    std::optional<qd70test::SystemNumberFormat> m_format;
 };
 
 TEST_F(PrmEditUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
 {
     const QString decimal = QLocale::system().decimalPoint();
-    const QString group = QLocale::system().groupSeparator();
     ASSERT_EQ(decimal, qd70test::HandedOver(QStringLiteral("DECIMAL"))) << "not the locale meant";
     ASSERT_EQ(QString(KelShared_DecimalMark()), decimal);
     // A time in seconds with one decimal, as the acceleration time.
@@ -300,9 +300,7 @@ TEST_F(PrmEditUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
     Prm_SetTag(edit, 1);
     Prm_AttachEditEvents(ParameterList, 0, edit, false, nullptr, &form);
     // "D" stands for the locale's decimal mark, "G" for its thousands separator.
-    const auto local = [&](const char *text) {
-        return QString::fromLatin1(text).replace(u'D', decimal).replace(u'G', group);
-    };
+    const auto local = qd70test::LocalNumberText;
     const Currency kept = V(10);
     const struct
     {
@@ -331,14 +329,7 @@ TEST_F(PrmEditUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
         prompt.Clear();
         rec.Value_Index[0] = kept;
         Prm_InitEdit(ParameterList, 0, edit, false, iemPrmToEdit);
-        edit->setFocus();
-        edit->selectAll();
-        if (c.typed) {
-            QTest::keyClicks(edit, QString::fromLatin1(c.text));
-        } else {
-            QGuiApplication::clipboard()->setText(local(c.text));
-            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        }
+        qd70test::EnterNumber(edit, c.typed, c.text);
         EXPECT_EQ(edit->text(), local(c.inEdit));
         other->setFocus();
         QApplication::processEvents();
@@ -346,9 +337,7 @@ TEST_F(PrmEditUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
         EXPECT_EQ(rec.Value_Index[0], c.stored);
         if (c.stored == kept) {
             ASSERT_EQ(prompt.Records.size(), 1);
-            EXPECT_EQ(prompt.Records[0].Text, QStringLiteral("\"%1\" is not a valid number (the decimal mark is \"%2\"); "
-                                                             "the previous value is kept.")
-                                                  .arg(local(c.text), decimal));
+            EXPECT_EQ(prompt.Records[0].Text, qd70test::RefusedNumberWarning(local(c.text)));
         } else {
             EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join(u'|'));
         }

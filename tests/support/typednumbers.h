@@ -1,0 +1,65 @@
+// The numbers a user types or pastes into a number entry, and what every
+// number entry of the program makes of them under the system locale: the
+// number meant, whichever decimal mark was used, or a refusal with a message;
+// never another number.
+//
+// An entry's cases run in a suite whose name ends in "UnderLocale" (see
+// systemlocale.h), started for each locale by ExpectPassesUnderLocales.
+#pragma once
+
+#include "model/kelshared.h"
+
+#include <QString>
+
+#include <vector>
+
+class QLineEdit;
+
+namespace qd70test {
+
+struct TypedNumber
+{
+    bool Typed;         // key by key, else pasted
+    const char *Text;   // as typed or pasted ("D": the locale's decimal mark, "G": its grouping)
+    const char *InEdit; // the entry's text before it is left
+    double Meant;       // the number meant; for a refused text: Refused
+    static constexpr double Refused = -1e9;
+    bool IsRefused() const { return Meant == Refused; }
+};
+
+// The cases, the same for every entry.
+const std::vector<TypedNumber> &TypedNumbers();
+
+// The text with "D" and "G" replaced by the system locale's decimal mark and grouping.
+QString LocalNumberText(const char *text);
+
+// Gives the edit the focus, selects its text and types (key by key) or
+// pastes the text over it; a pasted text is taken as LocalNumberText.
+void EnterNumber(QLineEdit *edit, bool typed, const char *text);
+inline void EnterNumber(QLineEdit *edit, const TypedNumber &number)
+{
+    EnterNumber(edit, number.Typed, number.Text);
+}
+
+// The warning of a refused text, under the system locale.
+QString RefusedNumberWarning(const QString &text);
+
+// While it lives, the program's number format is taken from the system
+// locale, as at start; the format before is put back after.
+class SystemNumberFormat
+{
+public:
+    SystemNumberFormat();
+    ~SystemNumberFormat();
+    SystemNumberFormat(const SystemNumberFormat &) = delete;
+    SystemNumberFormat &operator=(const SystemNumberFormat &) = delete;
+
+private:
+    KelNumberFormat m_saved;
+};
+
+// Runs the cases chosen by the filter under locales whose decimal mark is
+// "." and ",", grouping with ",", "." and no-break spaces.
+void ExpectPassesUnderLocales(const QString &filter);
+
+} // namespace qd70test
