@@ -623,6 +623,44 @@ TEST_F(KeypadNetworkTest, TheResetBitIsClearedAtTheDriveThatGotTheResetAndNothin
     }
 }
 
+// The keypad is closed while its RESET waits for a reply that is lost: the
+// RESET went out, so the drive may hold the reset bit, and the clear goes
+// out once the RESET's request has ended, with the keypad closed.
+TEST_F(WindowTest, KeypadClosedWhileItsResetWaitsForItsReplyClearsTheResetBitAfter)
+{
+    StartDrive({"--lose-write-replies", "1:0x2501"});
+    TOperatorPanel keypad;
+    keypad.show();
+    keypad.Timer1->stop();
+    keypadExchange(keypad);
+    KeypadState.Requests.Reset = true; // the RESET key's STOP went out in the exchange before
+    const qsizetype before = SettledFrameCount();
+    const QString reset = QStringLiteral("01 10 25 01 00 01 02 00 08");
+    bool closed = false;
+    setup->Modbus().m_evtSend = [&](const TKelBuffer &frame) {
+        if (!closed && QString::fromLatin1(frame.toHex(' ').toUpper()).startsWith(reset)) {
+            closed = true;
+            keypad.close();
+        }
+    };
+    keypadExchange(keypad);
+    setup->Modbus().m_evtSend = nullptr;
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(keypad.isVisible());
+    const auto writes = [&] {
+        QStringList to;
+        for (const QString &frame : Frames().mid(before))
+            if (frame.mid(3, 3) == QStringLiteral("10 "))
+                to << frame.chopped(6);
+        return to;
+    };
+    const QStringList resetAndClear{reset, QStringLiteral("01 10 25 01 00 01 02 00 00")};
+    EXPECT_TRUE(qd70test::WaitUntil([&] { return writes().size() >= 2; }, 20000));
+    EXPECT_EQ(writes(), resetAndClear);
+    EXPECT_FALSE(KeypadState.ResetClearPending);
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+}
+
 TEST_F(WindowTest, KeypadReferenceEntryTakesOnlyNumberCharacters)
 {
     TOperatorPanel keypad;
