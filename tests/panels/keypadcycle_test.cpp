@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+using qd70test::DriveSimulator;
 using qd70test::PanelLinkTest;
 
 namespace {
@@ -236,6 +237,7 @@ TEST_F(KeypadLinkTest, AResetThatWentOutIsClearedConfirmedOrNot)
         QString closeAt;    // the keypad closes once this frame went out (empty: it stays open)
         QStringList reset;  // the writes of the RESET's exchange
         QStringList clear;  // the writes of the next exchange, or of the close
+        DriveSimulator::Medium medium = DriveSimulator::Medium::RtuOverTcp;
     };
     const QString resetWrite = writeFrame(0x2501, 0x0008);
     const QString clearWrite = writeFrame(0x2501, 0x0000);
@@ -246,11 +248,13 @@ TEST_F(KeypadLinkTest, AResetThatWentOutIsClearedConfirmedOrNot)
         {"its replies garbled", {"--garble-write-replies", "2:0x2501"}, {}, {resetWrite, resetWrite}, {clearWrite}},
         {"closed while it waited for its lost reply", {"--lose-write-replies", "1:0x2501"}, resetWrite,
          {resetWrite}, {clearWrite}},
+        {"closed while it waited for its lost reply on a serial line", {"--lose-write-replies", "1:0x2501"},
+         resetWrite, {resetWrite}, {clearWrite}, DriveSimulator::Medium::RtuSerial},
         {"closed before it went out", {}, readCommandWord, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        StartDrive(c.simulator);
+        StartDrive(c.simulator, c.medium);
         prompt.Clear();
         state = TKeypadState{};
         face = TKeypadFace{};
