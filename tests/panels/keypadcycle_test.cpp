@@ -236,7 +236,10 @@ TEST_F(KeypadLinkTest, AResetThatWentOutIsClearedConfirmedOrNot)
         QStringList simulator;
         QString closeAt;    // the keypad closes once this frame went out (empty: it stays open)
         QStringList reset;  // the writes of the RESET's exchange
-        QStringList clear;  // the writes of the next exchange, or of the close
+        // The writes of the next exchange, or of the close, each once: the
+        // master may ask a request again to confirm an answer that could be
+        // the late one of the RESET's.
+        QStringList clear;
         DriveSimulator::Medium medium = DriveSimulator::Medium::RtuOverTcp;
     };
     const QString resetWrite = writeFrame(0x2501, 0x0008);
@@ -275,19 +278,20 @@ TEST_F(KeypadLinkTest, AResetThatWentOutIsClearedConfirmedOrNot)
         setup->Modbus().m_evtSend = nullptr;
         EXPECT_EQ(state.ResetClearPending, !c.clear.isEmpty());
         EXPECT_FALSE(state.ResetOnTheLine);
+        QStringList writes;
         if (c.closeAt.isEmpty()) {
-            EXPECT_EQ(CycleWrites(), c.clear);
+            writes = CycleWrites();
         } else {
             ASSERT_TRUE(closed);
             EXPECT_TRUE(clearAfterTheRequest) << "the RESET was on the line";
             const qsizetype before = SettledFrameCount();
             EXPECT_FALSE(Keypad_ClearResetOnClose(state));
-            QStringList writes;
             for (const QString &frame : Frames().mid(before))
                 if (isWrite(frame))
                     writes << frame;
-            EXPECT_EQ(writes, c.clear);
         }
+        writes.removeDuplicates();
+        EXPECT_EQ(writes, c.clear);
         EXPECT_FALSE(state.ResetClearPending);
         EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
         setup->Close_Communications();

@@ -654,10 +654,14 @@ TEST_F(WindowTest, KeypadClosedWhileItsResetWaitsForItsReplyClearsTheResetBitAft
                 to << frame.chopped(6);
         return to;
     };
-    const QStringList resetAndClear{reset, QStringLiteral("01 10 25 01 00 01 02 00 00")};
-    EXPECT_TRUE(qd70test::WaitUntil([&] { return writes().size() >= 2; }, 20000));
-    EXPECT_EQ(writes(), resetAndClear);
-    EXPECT_FALSE(KeypadState.ResetClearPending);
+    EXPECT_TRUE(qd70test::WaitUntil([&] { return !KeypadState.ResetClearPending && writes().size() >= 2; }, 20000));
+    // The clear, perhaps asked again by the master to confirm an answer that
+    // could be the late one of the RESET's.
+    QStringList sent = writes();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.takeFirst(), reset);
+    sent.removeDuplicates();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("01 10 25 01 00 01 02 00 00")});
     EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
 }
 
