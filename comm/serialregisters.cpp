@@ -157,7 +157,8 @@ private:
 void TSerialSetup::NoteResult(const TKelModbus_RequestSettings &request, bool ok, const volatile bool *abort)
 {
     m_lastError = request.ResponseError;
-    m_lastFate = failedFate(request.ResponseError, request.AttemptsSent > 0);
+    m_lastWentOut = request.AttemptsSent > 0;
+    m_lastFate = failedFate(request.ResponseError, m_lastWentOut);
     if (!m_watching)
         return;
     if (unanswered(request.ResponseError))

@@ -214,6 +214,8 @@ public:
     bool LastBlockCutShort() const { return m_blockCutShort; }
     // The result of the last register request (block or single).
     TKelModbus_CheckResponseError LastError() const { return m_lastError; }
+    // Whether the last register request put at least one of its attempts on the line.
+    bool LastRequestWentOut() const { return m_lastWentOut; }
 
     // The master's error event: asks the user, or ignores silently.
     void ModbusError(TKelModbus_CheckResponseError Error, const QString &Description, bool AllowIgnore,
@@ -288,6 +290,7 @@ private:
     int m_answered = 0;
     int m_unanswered = 0;
     TKelModbus_CheckResponseError m_lastError = kmeNone;
+    bool m_lastWentOut = false;
     volatile bool m_blnCancelTest = false;
     bool m_wasOnlineAtShow = false;
     bool m_busyRaised = false;

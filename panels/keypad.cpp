@@ -458,7 +458,7 @@ void TOperatorPanel::FormCloseQuery()
     TurnTaking_KeypadClosed();
     // A fault reset still to be cleared is cleared before the keypad goes,
     // or, when the close came while a request waited for its reply, as soon
-    // as that request has ended.
+    // as that request has ended (a RESET that went out leaves one due).
     if (Keypad_ClearResetOnClose(KeypadState))
         m_resetClearTimer->start();
     // Shown beside a modal window it became that window's; once closed it is

@@ -117,8 +117,9 @@ private:
     bool Offline() const;
 
     TKeypadFace m_face;
-    // Sends a reset clear still due after a close once the request that was
-    // on the line at the close has ended.
+    // Sends a reset clear still due after a close (or left due by a RESET
+    // that was on the line at the close) once the request that was on the
+    // line at the close has ended.
     QTimer *m_resetClearTimer = nullptr;
     QString m_referenceHanded; // the entry's text as the last exchange got it
     QString m_referenceShown = QStringLiteral("0.00"); // the reference the entry last showed or took: a refused entry goes back to it

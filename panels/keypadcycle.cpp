@@ -34,10 +34,50 @@ bool writeRole(TKeypadState &state, int role, Currency value)
                                          &state.Abort, {kmoAutoIgnoreError}, value, role);
 }
 
-bool writeCommandBits(std::uint16_t address, const volatile bool *cancel, bool set, std::uint16_t mask)
+// What became of a write of the command word.
+enum class TCommandWrite {
+    Taken,        // the drive confirmed it
+    PerhapsTaken, // it went out and no answer of the drive said whether it was taken
+    NotTaken,     // it never went out, or the drive answered that it did not carry it out
+};
+
+// An answer in which the drive, or a gateway that could not pass the request
+// on, says that the request was not carried out.
+bool refusedByTheDrive(TKelModbus_CheckResponseError result)
 {
-    return Transmit_WriteSignalBits(static_cast<std::uint8_t>(address), SignalList, ParameterList, cancel,
-                                    {kmoAutoIgnoreError}, set, mask, deiOperationSignal);
+    switch (result) {
+    case kmeIllegalFunction_Fatal:
+    case kmeIllegalDataAddress_Fatal:
+    case kmeIllegalDataValue_Fatal:
+    case kmeSlaveDeviceFailure_Fatal:
+    case kmeSlaveDeviceBusy_Transient:
+    case kmeNegativeAcknowledge_Transient:
+    case kmeMemoryParityError_Transient:
+    case kmeGatewayPathUnavailable_Transient:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Read-modify-write of the command word: the mask's bits set or cleared, the
+// others as the drive has them.
+TCommandWrite writeCommandBits(std::uint16_t address, const volatile bool *cancel, bool set, std::uint16_t mask)
+{
+    const auto drive = static_cast<std::uint8_t>(address);
+    Currency word = 0;
+    if (!Transmit_ReadDependencyValue(drive, SignalList, ParameterList, cancel, {kmoAutoIgnoreError}, word,
+                                      deiOperationSignal))
+        return TCommandWrite::NotTaken;
+    auto bits = static_cast<std::uint16_t>(word / ONE);
+    bits = set ? static_cast<std::uint16_t>(bits | mask) : static_cast<std::uint16_t>(bits & ~mask);
+    if (Transmit_WriteDependencyValue(drive, SignalList, ParameterList, cancel, {kmoAutoIgnoreError},
+                                      static_cast<Currency>(bits) * ONE, deiOperationSignal))
+        return TCommandWrite::Taken;
+    // The write was the last request: did any of its attempts reach the line?
+    return SerialSetup && SerialSetup->LastRequestWentOut() && !refusedByTheDrive(SerialSetup->LastError())
+               ? TCommandWrite::PerhapsTaken
+               : TCommandWrite::NotTaken;
 }
 
 int roleSignal(int role)
@@ -59,11 +99,11 @@ void keyEnabled(TKeypadFace &face, TKeypadKey key, bool enabled)
         face.KeyEnabled(key, enabled);
 }
 
-bool sendKeyCommand(TKeypadState &state, TKeypadFace &face, TKeypadKey key, std::uint16_t address, bool set,
-                    std::uint16_t mask)
+TCommandWrite sendKeyCommand(TKeypadState &state, TKeypadFace &face, TKeypadKey key, std::uint16_t address,
+                             bool set, std::uint16_t mask)
 {
     keyEnabled(face, key, false);
-    const bool sent = writeCommandBits(address, &state.Abort, set, mask);
+    const TCommandWrite sent = writeCommandBits(address, &state.Abort, set, mask);
     keyEnabled(face, key, true);
     return sent;
 }
@@ -93,16 +133,21 @@ bool sendCommand(TKeypadState &state, TKeypadFace &face)
         return false;
     if (r.Stop) {
         r.Stop = false;
-        if (sendKeyCommand(state, face, TKeypadKey::Stop, address, false, RunBit))
+        if (sendKeyCommand(state, face, TKeypadKey::Stop, address, false, RunBit) == TCommandWrite::Taken)
             state.StopSent = true;
     } else if (r.Run) {
         r.Run = false;
-        if (sendKeyCommand(state, face, TKeypadKey::Run, address, true, RunBit))
+        if (sendKeyCommand(state, face, TKeypadKey::Run, address, true, RunBit) == TCommandWrite::Taken)
             state.StopSent = false;
     } else if (r.Reset) {
         r.Reset = false;
-        if (sendKeyCommand(state, face, TKeypadKey::Reset, address, true, ResetBit)) {
+        state.ResetOnTheLine = true;
+        const TCommandWrite reset = sendKeyCommand(state, face, TKeypadKey::Reset, address, true, ResetBit);
+        state.ResetOnTheLine = false;
+        if (reset == TCommandWrite::Taken)
             state.StopSent = true;
+        // A RESET that went out may have set the bit, confirmed or not.
+        if (reset != TCommandWrite::NotTaken) {
             state.ResetClearPending = true;
             state.ResetClearAddress = address;
         }
@@ -322,7 +367,7 @@ bool Keypad_ClearReset(TKeypadState &state, const volatile bool *cancel)
 {
     if (!state.ResetClearPending)
         return false;
-    if (writeCommandBits(state.ResetClearAddress, cancel, false, ResetBit)) {
+    if (writeCommandBits(state.ResetClearAddress, cancel, false, ResetBit) == TCommandWrite::Taken) {
         state.ResetClearPending = false;
         return true;
     }
@@ -335,11 +380,12 @@ bool Keypad_ClearReset(TKeypadState &state, const volatile bool *cancel)
 
 bool Keypad_ClearResetOnClose(TKeypadState &state)
 {
-    if (!state.ResetClearPending)
+    // A RESET on the line leaves a clear due when it went out.
+    if (!state.ResetClearPending && !state.ResetOnTheLine)
         return false;
     // Inside a request's wait a second request would mix its frames with
     // the first's reply.
-    if (SerialSetup && SerialSetup->Modbus().ActiveRequests() > 0)
+    if (state.ResetOnTheLine || (SerialSetup && SerialSetup->Modbus().ActiveRequests() > 0))
         return true;
     Keypad_ClearReset(state, nullptr);
     return false;

@@ -32,13 +32,16 @@ struct TKeypadRequests
 struct TKeypadState
 {
     TKeypadRequests Requests;
-    // A RESET set the fault-reset bit in the command word of the drive at
-    // ResetClearAddress, and it is still to be cleared there, or every later
+    // A RESET went out to the drive at ResetClearAddress, so that drive may
+    // hold the fault-reset bit in its command word (also when the RESET was
+    // not confirmed: no answer came, or a garbled one, or the wait for it
+    // was cut short), and it is still to be cleared there, or every later
     // command word would carry it and the next RESET would make no new edge.
     // It stays due at that drive whichever node the keypad shows, and while
     // the keypad is closed and opened again (see Keypad_ClearReset).
     bool ResetClearPending = false;
     std::uint16_t ResetClearAddress = 1;
+    bool ResetOnTheLine = false; // a RESET's read-modify-write is under way
     bool Abort = false;          // cancel flag of every keypad request
     bool ReadReference = false;  // read the drive's reference in the next exchange
     bool KnobDragged = false;
@@ -113,7 +116,8 @@ void Keypad_Opened(TKeypadState &state, TKeypadFace &face);
 bool Keypad_ClearReset(TKeypadState &state, const volatile bool *cancel);
 // When the keypad closes: a reset clear still due goes out now, unless a
 // request is on the line (the close came while one waited for its reply).
-// True when it is still due then: call again once that request has ended.
+// True when it is still due then, or may become due (the request on the
+// line is a RESET's): call again once that request has ended.
 bool Keypad_ClearResetOnClose(TKeypadState &state);
 // The warning that a drive may still hold the reset bit.
 QString Keypad_ResetBitLeftText(std::uint16_t address);

@@ -439,6 +439,42 @@ TEST(DriveSimFaults, BusyDrive)
     }
 }
 
+// The drive carries the writes out; only their replies go astray, for the
+// first N writes that touch the registers. Reads of them are answered.
+TEST(DriveSimFaults, WriteRepliesLostOrGarbled)
+{
+    struct Case
+    {
+        const char *option;
+        Medium medium;
+        int error; // of the writes whose reply went astray; 0: any
+    };
+    const Case cases[] = {
+        {"--lose-write-replies", Medium::RtuOverTcp, ETIMEDOUT},
+        {"--garble-write-replies", Medium::RtuOverTcp, EMBBADCRC},
+        {"--garble-write-replies", Medium::Tcp, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + mediumName(c.medium));
+        DriveSimulator sim(c.medium, {c.option, "2:0x2502-0x2503"});
+        ASSERT_TRUE(sim.isReady()) << sim.errorString().toStdString();
+        Master master(sim, c.medium);
+        master.timeoutMs(300);
+        EXPECT_TRUE(master.write(0x000C, 5000)) << "another register's writes are answered";
+        for (uint16_t word : {1000, 2000}) {
+            EXPECT_FALSE(master.write(0x2502, word));
+            if (c.error) {
+                EXPECT_EQ(master.error(), c.error);
+            }
+            modbus_flush(master.context());
+            EXPECT_EQ(master.readOne(0x2502), word) << "carried out, and read back";
+        }
+        EXPECT_TRUE(master.write(0x2502, 3000)) << "the third write is answered";
+        EXPECT_EQ(master.readOne(0x2502), 3000);
+        EXPECT_EQ(master.readOne(0x000C), 5000);
+    }
+}
+
 TEST(DriveSimLauncher, ReportsASimulatorThatCannotStart)
 {
     DriveSimulator sim(Medium::Tcp, {"--model", "999"});

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+using qd70test::DriveSimulator;
 using qd70test::PanelLinkTest;
 
 namespace {
@@ -218,6 +219,81 @@ TEST_F(KeypadLinkTest, AResetStillToBeClearedGoesToItsDriveAndHoldsBackNoCommand
                 }
             }
         }
+        setup->Close_Communications();
+    }
+}
+
+// A RESET that went out may have set the reset bit, whether the drive
+// confirmed it or not: its reply lost or garbled (both attempts), or the
+// keypad closed while it waited for it. Its clear then follows at the drive,
+// in the next exchange or at the close. A RESET that never went out (the
+// keypad closed before) leaves nothing to clear.
+TEST_F(KeypadLinkTest, AResetThatWentOutIsClearedConfirmedOrNot)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList simulator;
+        QString closeAt;    // the keypad closes once this frame went out (empty: it stays open)
+        QStringList reset;  // the writes of the RESET's exchange
+        // The writes of the next exchange, or of the close, each once: the
+        // master may ask a request again to confirm an answer that could be
+        // the late one of the RESET's.
+        QStringList clear;
+        DriveSimulator::Medium medium = DriveSimulator::Medium::RtuOverTcp;
+    };
+    const QString resetWrite = writeFrame(0x2501, 0x0008);
+    const QString clearWrite = writeFrame(0x2501, 0x0000);
+    const QString readCommandWord = rtuFrame({0x01, 0x03, 0x25, 0x01, 0x00, 0x01});
+    const Case cases[] = {
+        {"confirmed", {}, {}, {resetWrite}, {clearWrite}},
+        {"its replies lost", {"--lose-write-replies", "2:0x2501"}, {}, {resetWrite, resetWrite}, {clearWrite}},
+        {"its replies garbled", {"--garble-write-replies", "2:0x2501"}, {}, {resetWrite, resetWrite}, {clearWrite}},
+        {"closed while it waited for its lost reply", {"--lose-write-replies", "1:0x2501"}, resetWrite,
+         {resetWrite}, {clearWrite}},
+        {"closed while it waited for its lost reply on a serial line", {"--lose-write-replies", "1:0x2501"},
+         resetWrite, {resetWrite}, {clearWrite}, DriveSimulator::Medium::RtuSerial},
+        {"closed before it went out", {}, readCommandWord, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartDrive(c.simulator, c.medium);
+        prompt.Clear();
+        state = TKeypadState{};
+        face = TKeypadFace{};
+        // The window's close: the keypad's requests are cancelled, and a
+        // clear that is or may become due is sent at once or after the
+        // request on the line.
+        bool closed = false;
+        bool clearAfterTheRequest = false;
+        setup->Modbus().m_evtSend = [&](const TKelBuffer &frame) {
+            if (!closed && !c.closeAt.isEmpty() && QString::fromLatin1(frame.toHex(' ').toUpper()) == c.closeAt) {
+                closed = true;
+                state.Abort = true;
+                clearAfterTheRequest = Keypad_ClearResetOnClose(state);
+            }
+        };
+        state.Requests.Reset = true;
+        EXPECT_EQ(CycleWrites(), c.reset);
+        setup->Modbus().m_evtSend = nullptr;
+        EXPECT_EQ(state.ResetClearPending, !c.clear.isEmpty());
+        EXPECT_FALSE(state.ResetOnTheLine);
+        QStringList writes;
+        if (c.closeAt.isEmpty()) {
+            writes = CycleWrites();
+        } else {
+            ASSERT_TRUE(closed);
+            EXPECT_TRUE(clearAfterTheRequest) << "the RESET was on the line";
+            const qsizetype before = SettledFrameCount();
+            EXPECT_FALSE(Keypad_ClearResetOnClose(state));
+            for (const QString &frame : Frames().mid(before))
+                if (isWrite(frame))
+                    writes << frame;
+        }
+        writes.removeDuplicates();
+        EXPECT_EQ(writes, c.clear);
+        EXPECT_FALSE(state.ResetClearPending);
+        EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
         setup->Close_Communications();
     }
 }

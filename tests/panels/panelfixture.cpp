@@ -1,6 +1,7 @@
 #include "panelfixture.h"
 
 #include "model/appstate.h"
+#include "platform/kelserialport.h"
 #include "support/simlink.h"
 #include "support/simmodel.h"
 
@@ -27,20 +28,29 @@ void PanelLinkTest::SetUp()
 void PanelLinkTest::TearDown()
 {
     CloseSimulatorLink(setup, sim);
+    TKelSerialPortTable::Instance().ClearOverride(1);
     DisposeSimulatedDriveModel();
 }
 
-void PanelLinkTest::StartDrive(const QStringList &arguments)
+void PanelLinkTest::StartDrive(const QStringList &arguments, DriveSimulator::Medium medium)
 {
-    sim = std::make_unique<DriveSimulator>(DriveSimulator::Medium::RtuOverTcp,
-                                           SimulatedDriveArguments() + arguments + QStringList{"--verbose"});
+    sim = std::make_unique<DriveSimulator>(medium, SimulatedDriveArguments() + arguments + QStringList{"--verbose"});
     ASSERT_TRUE(sim->isReady()) << sim->errorString().toStdString();
-    setup->CommunicationPage->setCurrentWidget(setup->ctsModbTcp);
-    setup->cboModbTcp_Medm->setCurrentIndex(1); // RTU frames over TCP
-    setup->IpAddr->setText(QStringLiteral("127.0.0.1"));
-    setup->FixedPort502->setText(QString::number(sim->port()));
-    setup->Transmit_Delay_Ip->setText(QStringLiteral("0"));
-    setup->Response_Delay_Ip->setText(QStringLiteral("50"));
+    if (medium == DriveSimulator::Medium::RtuSerial) {
+        TKelSerialPortTable::Instance().SetOverride(1, sim->serialDevice());
+        setup->CommunicationPage->setCurrentWidget(setup->ctsModb);
+        setup->ComPort->setCurrentIndex(0);
+        setup->BaudR->setCurrentIndex(setup->BaudR->findText(QStringLiteral("9600")));
+        setup->Transmit_Delay->setText(QStringLiteral("0"));
+        setup->Response->setText(QStringLiteral("50"));
+    } else {
+        setup->CommunicationPage->setCurrentWidget(setup->ctsModbTcp);
+        setup->cboModbTcp_Medm->setCurrentIndex(1); // RTU frames over TCP
+        setup->IpAddr->setText(QStringLiteral("127.0.0.1"));
+        setup->FixedPort502->setText(QString::number(sim->port()));
+        setup->Transmit_Delay_Ip->setText(QStringLiteral("0"));
+        setup->Response_Delay_Ip->setText(QStringLiteral("50"));
+    }
     setup->open_communications();
     ASSERT_TRUE(Online);
 }

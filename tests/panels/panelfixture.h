@@ -22,8 +22,10 @@ protected:
     void TearDown() override;
 
     // Starts the simulator with the simulated drive's model and these further
-    // arguments (--verbose is always given) and goes online with it.
-    void StartDrive(const QStringList &arguments = {});
+    // arguments (--verbose is always given) and goes online with it: RTU
+    // frames over TCP, or RTU on a serial line (serial port 1).
+    void StartDrive(const QStringList &arguments = {},
+                    DriveSimulator::Medium medium = DriveSimulator::Medium::RtuOverTcp);
     // The request frames the simulator received so far, as "01 10 25 01 ..." texts.
     QStringList Frames();
     // How many frames the simulator had received before this call, every

@@ -676,6 +676,48 @@ TEST_F(KeypadNetworkTest, TheResetBitIsClearedAtTheDriveThatGotTheResetAndNothin
     }
 }
 
+// The keypad is closed while its RESET waits for a reply that is lost: the
+// RESET went out, so the drive may hold the reset bit, and the clear goes
+// out once the RESET's request has ended, with the keypad closed.
+TEST_F(WindowTest, KeypadClosedWhileItsResetWaitsForItsReplyClearsTheResetBitAfter)
+{
+    StartDrive({"--lose-write-replies", "1:0x2501"});
+    TOperatorPanel keypad;
+    keypad.show();
+    keypad.Timer1->stop();
+    keypadExchange(keypad);
+    KeypadState.Requests.Reset = true; // the RESET key's STOP went out in the exchange before
+    const qsizetype before = SettledFrameCount();
+    const QString reset = QStringLiteral("01 10 25 01 00 01 02 00 08");
+    bool closed = false;
+    setup->Modbus().m_evtSend = [&](const TKelBuffer &frame) {
+        if (!closed && QString::fromLatin1(frame.toHex(' ').toUpper()).startsWith(reset)) {
+            closed = true;
+            keypad.close();
+        }
+    };
+    keypadExchange(keypad);
+    setup->Modbus().m_evtSend = nullptr;
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(keypad.isVisible());
+    const auto writes = [&] {
+        QStringList to;
+        for (const QString &frame : Frames().mid(before))
+            if (frame.mid(3, 3) == QStringLiteral("10 "))
+                to << frame.chopped(6);
+        return to;
+    };
+    EXPECT_TRUE(qd70test::WaitUntil([&] { return !KeypadState.ResetClearPending && writes().size() >= 2; }, 20000));
+    // The clear, perhaps asked again by the master to confirm an answer that
+    // could be the late one of the RESET's.
+    QStringList sent = writes();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.takeFirst(), reset);
+    sent.removeDuplicates();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("01 10 25 01 00 01 02 00 00")});
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+}
+
 TEST_F(WindowTest, KeypadReferenceEntryTakesOnlyNumberCharacters)
 {
     TOperatorPanel keypad;

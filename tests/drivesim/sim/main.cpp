@@ -61,6 +61,10 @@ Faults:
   --drop-after N           close a connection after N replies (serial: fall silent)
   --busy N|all             answer the first N requests of each drive, or all of them,
                            with exception 6 (device busy)
+  --lose-write-replies N:FIRST[-LAST]  the first N writes touching these registers are
+                           carried out, but their replies are lost on the way
+  --garble-write-replies N:FIRST[-LAST]  the same, but their replies arrive garbled
+                           (a spoiled CRC; on Modbus TCP another function code)
 
   --verbose                log requests on standard error (register requests with
                            "registers FIRST+COUNT"; every request with "pdu" and
@@ -121,6 +125,29 @@ void checkFaultCode(int code, const char *what)
     if (!isDriveFaultCode(code))
         fail(std::string(what) + ": " + std::to_string(code)
              + " is no fault code a drive reports (1-40 but the reserved 5, 17, 22, 36 and 37)");
+}
+
+// "NUMBER:FIRST[-LAST]" of the faults on a range of registers.
+struct RangeArgument
+{
+    long number;
+    std::uint16_t first;
+    std::uint16_t last;
+};
+
+RangeArgument rangeArgument(const std::string &arg, const std::string &value, const char *numberName)
+{
+    const auto colon = value.find(':');
+    if (colon == std::string::npos)
+        fail(arg + " wants " + numberName + ":FIRST[-LAST]");
+    const std::string range = value.substr(colon + 1);
+    const auto dash = range.find('-');
+    const long n = number(value.substr(0, colon), arg.c_str());
+    const long first = number(range.substr(0, dash), arg.c_str());
+    const long last = dash == std::string::npos ? first : number(range.substr(dash + 1), arg.c_str());
+    if (first < 0 || last > 0xFFFF || first > last)
+        fail("bad " + arg + " " + value);
+    return {n, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)};
 }
 
 std::vector<std::string> split(const std::string &text, char separator)
@@ -285,18 +312,17 @@ int main(int argc, char **argv)
                 fail("--freeze-after: register 0 to 0xFFFF");
             server.switches.freezeRegister = static_cast<std::uint16_t>(reg);
         } else if (arg == "--exception" || arg == "--write-exception") {
-            const auto colon = value.find(':');
-            if (colon == std::string::npos)
-                fail(arg + " wants CODE:FIRST[-LAST]");
-            const std::string range = value.substr(colon + 1);
-            const auto dash = range.find('-');
-            const long code = number(value.substr(0, colon), arg.c_str());
-            const long first = number(range.substr(0, dash), arg.c_str());
-            const long last = dash == std::string::npos ? first : number(range.substr(dash + 1), arg.c_str());
-            if (code < 1 || code > 255 || first < 0 || last > 0xFFFF || first > last)
+            const RangeArgument r = rangeArgument(arg, value, "CODE");
+            if (r.number < 1 || r.number > 255)
                 fail("bad " + arg + " " + value);
-            driveFaults.exceptionRanges.push_back({static_cast<int>(code), static_cast<std::uint16_t>(first),
-                                                   static_cast<std::uint16_t>(last), arg == "--write-exception"});
+            driveFaults.exceptionRanges.push_back({static_cast<int>(r.number), r.first, r.last,
+                                                   arg == "--write-exception"});
+        } else if (arg == "--lose-write-replies" || arg == "--garble-write-replies") {
+            const RangeArgument r = rangeArgument(arg, value, "N");
+            if (r.number < 1)
+                fail("bad " + arg + " " + value);
+            server.faults.writeReplyFaults.push_back({arg == "--lose-write-replies", static_cast<int>(r.number),
+                                                      r.first, r.last});
         } else if (arg == "--report-model") {
             driveFaults.reportedModelCode = static_cast<int>(number(value, "--report-model"));
         } else if (arg == "--report-version") {

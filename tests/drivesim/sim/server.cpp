@@ -65,6 +65,7 @@ public:
     Server(const ServerOptions &options, std::map<int, Drive> &drives)
         : m_options(options)
         , m_drives(drives)
+        , m_writeReplyFaults(options.faults.writeReplyFaults)
     {
     }
 
@@ -311,6 +312,12 @@ private:
         if (it == m_drives.end() || m_options.faults.silentAddresses.count(address) || m_mute)
             return true;
         const Bytes reply = it->second.handle(pdu, length);
+        const WriteReplyFault *spoiled = replyFaultOfWrite(pdu, length, reply);
+        if (spoiled && spoiled->lost) {
+            if (m_options.verbose)
+                std::fprintf(stderr, "qd70drivesim: reply lost\n");
+            return true;
+        }
 
         Bytes adu;
         if (m_options.medium == Medium::Tcp) {
@@ -320,12 +327,14 @@ private:
             adu[5] = static_cast<std::uint8_t>(len & 0xFF);
             adu.push_back(static_cast<std::uint8_t>(address));
             adu.insert(adu.end(), reply.begin(), reply.end());
+            if (spoiled)
+                adu[7] ^= 0x01; // another function code: no answer to this request
         } else {
             adu.push_back(static_cast<std::uint8_t>(address));
             adu.insert(adu.end(), reply.begin(), reply.end());
             std::uint16_t crc = crc16(adu.data(), adu.size());
             ++m_replyCount;
-            if (m_options.faults.badCrcEvery > 0 && m_replyCount % m_options.faults.badCrcEvery == 0)
+            if ((m_options.faults.badCrcEvery > 0 && m_replyCount % m_options.faults.badCrcEvery == 0) || spoiled)
                 crc ^= 0xFFFF;
             adu.push_back(static_cast<std::uint8_t>(crc & 0xFF));
             adu.push_back(static_cast<std::uint8_t>(crc >> 8));
@@ -349,6 +358,23 @@ private:
             return false;
         }
         return true;
+    }
+
+    // The fault that spoils the reply to a register write the drive carried
+    // out, when one is left for its registers (it is used up then).
+    const WriteReplyFault *replyFaultOfWrite(const std::uint8_t *pdu, std::size_t length, const Bytes &reply)
+    {
+        if (length < 5 || (pdu[0] != 0x06 && pdu[0] != 0x10) || reply.empty() || (reply[0] & 0x80))
+            return nullptr;
+        const int first = pdu[1] << 8 | pdu[2];
+        const int last = pdu[0] == 0x06 ? first : first + (pdu[3] << 8 | pdu[4]) - 1;
+        for (WriteReplyFault &fault : m_writeReplyFaults) {
+            if (fault.count > 0 && first <= fault.last && last >= fault.first) {
+                --fault.count;
+                return &fault;
+            }
+        }
+        return nullptr;
     }
 
     void send(const Connection &c, const std::uint8_t *data, std::size_t length)
@@ -375,6 +401,7 @@ private:
     modbus_t *m_ctx = nullptr;
     int m_listenFd = -1;
     std::vector<Connection> m_connections;
+    std::vector<WriteReplyFault> m_writeReplyFaults; // with the counts left
     long m_replyCount = 0;
     bool m_mute = false;
     std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();

@@ -8,10 +8,21 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace drivesim {
 
 enum class Medium { Tcp, RtuOverTcp, RtuSerial };
+
+// The replies to the first `count` writes that touch registers first..last:
+// the drive carries the writes out, but their replies are lost or garbled.
+struct WriteReplyFault
+{
+    bool lost = true; // else garbled
+    int count = 0;    // left
+    std::uint16_t first = 0;
+    std::uint16_t last = 0;
+};
 
 struct WireFaults
 {
@@ -20,6 +31,7 @@ struct WireFaults
     int badCrcEvery = 0;   // corrupt the CRC of every Nth reply (RTU framing only)
     int splitGapMs = -1;   // >= 0: send every reply in two parts with this pause between
     int dropAfter = 0;     // close a connection after this many replies (serial: fall silent)
+    std::vector<WriteReplyFault> writeReplyFaults;
 };
 
 struct ServerOptions
