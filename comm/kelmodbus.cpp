@@ -439,14 +439,13 @@ TKelModbus_CheckResponseError TKelModbus::HandleRequest(std::uint8_t deviceAddre
                 result = kmeMedium_Fatal;
             } else {
                 result = ReceiveAndCheckResponse(frame, dataLength, requestSettings, data);
-                // A time-out, or a reply that failed its checks: the answer
-                // to this request may still come.
-                if (guarded && KelModbus_LeavesLineUnsettled(result))
-                    NoteUnanswered(frame, dataLength);
-                else if (guarded && isAnswer(result))
+                if (guarded && isAnswer(result))
                     result = ConfirmIfLate(frame, dataLength, requestSettings, data, result);
             }
-            if (KelModbus_LeavesLineUnsettled(result) && KelModbus_SettlesLineAfterFailures(m_kmsSettings.Medium)) {
+            // A time-out, or a reply that failed its checks: the answer to
+            // this request may still come, and bytes may still be on the way.
+            if (guarded && KelModbus_LeavesLineUnsettled(result)) {
+                NoteUnanswered(frame, dataLength);
                 unsettled = true;
                 m_blnLineUnsettled = true;
             }
@@ -594,8 +593,8 @@ TKelModbus_CheckResponseError TKelModbus::ConfirmIfLate(const TKelBuffer &frame,
         }
         TKelBuffer again;
         const TKelModbus_CheckResponseError second = ReceiveAndCheckResponse(frame, dataLength, requestSettings, again);
-        if (KelModbus_LeavesLineUnsettled(second))
-            NoteUnanswered(frame, dataLength);
+        // No answer this time: the attempt failed as such (and its answer is
+        // owed, as after any attempt).
         if (!isAnswer(second)) {
             data.clear();
             return second;
