@@ -712,15 +712,13 @@ void TKelModbus::SettleLine(PKelModbus_RequestSettings requestSettings)
     m_blnLineUnsettled = false;
     // Drops what has come, then waits for more until none has come for the
     // quiet interval; never longer than the response time-out in all.
-    const auto drop = [this] { DropInput(); };
-    const auto arrives = [this](int ms) { return InputArrives(ms); };
     const int quiet = KelModbus_QuietIntervalMs(m_kmsSettings);
     QElapsedTimer timer;
     timer.start();
     for (;;) {
-        drop();
+        DropInput();
         const qint64 left = m_kmsSettings.Timeout.Response - timer.elapsed();
-        if (left <= 0 || IsCancelled(requestSettings) || !arrives(int(std::min<qint64>(quiet, left))))
+        if (left <= 0 || IsCancelled(requestSettings) || !InputArrives(int(std::min<qint64>(quiet, left))))
             break;
     }
 }
