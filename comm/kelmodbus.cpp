@@ -392,8 +392,10 @@ TKelModbus_CheckResponseError TKelModbus::ReceiveAndCheckResponse(const TKelBuff
     if (!received)
         return kmeReceiveResponse_Transient;
     const TKelModbus_CheckResponseError result = KelModbus_CheckResponse(context, sent, dataLength, reply, data);
-    // The reply of an earlier request: ours may still be on its way, so the
-    // next attempt starts on a new connection.
+    // The front of another transaction's frame (a whole one is dropped as it
+    // comes, but one that had come only as far as our answer's length ends
+    // the wait), or bytes that are no frame: the rest, and our answer, may
+    // still be on their way, so the next attempt starts on a new connection.
     if (result == kmeTcp_TransactionIdentifier_Transient && m_itcTcp)
         m_itcTcp->Disconnect();
     return result;
