@@ -392,8 +392,10 @@ TKelModbus_CheckResponseError TKelModbus::ReceiveAndCheckResponse(const TKelBuff
     if (!received)
         return kmeReceiveResponse_Transient;
     const TKelModbus_CheckResponseError result = KelModbus_CheckResponse(context, sent, dataLength, reply, data);
-    // The reply of an earlier request: ours may still be on its way, so the
-    // next attempt starts on a new connection.
+    // The front of another transaction's frame (a whole one is dropped as it
+    // comes, but one that had come only as far as our answer's length ends
+    // the wait), or bytes that are no frame: the rest, and our answer, may
+    // still be on their way, so the next attempt starts on a new connection.
     if (result == kmeTcp_TransactionIdentifier_Transient && m_itcTcp)
         m_itcTcp->Disconnect();
     return result;
@@ -439,14 +441,13 @@ TKelModbus_CheckResponseError TKelModbus::HandleRequest(std::uint8_t deviceAddre
                 result = kmeMedium_Fatal;
             } else {
                 result = ReceiveAndCheckResponse(frame, dataLength, requestSettings, data);
-                // A time-out, or a reply that failed its checks: the answer
-                // to this request may still come.
-                if (guarded && KelModbus_LeavesLineUnsettled(result))
-                    NoteUnanswered(frame, dataLength);
-                else if (guarded && isAnswer(result))
+                if (guarded && isAnswer(result))
                     result = ConfirmIfLate(frame, dataLength, requestSettings, data, result);
             }
-            if (KelModbus_LeavesLineUnsettled(result) && KelModbus_SettlesLineAfterFailures(m_kmsSettings.Medium)) {
+            // A time-out, or a reply that failed its checks: the answer to
+            // this request may still come, and bytes may still be on the way.
+            if (guarded && KelModbus_LeavesLineUnsettled(result)) {
+                NoteUnanswered(frame, dataLength);
                 unsettled = true;
                 m_blnLineUnsettled = true;
             }
@@ -594,8 +595,8 @@ TKelModbus_CheckResponseError TKelModbus::ConfirmIfLate(const TKelBuffer &frame,
         }
         TKelBuffer again;
         const TKelModbus_CheckResponseError second = ReceiveAndCheckResponse(frame, dataLength, requestSettings, again);
-        if (KelModbus_LeavesLineUnsettled(second))
-            NoteUnanswered(frame, dataLength);
+        // No answer this time: the attempt failed as such (and its answer is
+        // owed, as after any attempt).
         if (!isAnswer(second)) {
             data.clear();
             return second;
@@ -713,15 +714,13 @@ void TKelModbus::SettleLine(PKelModbus_RequestSettings requestSettings)
     m_blnLineUnsettled = false;
     // Drops what has come, then waits for more until none has come for the
     // quiet interval; never longer than the response time-out in all.
-    const auto drop = [this] { DropInput(); };
-    const auto arrives = [this](int ms) { return InputArrives(ms); };
     const int quiet = KelModbus_QuietIntervalMs(m_kmsSettings);
     QElapsedTimer timer;
     timer.start();
     for (;;) {
-        drop();
+        DropInput();
         const qint64 left = m_kmsSettings.Timeout.Response - timer.elapsed();
-        if (left <= 0 || IsCancelled(requestSettings) || !arrives(int(std::min<qint64>(quiet, left))))
+        if (left <= 0 || IsCancelled(requestSettings) || !InputArrives(int(std::min<qint64>(quiet, left))))
             break;
     }
 }

@@ -35,12 +35,14 @@ TKelModbus_Options fallbackOptions(TKelModbus_Options options)
 
 // Whether a block whose failure may be ignored is sent again register by
 // register. A block of one register is not: that would be the same request
-// once more. Nor is any block on a line that echoes the requests.
+// once more.
 bool fallbackFollows(TKelModbus_Options options, std::size_t count)
 {
     return options.Contains(kmoAllowIgnoreError) && count > 1;
 }
 
+// Whether this failed block is now sent register by register: not on a line
+// that echoes the requests, where every single request would fail the same way.
 bool fallbackApplies(bool ok, TKelModbus_Options options, const TKelModbus_RequestSettings &request,
                      std::size_t count)
 {

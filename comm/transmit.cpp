@@ -461,10 +461,15 @@ bool Transmit_WriteRegisterBlock(std::uint8_t address, std::uint16_t firstRegist
 
 void Transmit_CopyValuesToControlMode(TValuesFrom from)
 {
-    // A parameter the read could not get keeps the program's own value.
-    for (int n = 1; n <= ParameterCount; ++n)
-        if (Prm_IsApplicable(ParameterList, n, ControlMode, 2) && !ParameterList[static_cast<std::size_t>(n)]->DriveValueNotRead
-            && (from == TValuesFrom::File || Transmit_ReceivedValueProblem(ParameterList, n, COL_DRIVE).isEmpty()))
-            Prm_CopyValueColumn(ParameterList, n, COL_DRIVE, true, ControlMode);
+    for (int n = 1; n <= ParameterCount; ++n) {
+        if (!Prm_IsApplicable(ParameterList, n, ControlMode, 2))
+            continue;
+        // A parameter the read could not get, or whose value the read told
+        // was skipped, keeps the program's own value.
+        if (ParameterList[static_cast<std::size_t>(n)]->DriveValueNotRead
+            || (from == TValuesFrom::Drive && !Transmit_ReceivedValueProblem(ParameterList, n, COL_DRIVE).isEmpty()))
+            continue;
+        Prm_CopyValueColumn(ParameterList, n, COL_DRIVE, true, ControlMode);
+    }
     VarDrive_UpdatePumpUnitsAfterRead();
 }

@@ -264,6 +264,39 @@ TEST(KelModbusTcpWire, SurplusBytesKeepTheNewestReplyAndReconnect)
     EXPECT_GE(relay.Connections(), 2);
 }
 
+TEST(KelModbusTcpWire, TheFrontOfAnotherTransactionsFrameEndsTheConnection)
+{
+    // The first request gets the front of another transaction's frame, as
+    // long as its own answer would be, and then the rest of that frame,
+    // which holds what looks like the answer to the next request.
+    int requests = 0;
+    ScriptedTcpPeer peer([&](const QByteArray &request) {
+        const std::uint16_t transaction = std::uint16_t(std::uint8_t(request[0]) << 8 | std::uint8_t(request[1]));
+        if (++requests > 1) // answered a moment later
+            return QList<QByteArray>{QByteArray(), request.left(2) + QByteArray::fromHex("00000005010302ABCD")};
+        const std::uint16_t next = std::uint16_t(transaction + 1);
+        const QByteArray front = QByteArray::fromHex("7F7F0000001001030E0000");
+        const QByteArray rest = QByteArray(1, char(next >> 8)) + char(next & 0xFF)
+                                + QByteArray::fromHex("00000005010302DEAD");
+        return QList<QByteArray>{front, rest};
+    }, 200);
+    TKelModbus_Settings settings = TestTcpSettings(kmmModbusTcp, peer.Port());
+    settings.MaxAttempts = 1;
+    settings.Timeout.Response = 2000; // the front comes at once, the rest and the next answer 200 ms later
+    TKelModbus master;
+    ASSERT_TRUE(master.Open(settings));
+    std::uint16_t value = 0;
+    TKelModbus_RequestSettings rs;
+    EXPECT_FALSE(master.ReadHoldingRegister(1, 0, value, &rs));
+    EXPECT_EQ(rs.ResponseError, kmeTcp_TransactionIdentifier_Transient);
+    // The rest of that frame is never read as the next answer: the next
+    // request goes on a new connection.
+    rs.Clear();
+    EXPECT_TRUE(master.ReadHoldingRegister(1, 0, value, &rs)) << KelModbus_ErrorText(rs.ResponseError).toStdString();
+    EXPECT_EQ(value, 0xABCD);
+    EXPECT_EQ(peer.Connections(), 2);
+}
+
 TEST(KelModbusTcpWire, TransactionIdentifierAdvancesPerRequest)
 {
     auto server = LibmodbusServer::StartTcp();
