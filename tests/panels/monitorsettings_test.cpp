@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -155,23 +154,7 @@ TEST_F(SignalScalingTest, TypedKeysAreFilteredAndLeavingCorrects)
 
 // Run by NumberEntriesAcrossLocales under a set system locale, with the
 // program's number format taken from it as at start.
-class ScaleUnderLocale : public SignalScalingTest
-{
-protected:
-    void SetUp() override
-    {
-        SignalScalingTest::SetUp();
-        m_format.emplace();
-    }
-    void TearDown() override
-    {
-        m_format.reset();
-        SignalScalingTest::TearDown();
-    }
-
-private:
-    std::optional<qd70test::SystemNumberFormat> m_format;
-};
+using ScaleUnderLocale = qd70test::UnderSystemNumberFormat<SignalScalingTest>;
 
 TEST_F(ScaleUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
 {

@@ -39,7 +39,6 @@
 #include <functional>
 #include <memory>
 #include <utility>
-#include <optional>
 #include <vector>
 
 #include <algorithm>
@@ -763,23 +762,7 @@ TEST_F(WindowTest, KeypadReferenceEntryShowsTheValueSentNotTheValueTyped)
 
 // Run by NumberEntriesAcrossLocales under a set system locale, with the
 // program's number format taken from it as at start.
-class KeypadUnderLocale : public WindowTest
-{
-protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        m_format.emplace();
-    }
-    void TearDown() override
-    {
-        m_format.reset();
-        WindowTest::TearDown();
-    }
-
-private:
-    std::optional<qd70test::SystemNumberFormat> m_format;
-};
+using KeypadUnderLocale = qd70test::UnderSystemNumberFormat<WindowTest>;
 
 TEST_F(KeypadUnderLocale, TheOtherDecimalMarkIsNeverAnotherReference)
 {
