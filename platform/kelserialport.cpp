@@ -4,6 +4,7 @@
 #include "platform/linereader.h"
 #include "platform/ownfolder.h"
 #include "platform/prompt.h"
+#include "platform/systemerror.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -18,9 +19,6 @@
 #include <QThread>
 
 #include <algorithm>
-
-#include "platform/systemerror.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>

@@ -7,9 +7,9 @@
 
 #include "model/appstate.h"
 #include "model/edit/keluihelper.h"
-#include "panels/monitorfile.h"
 #include "model/kelshared.h"
 #include "panelfixture.h"
+#include "panels/monitorfile.h"
 #include "panels/nodelist.h"
 #include "panels/panelhooks.h"
 #include "panels/turntaking.h"
@@ -26,23 +26,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include <algorithm>
-#include <cmath>
 
 using qd70test::PanelLinkTest;
 
