@@ -129,16 +129,6 @@ QString Scale_CorrectValue(Currency entered)
     return KelShared_FormatCurrency(0, 2, false, value);
 }
 
-QString Scale_CorrectEntry(const QString &text)
-{
-    return Scale_CorrectValue(VarDrive_TextToCurrency(text, false));
-}
-
-QString Scale_EnterEntry(const QString &text)
-{
-    return KelShared_FormatCurrency(0, 2, false, VarDrive_TextToCurrency(text, false));
-}
-
 bool Scale_KeyAllowed(QChar key)
 {
     return key == QChar(8) || key == QChar(13) || (key >= QLatin1Char('0') && key <= QLatin1Char('9'))

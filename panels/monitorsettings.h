@@ -53,12 +53,9 @@ void Monitor_WriteMeterSettings(TReg &reg, int n);
 void Scale_ReadManualScales(TReg &reg);
 // Stores meter n's full scale as a language-neutral number ("50.00").
 void Scale_WriteManualScale(TReg &reg, int n, Currency value);
-// The full scale field on leaving it: above 2000 becomes 2000.00, at or below
-// 0 (or not a number) 1.00; two decimals in the locale's format.
-QString Scale_CorrectEntry(const QString &text);
+// The full scale field on leaving it, with the number entered: above 2000
+// becomes 2000.00, at or below 0 1.00; two decimals in the locale's format.
 QString Scale_CorrectValue(Currency entered);
-// The field after Enter: the number with two decimals, not range-corrected.
-QString Scale_EnterEntry(const QString &text);
 // The keys the field takes: digits, the locale's decimal separator,
 // Backspace and Enter.
 bool Scale_KeyAllowed(QChar key);

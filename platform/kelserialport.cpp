@@ -4,6 +4,7 @@
 #include "platform/linereader.h"
 #include "platform/ownfolder.h"
 #include "platform/prompt.h"
+#include "platform/systemerror.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -18,9 +19,6 @@
 #include <QThread>
 
 #include <algorithm>
-
-#include "platform/systemerror.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
@@ -432,7 +430,8 @@ qint64 TKelSerialPort::WaitForReply(qint64 count, int beginMs, int gapMs, void (
         if (left <= 0)
             break;
         waitStep(left, letMessagesRun, timer, nextMessages);
-        const qint64 now = m_port->bytesAvailable();
+        // The messages may have closed the port.
+        const qint64 now = BytesAvailable();
         if (now > have) {
             have = now;
             deadline = timer.elapsed() + gapMs;

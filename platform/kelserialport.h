@@ -131,7 +131,8 @@ public:
     // Waits until at least count bytes are buffered or timeoutMs have passed.
     // Meanwhile letMessagesRun is called after each step of a few
     // milliseconds or less (it decides whether messages are due); without it
-    // the event loop runs every 10 ms. Returns the bytes buffered.
+    // the event loop runs every 10 ms; messages that close the port end the
+    // wait. Returns the bytes buffered.
     qint64 WaitForBytes(qint64 count, int timeoutMs, void (*letMessagesRun)() = nullptr);
     // Waits for a reply of count bytes as the line delivers it: at most
     // beginMs for its first byte (bytes already buffered count), then as long

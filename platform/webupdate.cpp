@@ -78,9 +78,6 @@ const QString kTrustRule =
     QStringLiteral("only HTTPS, or plain HTTP to this machine's 127.0.0.1 (a local mirror), is trusted");
 const QString kControlFile = QStringLiteral("the control file");
 
-// The address a reply was asked at (the HTTP login goes by it).
-const char kAtProperty[] = "qd70At";
-
 // Bytes of a reply held at most before they are taken: beyond them the
 // transfer waits for the program (the network's own flow control).
 constexpr qint64 kReadBuffer = 256 * 1024;
@@ -240,7 +237,8 @@ QNetworkAccessManager *TWebUpdate::net()
     // once per request: a second question means it was refused.
     connect(m_net, &QNetworkAccessManager::authenticationRequired, this,
             [this](QNetworkReply *reply, QAuthenticator *auth) {
-                const QUrl at = reply->property(kAtProperty).toUrl();
+                // Each hop is a request of its own: its address is where the reply is from.
+                const QUrl at = reply->request().url();
                 if (reply->property("qd70AuthSent").toBool() || HttpUserName.isEmpty()
                     || !WebUpdate_IsTrustedSource(at) || !WebUpdate_SameOrigin(at, InfoFileUrl))
                     return;
@@ -317,7 +315,6 @@ private:
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TWebUpdate"));
         QNetworkReply *reply = net->get(request);
-        reply->setProperty(kAtProperty, url);
         reply->setReadBufferSize(kReadBuffer);
         m_reply = reply;
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { headers(reply); });

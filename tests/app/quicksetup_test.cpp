@@ -26,7 +26,6 @@
 
 #include <cmath>
 #include <functional>
-#include <optional>
 
 namespace {
 
@@ -310,23 +309,7 @@ TEST(WizardSelections, VfAndDutyFollowTheApplication)
 
 // Run by NumberEntriesAcrossLocales under a set system locale, with the
 // program's number format taken from it as at start.
-class WizardUnderLocale : public Wizard
-{
-protected:
-    void SetUp() override
-    {
-        Wizard::SetUp();
-        m_format.emplace();
-    }
-    void TearDown() override
-    {
-        m_format.reset();
-        Wizard::TearDown();
-    }
-
-private:
-    std::optional<qd70test::SystemNumberFormat> m_format;
-};
+using WizardUnderLocale = qd70test::UnderSystemNumberFormat<Wizard>;
 
 TEST_F(WizardUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
 {

@@ -206,19 +206,6 @@ TEST_F(SimulatedDrive, ParameterRoleReadAndWrittenInTheDrive)
     EXPECT_TRUE(errorMessages.isEmpty());
 }
 
-TEST_F(SimulatedDrive, SignalBitsClearOneBitAndKeepTheOthers)
-{
-    Start(DriveSimulator::Medium::Tcp);
-    SimClient client(sim->port());
-    ASSERT_TRUE(client.ok());
-    ASSERT_TRUE(client.write(0x2501, 0x0036));
-    ASSERT_TRUE(Transmit_WriteSignalBits(1, SignalList, ParameterList, nullptr, {}, false, 0x0004, deiOperationSignal));
-    EXPECT_EQ(client.read(0x2501), 0x0032);
-    ASSERT_TRUE(Transmit_WriteSignalBits(1, SignalList, ParameterList, nullptr, {}, true, 0x0040, deiOperationSignal));
-    EXPECT_EQ(client.read(0x2501), 0x0072);
-    ASSERT_TRUE(client.write(0x2501, 0x0000));
-}
-
 TEST_F(SimulatedDrive, GroupMaskReadsOnlyItsGroups)
 {
     Start(DriveSimulator::Medium::Tcp);

@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -56,16 +55,29 @@ TEST_F(SignalScalingTest, FieldLimitsOnLeavingButNotOnEnter)
     KelShared_NumberFormat().ThousandSeparator = QLatin1Char(',');
     struct Case
     {
-        const char *typed, *left, *entered;
+        const char *typed, *left, *entered; // left and entered null: refused, the previous text kept
     };
     const Case cases[] = {
         {"2500", "2,000.00", "2,500.00"}, {"0", "1.00", "0.00"},       {"50", "50.00", "50.00"},
-        {"12.345", "12.35", "12.35"},     {"abc", "1.00", "0.00"},      {"", "1.00", "0.00"},
+        {"12.345", "12.35", "12.35"},     {"abc", nullptr, nullptr},    {"", "1.00", "0.00"},
         {"2000", "2,000.00", "2,000.00"}, {"0.004", "1.00", "0.00"}, {"0.005", "0.01", "0.01"},
     };
+    qd70test::ScriptedPrompt prompt;
+    TScale dialog;
     for (const Case &c : cases) {
-        EXPECT_EQ(Scale_CorrectEntry(QString::fromLatin1(c.typed)), QString::fromLatin1(c.left)) << c.typed;
-        EXPECT_EQ(Scale_EnterEntry(QString::fromLatin1(c.typed)), QString::fromLatin1(c.entered)) << c.typed;
+        SCOPED_TRACE(c.typed);
+        for (const bool enter : {false, true}) {
+            prompt.Clear();
+            const QString before = dialog.MaxL->text();
+            dialog.MaxL->setText(QString::fromLatin1(c.typed));
+            if (enter)
+                dialog.MaxLEnter();
+            else
+                EXPECT_EQ(dialog.MaxLExit(), c.left != nullptr);
+            const char *shown = enter ? c.entered : c.left;
+            EXPECT_EQ(dialog.MaxL->text(), shown != nullptr ? QString::fromLatin1(shown) : before) << enter;
+            EXPECT_EQ(prompt.Texts().size(), shown != nullptr ? 0 : 1) << enter;
+        }
     }
     EXPECT_TRUE(Scale_KeyAllowed(QLatin1Char('7')));
     EXPECT_TRUE(Scale_KeyAllowed(QLatin1Char('.')));
@@ -142,23 +154,7 @@ TEST_F(SignalScalingTest, TypedKeysAreFilteredAndLeavingCorrects)
 
 // Run by NumberEntriesAcrossLocales under a set system locale, with the
 // program's number format taken from it as at start.
-class ScaleUnderLocale : public SignalScalingTest
-{
-protected:
-    void SetUp() override
-    {
-        SignalScalingTest::SetUp();
-        m_format.emplace();
-    }
-    void TearDown() override
-    {
-        m_format.reset();
-        SignalScalingTest::TearDown();
-    }
-
-private:
-    std::optional<qd70test::SystemNumberFormat> m_format;
-};
+using ScaleUnderLocale = qd70test::UnderSystemNumberFormat<SignalScalingTest>;
 
 TEST_F(ScaleUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
 {

@@ -39,7 +39,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -724,23 +723,7 @@ TEST_F(TrenderTest, DISABLED_Screenshots)
 
 // Run by NumberEntriesAcrossLocales under a set system locale, with the
 // program's number format taken from it as at start.
-class TriggerUnderLocale : public TrenderTest
-{
-protected:
-    void SetUp() override
-    {
-        TrenderTest::SetUp();
-        m_format.emplace();
-    }
-    void TearDown() override
-    {
-        TrenderTest::TearDown();
-        m_format.reset();
-    }
-
-private:
-    std::optional<qd70test::SystemNumberFormat> m_format;
-};
+using TriggerUnderLocale = qd70test::UnderSystemNumberFormat<TrenderTest>;
 
 TEST_F(TriggerUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
 {

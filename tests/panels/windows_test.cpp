@@ -7,9 +7,9 @@
 
 #include "model/appstate.h"
 #include "model/edit/keluihelper.h"
-#include "panels/monitorfile.h"
 #include "model/kelshared.h"
 #include "panelfixture.h"
+#include "panels/monitorfile.h"
 #include "panels/nodelist.h"
 #include "panels/panelhooks.h"
 #include "panels/turntaking.h"
@@ -26,24 +26,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-#include <functional>
-#include <memory>
-#include <utility>
-#include <optional>
-#include <vector>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 using qd70test::PanelLinkTest;
 
@@ -763,23 +762,7 @@ TEST_F(WindowTest, KeypadReferenceEntryShowsTheValueSentNotTheValueTyped)
 
 // Run by NumberEntriesAcrossLocales under a set system locale, with the
 // program's number format taken from it as at start.
-class KeypadUnderLocale : public WindowTest
-{
-protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        m_format.emplace();
-    }
-    void TearDown() override
-    {
-        m_format.reset();
-        WindowTest::TearDown();
-    }
-
-private:
-    std::optional<qd70test::SystemNumberFormat> m_format;
-};
+using KeypadUnderLocale = qd70test::UnderSystemNumberFormat<WindowTest>;
 
 TEST_F(KeypadUnderLocale, TheOtherDecimalMarkIsNeverAnotherReference)
 {

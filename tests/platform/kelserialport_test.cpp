@@ -174,6 +174,28 @@ TEST(KelSerialPort, LineSettingsSendWaitReadAndPurge)
     TKelSerialPortTable::Instance().ClearOverride(203);
 }
 
+// The messages that run during a wait may close the port (the program's
+// close of its communication): the wait ends there, with nothing buffered.
+TKelSerialPort *closedByTheMessages = nullptr;
+
+TEST(KelSerialPort, AWaitWhoseMessagesCloseThePortEnds)
+{
+    qd70test::SocatLink pair;
+    ASSERT_TRUE(pair.StartPair()) << pair.Error().toStdString();
+    TKelSerialPort port;
+    QString error;
+    const auto closePort = [] { closedByTheMessages->Close(); };
+    closedByTheMessages = &port;
+    for (const bool reply : {false, true}) {
+        SCOPED_TRACE(reply ? "a reply's wait" : "a wait for bytes");
+        ASSERT_TRUE(port.OpenPath(pair.EndA(), {}, &error)) << error.toStdString();
+        const qint64 buffered = reply ? port.WaitForReply(5, 3000, 100, closePort) : port.WaitForBytes(5, 3000, closePort);
+        EXPECT_EQ(buffered, 0);
+        EXPECT_FALSE(port.IsActive());
+    }
+    closedByTheMessages = nullptr;
+}
+
 // An adapter that is unplugged leaves the port open on our side; the driver
 // reports it gone at the next use, and from then on the port is inactive.
 TEST(KelSerialPort, DeviceThatGoesAwayMakesThePortInactive)

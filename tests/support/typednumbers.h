@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QLineEdit;
@@ -56,6 +57,26 @@ public:
 
 private:
     KelNumberFormat m_saved;
+};
+
+// A fixture whose cases run with the program's number format taken from the
+// system locale, from after the base fixture's own set-up to before its tear-down.
+template <class Base> class UnderSystemNumberFormat : public Base
+{
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        m_format.emplace();
+    }
+    void TearDown() override
+    {
+        m_format.reset();
+        Base::TearDown();
+    }
+
+private:
+    std::optional<SystemNumberFormat> m_format;
 };
 
 // Runs the cases chosen by the filter under locales whose decimal mark is
