@@ -74,7 +74,8 @@ std::optional<QRect> expectWithinWorkArea(const QString &name, QWidget *window)
         },
         10000);
     if (!frame) {
-        ADD_FAILURE() << qPrintable(name) << ": no frame was drawn";
+        ADD_FAILURE() << qPrintable(name) << ": no frame was drawn; last X tool failure: "
+                      << qPrintable(qd70test::LastToolError());
         return frame;
     }
     EXPECT_TRUE(room.contains(*frame)) << qPrintable(name) << ": the frame " << qPrintable(qd70test::RectText(*frame))
@@ -87,7 +88,8 @@ void hideAndWait(QWidget *window)
 {
     const WId id = window->winId();
     window->hide();
-    EXPECT_TRUE(qd70test::WaitUntil([id] { return qd70test::Unmapped(id); }, 10000));
+    EXPECT_TRUE(qd70test::WaitUntil([id] { return qd70test::Unmapped(id); }, 10000))
+        << "still mapped; last X tool failure: " << qPrintable(qd70test::LastToolError());
 }
 
 void requireDesktop()
@@ -194,7 +196,7 @@ TEST_F(DesktopFrames, DISABLED_EveryWindowOpensWithinTheAvailableAreaFirstAndAft
             return after && std::abs(after->width() - borders - qRound(Trender->width() * scale)) <= 2;
         },
         10000);
-    ASSERT_TRUE(after);
+    ASSERT_TRUE(after) << "last X tool failure: " << qPrintable(qd70test::LastToolError());
     const QRect room = qd70test::WorkArea();
     EXPECT_TRUE(room.contains(*after)) << "the frame " << qPrintable(qd70test::RectText(*after))
                                        << " is not within the available area " << qPrintable(qd70test::RectText(room));

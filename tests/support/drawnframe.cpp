@@ -10,14 +10,22 @@ namespace qd70test {
 
 namespace {
 
-// What the X tool writes; empty when it fails.
-QString xTool(const QString &program, const QStringList &arguments)
+QString lastToolError;
+
+// What the X tool writes; empty when it fails. A failure while a window is
+// polled is not the test's: the window manager may destroy a frame window
+// between the tool's queries (it reframes a window shown again), and the
+// poll asks again. Such callers pass transient, keep the failure for
+// LastToolError() and report it only if the poll never succeeds.
+QString xTool(const QString &program, const QStringList &arguments, bool transient = false)
 {
     QProcess tool;
     tool.start(program, arguments);
     if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        ADD_FAILURE() << qPrintable(program) << " " << qPrintable(arguments.join(QLatin1Char(' '))) << ": "
-                      << qPrintable(tool.errorString()) << " " << tool.readAllStandardError().toStdString();
+        lastToolError = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
+                        + tool.errorString() + QLatin1Char(' ') + QString::fromLocal8Bit(tool.readAllStandardError());
+        if (!transient)
+            ADD_FAILURE() << qPrintable(lastToolError);
         return {};
     }
     return QString::fromLocal8Bit(tool.readAllStandardOutput());
@@ -29,9 +37,10 @@ QString windowId(unsigned long window)
 }
 
 // The whole numbers of a property xprop writes ("NAME = 1, 1, 20, 5").
-QList<int> propertyNumbers(const QStringList &target, const QString &name)
+QList<int> propertyNumbers(const QStringList &target, const QString &name, bool transient = false)
 {
-    const QString text = xTool(QStringLiteral("xprop"), target + QStringList{QStringLiteral("-notype"), name});
+    const QString text =
+        xTool(QStringLiteral("xprop"), target + QStringList{QStringLiteral("-notype"), name}, transient);
     QList<int> numbers;
     const int equals = text.indexOf(QLatin1Char('='));
     if (equals < 0)
@@ -59,12 +68,12 @@ QString infoValue(const QString &info, const QString &label)
 
 std::optional<QRect> DrawnFrame(unsigned long window)
 {
-    const QString info = xTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId(window)});
+    const QString info = xTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId(window)}, true);
     if (infoValue(info, QStringLiteral("Map State")) != QLatin1String("IsViewable"))
         return std::nullopt;
     // left, right, top, bottom
     const QList<int> extents = propertyNumbers({QStringLiteral("-id"), windowId(window)},
-                                               QStringLiteral("_NET_FRAME_EXTENTS"));
+                                               QStringLiteral("_NET_FRAME_EXTENTS"), true);
     if (extents.size() != 4)
         return std::nullopt;
     const QRect client(infoValue(info, QStringLiteral("Absolute upper-left X")).toInt(),
@@ -75,8 +84,13 @@ std::optional<QRect> DrawnFrame(unsigned long window)
 
 bool Unmapped(unsigned long window)
 {
-    const QString info = xTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId(window)});
+    const QString info = xTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId(window)}, true);
     return infoValue(info, QStringLiteral("Map State")) == QLatin1String("IsUnMapped");
+}
+
+QString LastToolError()
+{
+    return lastToolError;
 }
 
 QRect WorkArea()

@@ -14,11 +14,15 @@ namespace qd70test {
 
 // The frame around the X window (a top-level window's winId()) once the
 // window manager has drawn it: the window mapped and its frame extents set;
-// none before.
+// none before, and none when the X tools failed (LastToolError() says why).
+// Meant to be polled: a failure here is not a test failure by itself.
 std::optional<QRect> DrawnFrame(unsigned long window);
 
-// True once the X window is no longer mapped.
+// True once the X window is no longer mapped; polled as DrawnFrame() is.
 bool Unmapped(unsigned long window);
+
+// The last failure of an X tool, for a poll that never succeeded.
+QString LastToolError();
 
 // The work area of the desktop (the root window's _NET_WORKAREA).
 QRect WorkArea();
