@@ -587,7 +587,9 @@ TKelModbus_CheckResponseError TKelModbus::ConfirmIfLate(const TKelBuffer &frame,
         const int replyWaitMs = KelModbus_IsSerialMedium(m_kmsSettings.Medium)
                                     ? KelModbus_ReplyBeginMs(m_kmsSettings, int(frame.size()))
                                     : m_kmsSettings.Timeout.Response;
-        DrainLine(m_sentAt + replyWaitMs, requestSettings);
+        // Never longer than the late-answer window in all.
+        DrainLine(m_sentAt + replyWaitMs, m_kmsSettings.Timeout.Response, KelModbus_LateAnswerWindowMs(m_kmsSettings),
+                  requestSettings);
         bool cancelled = false;
         if (!SendRequest(frame, requestSettings, cancelled)) {
             data.clear();
@@ -688,19 +690,16 @@ bool TKelModbus::InputArrives(int ms)
     return m_itcTcp && m_itcTcp->WaitForData(ms);
 }
 
-void TKelModbus::DrainLine(qint64 until, PKelModbus_RequestSettings requestSettings)
+void TKelModbus::DrainLine(qint64 until, int quietMs, int boundMs, PKelModbus_RequestSettings requestSettings)
 {
-    // Drops what comes until the given moment, and then until the line has
-    // been quiet for a response time-out; never longer than the late-answer
-    // window in all.
-    const qint64 bound = m_clock.elapsed() + KelModbus_LateAnswerWindowMs(m_kmsSettings);
+    const qint64 bound = m_clock.elapsed() + boundMs;
     for (;;) {
         DropInput();
         const qint64 now = m_clock.elapsed();
         if (now >= bound || IsCancelled(requestSettings))
             break;
         const bool quiet = now >= until;
-        const qint64 wait = std::min<qint64>(quiet ? m_kmsSettings.Timeout.Response : until - now, bound - now);
+        const qint64 wait = std::min<qint64>(quiet ? quietMs : until - now, bound - now);
         if (!InputArrives(int(wait)) && quiet)
             break;
     }
@@ -711,18 +710,10 @@ void TKelModbus::SettleLine(PKelModbus_RequestSettings requestSettings)
 {
     if (!m_blnLineUnsettled)
         return;
-    m_blnLineUnsettled = false;
     // Drops what has come, then waits for more until none has come for the
     // quiet interval; never longer than the response time-out in all.
-    const int quiet = KelModbus_QuietIntervalMs(m_kmsSettings);
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        DropInput();
-        const qint64 left = m_kmsSettings.Timeout.Response - timer.elapsed();
-        if (left <= 0 || IsCancelled(requestSettings) || !InputArrives(int(std::min<qint64>(quiet, left))))
-            break;
-    }
+    DrainLine(m_clock.elapsed(), KelModbus_QuietIntervalMs(m_kmsSettings), m_kmsSettings.Timeout.Response,
+              requestSettings);
 }
 
 bool TKelModbus::ReceiveResponse(int requestLength, int expectedLength, TKelBuffer &reply)

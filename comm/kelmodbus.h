@@ -395,8 +395,9 @@ private:
     // earlier attempt left it unsettled.
     void SettleLine(PKelModbus_RequestSettings requestSettings);
     // Drops what comes until the moment given (on the master's clock) and
-    // then until the line has been quiet for a response time-out.
-    void DrainLine(qint64 until, PKelModbus_RequestSettings requestSettings);
+    // then until the line has been quiet for quietMs; never longer than
+    // boundMs in all. The line counts as settled after.
+    void DrainLine(qint64 until, int quietMs, int boundMs, PKelModbus_RequestSettings requestSettings);
     void DropInput();
     bool InputArrives(int ms);
     bool ReceiveResponse(int requestLength, int expectedLength, TKelBuffer &reply);
