@@ -4,8 +4,11 @@
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
 #include "support/permissionbits.h"
+#include "support/systemlocale.h"
 
 #include <QFileInfo>
+
+#include <cerrno>
 
 using namespace filetest;
 
@@ -507,9 +510,9 @@ TEST_F(ProjectFileTest, FailedOpenForWriteIsReported)
         QString Name;
         QString Why;
     } cases[] = {
-        {QStringLiteral("folder.QD70Proj"), QStringLiteral("Is a directory")},
-        {QStringLiteral("nowhere/p.QD70Proj"), QStringLiteral("No such file or directory")},
-        {tooLong, QStringLiteral("File name too long")},
+        {QStringLiteral("folder.QD70Proj"), qd70test::SystemErrorText(EISDIR)},
+        {QStringLiteral("nowhere/p.QD70Proj"), qd70test::SystemErrorText(ENOENT)},
+        {tooLong, qd70test::SystemErrorText(ENAMETOOLONG)},
     };
     for (const auto &c : cases) {
         prompt.Clear();
