@@ -236,9 +236,11 @@ TEST_F(KeypadLinkTest, AResetThatWentOutIsClearedConfirmedOrNot)
         QStringList simulator;
         QString closeAt;    // the keypad closes once this frame went out (empty: it stays open)
         QStringList reset;  // the writes of the RESET's exchange
-        // The writes of the next exchange, or of the close, each once: the
-        // master may ask a request again to confirm an answer that could be
-        // the late one of the RESET's.
+        // The writes of the next exchange, or of the close. Where an answer
+        // to the RESET is owed, the master may send the clear once more right
+        // after it to confirm that the answer it got was the clear's own and
+        // not the RESET's late one (a write's answer names only the
+        // register): that one repeat is the master's, any other the keypad's.
         QStringList clear;
         DriveSimulator::Medium medium = DriveSimulator::Medium::RtuOverTcp;
     };
@@ -290,7 +292,9 @@ TEST_F(KeypadLinkTest, AResetThatWentOutIsClearedConfirmedOrNot)
                 if (isWrite(frame))
                     writes << frame;
         }
-        writes.removeDuplicates();
+        const bool resetAnswerOwed = !c.simulator.isEmpty();
+        if (resetAnswerOwed && writes.size() == 2 && writes[0] == writes[1])
+            writes.removeLast();
         EXPECT_EQ(writes, c.clear);
         EXPECT_FALSE(state.ResetClearPending);
         EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
