@@ -28,8 +28,6 @@
 #include <optional>
 #include <string>
 
-#include <malloc.h>
-
 namespace {
 
 using qd70test::TinyHttpServer;
@@ -493,18 +491,15 @@ TEST_F(UpdateDialogTest, APackageIsTakenOnlyToItsDeclaredSize)
     }
 }
 
-// Bytes of the heap in use (small blocks and large mapped ones).
-qint64 heapInUse()
-{
-    const struct mallinfo2 info = ::mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
-}
-
-// However large a package, it goes to the disk as it comes: the program never
-// holds more of it than a read buffer.
+// However large a package, it goes to the disk as it comes: of what the
+// transfer has handed to the program, no more than a few read buffers are
+// ever still off the disk, however late its event loop runs. (What the
+// toolkit's network thread and the test's own server keep on the way is not
+// the program's: the process's heap is no measure of it.)
 TEST_F(UpdateDialogTest, APackageGoesToTheDiskAsItComes)
 {
     constexpr qint64 Size = 48LL * 1024 * 1024;
+    constexpr qint64 Held = 1024 * 1024;
     server.Streams[kPackagePath] = {Size, false, 'x'};
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (qint64 at = 0; at < Size; at += 1024 * 1024)
@@ -512,18 +507,20 @@ TEST_F(UpdateDialogTest, APackageGoesToTheDiskAsItComes)
     server.Files[kControl] = "[update]\nversion=99.0\n[file]\nurl=qd70link_99.0_amd64.deb\nsha256="
                              + hash.result().toHex() + "\nsize=" + QByteArray::number(Size) + "\n";
     auto dialog = makeDialog();
-    const qint64 before = heapInUse();
-    qint64 most = before;
+    qint64 most = 0;
+    qint64 reports = 0;
     const auto shown = dialog->WebUpdate1.OnFileProgress;
     dialog->WebUpdate1.OnFileProgress = [&](const QString &name, qint64 done, qint64 total) {
-        most = std::max(most, heapInUse());
+        most = std::max(most, done - largestFileIn(updatesFolder() + QStringLiteral("/99.0")));
+        ++reports;
         shown(name, done, total);
     };
     updateNow(*dialog);
     ASSERT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));
     EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Information);
     EXPECT_EQ(QFileInfo(savedPackage()).size(), Size);
-    EXPECT_LT(most - before, 8LL * 1024 * 1024);
+    EXPECT_GT(reports, 1);
+    EXPECT_LE(most, Held);
 }
 
 // Trust goes by where each response came from in the end. The mirror is
