@@ -642,9 +642,10 @@ TKelModbus_CheckResponseError TKelModbus::ConfirmIfLate(const TKelBuffer &frame,
     for (const TUnanswered &earlier : m_unanswered)
         owedOthers += earlier.Frame != frame ? 1 : 0;
     const std::size_t askings = 2 * owedOthers + 1;
-    std::size_t taken = answers.size();
+    constexpr std::size_t None = std::size_t(-1);
+    std::size_t taken = None;
     for (;;) {
-        for (std::size_t i = answers.size(); i-- > 0 && taken == answers.size();) {
+        for (std::size_t i = answers.size(); i-- > 0 && taken == None;) {
             if (!fits(answers[i]))
                 continue;
             const auto count = std::count_if(answers.begin(), answers.end(),
@@ -652,7 +653,7 @@ TKelModbus_CheckResponseError TKelModbus::ConfirmIfLate(const TKelBuffer &frame,
             if (std::size_t(count) > OwedAnswersItCouldBe(frame, answers[i]).size())
                 taken = i;
         }
-        if (taken < answers.size())
+        if (taken != None)
             break;
         if (answers.size() >= askings) {
             // Where none fits, the newest goes to the operation, which refuses it.
