@@ -169,8 +169,10 @@ int KelModbus_ReplyGapMs(const TKelModbus_Settings &settings)
 
 int KelModbus_LateAnswerWindowMs(const TKelModbus_Settings &settings)
 {
-    constexpr int WindowMs = 3000;
-    constexpr int ResponseTimeouts = 10;
+    // What a converter's queue may hold back: several requests of a
+    // transfer, each waiting its turn on a slow line.
+    constexpr int WindowMs = 8000;
+    constexpr int ResponseTimeouts = 20;
     return std::max(WindowMs, ResponseTimeouts * settings.Timeout.Response);
 }
 
@@ -213,6 +215,36 @@ bool KelModbus_LeavesLineUnsettled(TKelModbus_CheckResponseError result)
         return true;
     default:
         return false;
+    }
+}
+
+bool KelModbus_AnswerFitsRequest(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
+                                 const TKelBuffer &data)
+{
+    TKelBuffer frame = sent;
+    if (context.Medium == kmmModbusAscii && !KelModbus_DecodeAsciiAdu(sent, frame))
+        return false;
+    // Address and function code in front, the check field behind.
+    const int checkField = context.Medium == kmmModbusAscii ? 1 : 2;
+    if (frame.size() < 2 + checkField)
+        return false;
+    const TKelBuffer request = frame.mid(2, frame.size() - 2 - checkField);
+    switch (std::uint8_t(frame.at(1))) {
+    case 0x03: {
+        int position = 3;
+        std::uint16_t count = 0;
+        return KelShared_ReadWord(request, position, count) && !data.isEmpty()
+               && std::uint8_t(data.at(0)) == 2 * count;
+    }
+    case 0x10:
+        return data == request.left(4);
+    case 0x05:
+    case 0x06:
+    case 0x08:
+    case 0x16:
+        return data == request;
+    default:
+        return true;
     }
 }
 
@@ -447,7 +479,7 @@ TKelModbus_CheckResponseError TKelModbus::HandleRequest(std::uint8_t deviceAddre
             // A time-out, or a reply that failed its checks: the answer to
             // this request may still come, and bytes may still be on the way.
             if (guarded && KelModbus_LeavesLineUnsettled(result)) {
-                NoteUnanswered(frame, dataLength);
+                NoteUnanswered(frame, dataLength, m_sentAt);
                 unsettled = true;
                 m_blnLineUnsettled = true;
             }
@@ -549,39 +581,92 @@ bool TKelModbus::SendRequest(const TKelBuffer &frame, PKelModbus_RequestSettings
     return true;
 }
 
-void TKelModbus::NoteUnanswered(const TKelBuffer &frame, int dataLength)
+void TKelModbus::NoteUnanswered(const TKelBuffer &frame, int dataLength, qint64 sentAt)
 {
     // A handful is all a line can have on the way; the oldest go first.
     constexpr std::size_t Kept = 16;
     if (m_unanswered.size() >= Kept)
         m_unanswered.erase(m_unanswered.begin());
-    m_unanswered.push_back({frame, dataLength, m_sentAt + KelModbus_LateAnswerWindowMs(m_kmsSettings)});
+    m_unanswered.push_back({frame, dataLength, sentAt + KelModbus_LateAnswerWindowMs(m_kmsSettings)});
 }
 
-int TKelModbus::LateAnswerSource(const TKelBuffer &frame, TKelModbus_CheckResponseError result)
+std::vector<std::size_t> TKelModbus::OwedAnswersItCouldBe(const TKelBuffer &frame, const TLateCandidate &answer) const
 {
-    const qint64 now = m_clock.elapsed();
-    std::erase_if(m_unanswered, [now](const TUnanswered &request) { return request.Until < now; });
+    std::vector<std::size_t> owed;
     const TKelModbus_FrameContext context = FrameContext(nullptr);
     for (std::size_t i = 0; i < m_unanswered.size(); ++i) {
         const TUnanswered &earlier = m_unanswered[i];
         // The late answer to the same request carries its words: it is no
         // other request's.
+        if (earlier.Frame == frame)
+            continue;
         TKelBuffer data;
-        if (earlier.Frame != frame
-            && KelModbus_CheckResponse(context, earlier.Frame, earlier.DataLength, m_lastReply, data) == result)
-            return int(i);
+        if (KelModbus_CheckResponse(context, earlier.Frame, earlier.DataLength, answer.Reply, data) == answer.Result
+            && (answer.Result != kmeNone || KelModbus_AnswerFitsRequest(context, earlier.Frame, data)))
+            owed.push_back(i);
     }
-    return -1;
+    return owed;
 }
 
 TKelModbus_CheckResponseError TKelModbus::ConfirmIfLate(const TKelBuffer &frame, int dataLength,
                                                         PKelModbus_RequestSettings requestSettings, TKelBuffer &data,
                                                         TKelModbus_CheckResponseError result)
 {
-    // Each round either confirms the reply or finds one late answer.
-    for (int earlier = LateAnswerSource(frame, result); earlier >= 0; earlier = LateAnswerSource(frame, result)) {
-        // When the reply was that late answer, this request's own is still on
+    if (m_unanswered.empty())
+        return result;
+    const qint64 now = m_clock.elapsed();
+    std::erase_if(m_unanswered, [now](const TUnanswered &request) { return request.Until < now; });
+    std::vector<TLateCandidate> answers{{result, data, m_lastReply, m_sentAt}};
+    if (OwedAnswersItCouldBe(frame, answers.front()).empty())
+        return result;
+
+    // Every answer so far came to this request's asking, but each may be the
+    // late answer of an earlier request that could have had it. An answer
+    // counts once it came more often than the owed answers that could be it
+    // (on a drive whose words stay, the request's own answers agree, and the
+    // late ones are never more than those owed). An answer that does not fit
+    // this request (a write's answer that names another first register or
+    // count) is a late one whatever comes.
+    const TKelModbus_FrameContext context = FrameContext(nullptr);
+    const auto same = [](const TLateCandidate &a, const TLateCandidate &b) {
+        return a.Result == b.Result && a.Data == b.Data;
+    };
+    const auto fits = [&](const TLateCandidate &answer) {
+        return answer.Result != kmeNone || KelModbus_AnswerFitsRequest(context, frame, answer.Data);
+    };
+    // Each owed answer comes once: after twice as many askings as there are
+    // answers owed, the request's own answers are more than the late ones,
+    // and the newest that fits is its own where a line keeps the order of
+    // the answers (the words changed between the askings).
+    std::size_t owedOthers = 0;
+    for (const TUnanswered &earlier : m_unanswered)
+        owedOthers += earlier.Frame != frame ? 1 : 0;
+    const std::size_t askings = 2 * owedOthers + 1;
+    constexpr std::size_t None = std::size_t(-1);
+    std::size_t taken = None;
+    for (;;) {
+        for (std::size_t i = answers.size(); i-- > 0 && taken == None;) {
+            if (!fits(answers[i]))
+                continue;
+            const auto count = std::count_if(answers.begin(), answers.end(),
+                                             [&](const TLateCandidate &other) { return same(answers[i], other); });
+            if (std::size_t(count) > OwedAnswersItCouldBe(frame, answers[i]).size())
+                taken = i;
+        }
+        if (taken != None)
+            break;
+        if (answers.size() >= askings) {
+            // Where none fits, the newest goes to the operation, which refuses it.
+            taken = answers.size() - 1;
+            for (std::size_t i = answers.size(); i-- > 0;) {
+                if (fits(answers[i])) {
+                    taken = i;
+                    break;
+                }
+            }
+            break;
+        }
+        // When the last answer was a late one, this request's own is still on
         // its way, and perhaps more answers behind it: they come and are
         // dropped before the request goes again.
         const int replyWaitMs = KelModbus_IsSerialMedium(m_kmsSettings.Medium)
@@ -595,23 +680,31 @@ TKelModbus_CheckResponseError TKelModbus::ConfirmIfLate(const TKelBuffer &frame,
             data.clear();
             return cancelled ? kmeNone : kmeSendRequest_Fatal;
         }
-        TKelBuffer again;
-        const TKelModbus_CheckResponseError second = ReceiveAndCheckResponse(frame, dataLength, requestSettings, again);
+        TLateCandidate again{kmeNone, {}, {}, m_sentAt};
+        again.Result = ReceiveAndCheckResponse(frame, dataLength, requestSettings, again.Data);
         // No answer this time: the attempt failed as such (and its answer is
         // owed, as after any attempt).
-        if (!isAnswer(second)) {
+        if (!isAnswer(again.Result)) {
             data.clear();
-            return second;
+            return again.Result;
         }
-        if (second == result && again == data)
-            return result;
-        // They differ: the first was the late answer of the earlier request
-        // (or the words changed between the two reads); the newer counts.
-        m_unanswered.erase(m_unanswered.begin() + earlier);
-        result = second;
-        data = again;
+        again.Reply = m_lastReply;
+        answers.push_back(std::move(again));
     }
-    return result;
+
+    // The answers that differ from the one taken were late: each came for
+    // one owed answer, which is no longer owed, and the asking it came to
+    // owes its own answer now.
+    for (const TLateCandidate &answer : answers) {
+        if (same(answer, answers[taken]))
+            continue;
+        const std::vector<std::size_t> owed = OwedAnswersItCouldBe(frame, answer);
+        if (!owed.empty())
+            m_unanswered.erase(m_unanswered.begin() + std::ptrdiff_t(owed.front()));
+        NoteUnanswered(frame, dataLength, answer.SentAt);
+    }
+    data = answers[taken].Data;
+    return answers[taken].Result;
 }
 
 void TKelModbus::ResetTcpStream()
@@ -661,7 +754,11 @@ TKelModbus::TTcpDrain TKelModbus::AwaitTcpAnswers(PKelModbus_RequestSettings req
         std::erase_if(m_tcpOutstanding, [now](const TOutstanding &t) { return t.Until <= now; });
         // A peer that answers late (a gateway working through a queue)
         // would only queue this request behind the earlier ones: it goes
-        // once they are answered, or their window has ended.
+        // once they are answered, or their window has ended. Then the peer
+        // has caught up, or its answers are lost: a later time-out is no
+        // sign of a queue until an answer comes late again.
+        if (m_tcpOutstanding.empty())
+            m_tcpAnswersLate = false;
         if (m_tcpOutstanding.empty() || !m_tcpAnswersLate)
             return m_tcpPending.isEmpty() ? TTcpDrain::Ready : TTcpDrain::Broken;
         qint64 until = m_tcpOutstanding.front().Until;

@@ -291,11 +291,20 @@ bool KelModbus_LeavesLineUnsettled(TKelModbus_CheckResponseError result);
 // may still arrive while a later request waits. For this long after an
 // unanswered attempt was sent, a reply that would pass as its answer is not
 // taken on its own word: on RTU (no transaction number) the request is asked
-// again and the reply taken only when both agree; on Modbus TCP the answers
-// of other transactions are dropped, and a peer that has been seen to answer
-// late (a gateway that queues its requests) is given until then to answer
-// before the next request goes out behind them.
+// again until one answer has come more often than the owed answers that
+// could be it; on Modbus TCP the answers of other transactions are dropped,
+// and a peer that has been seen to answer late (a gateway that queues its
+// requests) is given until then to answer before the next request goes out
+// behind them, as long as answers are owed. At least 8 s: what a converter's
+// queue may hold back.
 int KelModbus_LateAnswerWindowMs(const TKelModbus_Settings &settings);
+// Whether the data of an answer that passed the checks fit the request as
+// sent (RTU or ASCII frame): a read's answer carries two bytes for each
+// register asked, a write's names the first register and the count, the
+// answer of 05, 06, 08 and 16 hex repeats the request. Only a request that
+// an answer fits can have had it.
+bool KelModbus_AnswerFitsRequest(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
+                                 const TKelBuffer &data);
 // Modbus TCP: cuts the whole frames of other transactions than the current
 // one off the front of what arrived and returns their identifiers. It stops
 // at a frame of the current transaction, at a frame not yet whole, and at
@@ -376,12 +385,22 @@ private:
     // RTU: a request that went unanswered (timed out, or its reply failed
     // its checks); a reply that would pass as its late answer is confirmed
     // before it is taken.
-    void NoteUnanswered(const TKelBuffer &frame, int dataLength);
+    void NoteUnanswered(const TKelBuffer &frame, int dataLength, qint64 sentAt);
     TKelModbus_CheckResponseError ConfirmIfLate(const TKelBuffer &frame, int dataLength,
                                                 PKelModbus_RequestSettings requestSettings, TKelBuffer &data,
                                                 TKelModbus_CheckResponseError result);
-    // The earlier unanswered request whose answer the last reply could be, or -1.
-    int LateAnswerSource(const TKelBuffer &frame, TKelModbus_CheckResponseError result);
+    // An answer that came while a request waited: its result, reply data,
+    // the reply as received, and when the asking it came to was sent.
+    struct TLateCandidate
+    {
+        TKelModbus_CheckResponseError Result = kmeNone;
+        TKelBuffer Data;
+        TKelBuffer Reply;
+        qint64 SentAt = 0;
+    };
+    // The earlier unanswered requests (other than this one) whose late
+    // answer the answer could be, oldest first, by their place in m_unanswered.
+    std::vector<std::size_t> OwedAnswersItCouldBe(const TKelBuffer &frame, const TLateCandidate &answer) const;
     // Modbus TCP: before a send, reads the answers that came late and waits
     // for those still due from a peer that answers late. Ready: send;
     // Answered: this request's own answer (to an earlier attempt) has come;

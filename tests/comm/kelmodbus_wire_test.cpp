@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <mutex>
 #include <numeric>
 #include <vector>
 
@@ -295,6 +296,62 @@ TEST(KelModbusTcpWire, TheFrontOfAnotherTransactionsFrameEndsTheConnection)
     EXPECT_TRUE(master.ReadHoldingRegister(1, 0, value, &rs)) << KelModbus_ErrorText(rs.ResponseError).toStdString();
     EXPECT_EQ(value, 0xABCD);
     EXPECT_EQ(peer.Connections(), 2);
+}
+
+// A gateway answers the request to unit 1 late, once the request to unit 2
+// has come, and then finds every unit it is asked for silent. The master
+// waits for a late-answering peer only while answers are owed from it:
+// once they have come, or their window has passed, a silent unit's request
+// holds back the next one no longer than its own attempts take. (Before,
+// every silent unit's time-out kept the next request back for the whole
+// late-answer window.) The gateway notes when each request comes.
+TEST(KelModbusTcpWire, AfterOneLateAnswerSilentUnitsHoldNothingBack)
+{
+    std::mutex mutex;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> arrivals;
+    QByteArray held;
+    ScriptedTcpPeer gateway([&](const QByteArray &request) {
+        std::lock_guard lock(mutex);
+        arrivals.push_back(clock.elapsed());
+        if (request.size() < 12)
+            return QList<QByteArray>{};
+        if (request[6] == 1) {
+            held = request;
+            return QList<QByteArray>{};
+        }
+        if (held.isEmpty())
+            return QList<QByteArray>{};
+        const QByteArray late = held.left(2) + QByteArray::fromHex("00000005010302ABCD");
+        held.clear();
+        return QList<QByteArray>{late};
+    });
+    TKelModbus_Settings settings = TestTcpSettings(kmmModbusTcp, gateway.Port());
+    settings.Timeout.Response = 300;
+    TKelModbus master;
+    ASSERT_TRUE(master.Open(settings));
+    constexpr int Units = 5;
+    for (std::uint8_t unit = 1; unit <= Units; ++unit) {
+        std::uint16_t value = 0;
+        TKelModbus_RequestSettings rs;
+        EXPECT_FALSE(master.ReadHoldingRegister(unit, 0, value, &rs)) << int(unit);
+        EXPECT_EQ(rs.ResponseError, kmeReceiveResponse_Transient) << int(unit);
+    }
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(arrivals.size(), std::size_t(2 * Units));
+    EXPECT_TRUE(held.isEmpty()) << "the late answer went out";
+    // Requests that came more than half the late-answer window after the
+    // one before: the master waited for answers owed. Once at most, right
+    // after the late answer, while the first silent unit's answer could
+    // still have come from behind it.
+    const qint64 longPause = KelModbus_LateAnswerWindowMs(settings) / 2;
+    int waited = 0;
+    for (std::size_t i = 1; i < arrivals.size(); ++i)
+        waited += arrivals[i] - arrivals[i - 1] > longPause ? 1 : 0;
+    EXPECT_LE(waited, 1);
+    EXPECT_EQ(gateway.Connections(), 1);
 }
 
 TEST(KelModbusTcpWire, TransactionIdentifierAdvancesPerRequest)

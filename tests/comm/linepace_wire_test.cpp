@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
@@ -47,7 +49,8 @@ protected:
     // paces the line at the baud rate and holds the reply to one read (from
     // 1; 0 for none) lateMs, while the device goes on answering. False when
     // pymodbus is not installed.
-    bool startDevice(int baud, int lateRead = 0, int lateMs = 0)
+    bool startDevice(int baud, int lateRead = 0, int lateMs = 0, RtuRelay::Release release = {},
+                     bool overTcp = false)
     {
         std::map<std::uint16_t, std::uint16_t> image;
         for (std::uint16_t n : items)
@@ -59,9 +62,23 @@ protected:
         relay = std::make_unique<RtuRelay>(device->Terminal(), lateRead, lateMs);
         relay->SetLinePace(baud);
         relay->SetHoldWhileAnswering(true);
+        if (release)
+            relay->SetReleaseOn(std::move(release));
+        if (overTcp) {
+            EXPECT_TRUE(relay->ServeTcp());
+            return true;
+        }
         EXPECT_TRUE(programLine.StartPair()) << qPrintable(programLine.Error());
         EXPECT_TRUE(relay->ServeTerminal(programLine.EndB()));
         return true;
+    }
+
+    // The read of a block, as the request names it: its first register and count.
+    static bool isRead(const QByteArray &request, int first, int count)
+    {
+        const auto byte = [&](int i) { return static_cast<int>(static_cast<std::uint8_t>(request[i])); };
+        return request.size() == 8 && byte(1) == 3 && byte(2) * 256 + byte(3) == first
+               && byte(4) * 256 + byte(5) == count;
     }
 
     std::vector<std::uint16_t> items;
@@ -153,5 +170,103 @@ TEST_P(HeldReply, NoRegisterTakesTheWordsOfAnotherBlock)
 
 INSTANTIATE_TEST_SUITE_P(HeldFor, HeldReply, testing::Values(970, 1070, 1500),
                          [](const testing::TestParamInfo<int> &info) { return std::to_string(info.param) + "ms"; });
+
+// ---- A held reply released into a wait ----------------------------------------------------
+
+// Where the held reply to the block at register 0 lands: in the wait of a
+// read of a block of the same size (so that it passes every check there),
+// at the moment that read comes to the relay.
+enum class Landing {
+    ConfirmingReask, // the second request for the block at 256, which asks again to confirm its answer
+    Reask,           // the first read after the hold that repeats the request before it
+    FirstAsk,        // the first read after the hold that does not
+};
+
+struct ReleaseCase
+{
+    const char *name;
+    Landing landing;
+    int heldMs;                // not before the reply has been held this long
+    const char *responseDelay; // the set-up's reply time-out, in steps of 10 ms
+    bool overTcp;              // RTU frames over TCP through a transparent converter
+};
+
+void PrintTo(const ReleaseCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class HeldReplyReleased : public PacedLine, public testing::WithParamInterface<ReleaseCase>
+{
+};
+
+// At 9600 baud the drive answers every request at once but the first read
+// of the block at register 0, whose reply the relay holds and puts into the
+// wait of a later read of a block of the same size, ahead of that read's
+// own answer. The whole set is read again until the held reply has gone
+// out: no register ever holds another's word.
+TEST_P(HeldReplyReleased, NoRegisterTakesTheWordsOfTheHeldBlock)
+{
+    const ReleaseCase param = GetParam();
+    const std::vector<TTransferBlock> blocks = Transmit_PlanBlocks(ParameterList, items);
+    ASSERT_FALSE(blocks.empty());
+    ASSERT_EQ(blocks.front().Register, 0);
+    ASSERT_EQ(blocks.front().Count, TransferBlockLimit);
+    const auto at256 = std::find_if(blocks.begin(), blocks.end(), [](const TTransferBlock &b) { return b.Register == 256; });
+    ASSERT_NE(at256, blocks.end());
+    ASSERT_EQ(at256->Count, TransferBlockLimit);
+
+    QByteArray previous;
+    int asks256 = 0;
+    RtuRelay::Release release = [&, param](const QByteArray &request, std::chrono::milliseconds held) {
+        const bool repeated = request == previous;
+        previous = request;
+        if (isRead(request, 256, TransferBlockLimit) && ++asks256 == 2 && param.landing == Landing::ConfirmingReask)
+            return true;
+        if (param.landing == Landing::ConfirmingReask || held.count() < param.heldMs
+            || request.size() != 8 || request[1] != 3 || request[5] != TransferBlockLimit)
+            return false;
+        return repeated == (param.landing == Landing::Reask);
+    };
+    if (!startDevice(9600, 1, 0, std::move(release), param.overTcp))
+        GTEST_SKIP() << "pymodbus is not installed";
+    if (param.overTcp)
+        OpenTcp(relay->Port(), QString::fromLatin1(param.responseDelay).toInt(), kmmTcpIp);
+    else
+        OpenSerial(programLine.EndA(), QStringLiteral("9600"), QString::fromLatin1(param.responseDelay));
+
+    // A reply held for seconds goes out in a later read of the set, as a
+    // user reads again.
+    for (int round = 0; round < 4 && !relay->LateReplySent(); ++round) {
+        SCOPED_TRACE(round);
+        qd70test::MarkUnread(items, Words);
+        prompt.Records.clear();
+
+        EXPECT_TRUE(Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE));
+
+        const QStringList wrong = qd70test::MisplacedWords(items, Words);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " registers: " << qPrintable(wrong.mid(0, 16).join(", "));
+        for (const QString &text : prompt.Texts())
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Unknown parameter setting"))) << qPrintable(text);
+    }
+    EXPECT_TRUE(relay->LateReplySent());
+    EXPECT_GE(relay->RepliesBehind(), 1);
+    EXPECT_TRUE(errorMessages.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Landings, HeldReplyReleased,
+    testing::Values(ReleaseCase{"ConfirmingReask", Landing::ConfirmingReask, 0, "30", false},
+                    ReleaseCase{"ConfirmingReaskAtTheDefaultTimeout", Landing::ConfirmingReask, 0, "10", false},
+                    ReleaseCase{"ConfirmingReaskOverTcp", Landing::ConfirmingReask, 0, "30", true},
+                    ReleaseCase{"ReaskAfter2500ms", Landing::Reask, 2500, "30", false},
+                    ReleaseCase{"ReaskAfter3350ms", Landing::Reask, 3350, "30", false},
+                    ReleaseCase{"ReaskAfter3750ms", Landing::Reask, 3750, "30", false},
+                    ReleaseCase{"ReaskAfter6000ms", Landing::Reask, 6000, "30", false},
+                    ReleaseCase{"FirstAskAfter2500ms", Landing::FirstAsk, 2500, "30", false},
+                    ReleaseCase{"FirstAskAfter3350ms", Landing::FirstAsk, 3350, "30", false},
+                    ReleaseCase{"FirstAskAfter3750ms", Landing::FirstAsk, 3750, "30", false},
+                    ReleaseCase{"FirstAskAfter6000ms", Landing::FirstAsk, 6000, "30", false}),
+    [](const testing::TestParamInfo<ReleaseCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -538,6 +538,8 @@ void RtuRelay::run()
 {
     QByteArray pending;
     int reads = 0;
+    QByteArray held; // waiting for the request that releases it
+    Clock::time_point heldAt;
     while (!m_stop) {
         acceptNewest(pending);
         if (m_master < 0) {
@@ -553,8 +555,23 @@ void RtuRelay::run()
             // terminal), then the turn-around before the drive's reply.
             const auto answerAt = received + characters(length + 3.5);
             const QByteArray reply = exchange(request);
+            if (!held.isEmpty()
+                && m_release(request, std::chrono::duration_cast<std::chrono::milliseconds>(received - heldAt))) {
+                queue({held, answerAt, true});
+                // The drive's turn-around after the held reply has left the line.
+                queue({reply, answerAt + characters(held.size() + 3.5) + std::chrono::milliseconds(30)});
+                held.clear();
+                continue;
+            }
+            if (!held.isEmpty())
+                ++m_behind;
             if (std::uint8_t(request[1]) != 0x03 || ++reads != m_lateRead) {
                 queue({reply, answerAt});
+                continue;
+            }
+            if (m_release) {
+                held = reply;
+                heldAt = received;
                 continue;
             }
             const auto lateAt = received + std::chrono::milliseconds(m_lateMs);

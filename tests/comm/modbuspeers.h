@@ -173,12 +173,20 @@ public:
     // (start, data, parity and stop bits: 10 for 8N1).
     void SetLinePace(int baud, int bitsPerCharacter = 10);
     void SetHoldWhileAnswering(bool on) { m_holdWhileAnswering = on; }
+    // The held reply goes out when a request comes that this picks (it is
+    // told the request and how long the reply has been held), right ahead of
+    // that request's own reply, which follows a moment later: it lands in
+    // the master's wait for that reply. The drive goes on answering
+    // meanwhile, and lateMs counts for nothing. Set before serving.
+    using Release = std::function<bool(const QByteArray &request, std::chrono::milliseconds held)>;
+    void SetReleaseOn(Release release) { m_release = std::move(release); }
 
     bool ServeTerminal(const QString &device);
     // Listens on 127.0.0.1 at a free port (see Port()).
     bool ServeTcp();
     std::uint16_t Port() const { return m_port; }
-    // The held reply went out, and how many replies followed it.
+    // The held reply went out, and how many replies followed it (with
+    // SetReleaseOn: how many went out while it was held).
     bool LateReplySent() const { return m_lateSent.load(); }
     int RepliesBehind() const { return m_behind.load(); }
     // Requests passed to the drive.
@@ -208,6 +216,7 @@ private:
     Fault m_fault;
     double m_characterUs = 0; // 0: no pace
     bool m_holdWhileAnswering = false;
+    Release m_release;
     int m_slave = -1;
     int m_master = -1; // the terminal, or the newest connection
     int m_listen = -1;

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -241,6 +242,54 @@ TEST_F(RtuDriveLine, ReadAndWrittenBackThroughALateReplyAndARefusalChangesNoRegi
     const QStringList texts = prompt.Texts();
     ASSERT_EQ(texts.size(), 1) << qPrintable(texts.join(" | "));
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The QD70 refused 1 of "))) << qPrintable(texts[0]);
+}
+
+// ---- A garbled write reply -----------------------------------------------------------------
+
+// A pymodbus drive takes a whole set; the reply to the first full write
+// block comes with its check field spoiled. That block is sent again (or its
+// registers one by one), and every other write goes out once: a write's answer names its first
+// register and count, so no later write could take the spoiled one's late
+// answer, and none is asked again to confirm it.
+TEST_F(RtuDriveLine, AGarbledWriteReplyMakesNoOtherWriteGoTwice)
+{
+    const std::vector<std::uint16_t> items = receiveItems();
+    std::map<std::uint16_t, std::uint16_t> image;
+    for (std::uint16_t n : items)
+        image[ParameterList[n]->PRMADDR] = Prm_GetRegisterValue(ParameterList, n, ControlMode);
+    // The first write of a full block: its first answer comes spoiled.
+    std::optional<int> spoiled;
+    bool answered = false;
+    const auto fault = [&spoiled, &answered](const QByteArray &request, const QByteArray &reply) {
+        const auto byte = [&](int i) { return static_cast<int>(static_cast<std::uint8_t>(request[i])); };
+        if (request.size() < 7 || byte(1) != 16 || byte(4) * 256 + byte(5) != TransferBlockLimit || reply.size() < 2)
+            return reply;
+        if (!spoiled)
+            spoiled = byte(2) * 256 + byte(3);
+        if (*spoiled != byte(2) * 256 + byte(3) || std::exchange(answered, true))
+            return reply;
+        QByteArray garbled = reply;
+        garbled[garbled.size() - 1] = static_cast<char>(garbled.back() ^ 0x5A);
+        return garbled;
+    };
+    if (!startPymodbusDrive(image, {}, 0, 0, fault))
+        GTEST_SKIP() << "pymodbus is not installed";
+    goOnline(kmmModbusRtu);
+
+    EXPECT_TRUE(Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters));
+
+    ASSERT_TRUE(spoiled);
+    const qd70test::SentRequest garbledBlock{qd70test::Write, *spoiled, TransferBlockLimit};
+    QStringList twice;
+    for (const qd70test::SentRequest &request : std::as_const(sent)) {
+        const auto count = std::count(sent.begin(), sent.end(), request);
+        if (request.Function == qd70test::Write && count > (request == garbledBlock ? 2 : 1))
+            twice << QStringLiteral("%1+%2 x%3").arg(request.First).arg(request.Count).arg(count);
+    }
+    twice.removeDuplicates();
+    EXPECT_TRUE(twice.isEmpty()) << qPrintable(twice.join(", "));
+    EXPECT_GE(std::count(sent.begin(), sent.end(), garbledBlock), 1);
+    EXPECT_TRUE(errorMessages.isEmpty());
 }
 
 // ---- A reply that fails its checks ------------------------------------------------------
