@@ -588,7 +588,7 @@ TEST_F(UpdateDialogTest, ATrickledTransferEndsAtItsTimeBound)
         bool silentCheck;
         const char *allowance;
     } cases[] = {
-        {"control file", false, false, "were over; it was stopped there"},
+        {"control file", false, false, "when the 0.3 s that a control file may take were over; it was stopped there"},
         {"control file, silent check at start", false, true, nullptr},
         {"package", true, false,
          "when the 0.5 s that a file of 200 bytes may take (0.3 s to start, then 1000 bytes a second) were over"},
@@ -621,9 +621,6 @@ TEST_F(UpdateDialogTest, ATrickledTransferEndsAtItsTimeBound)
             const QString text = accessErrorOf(*dialog, c.package);
             EXPECT_TRUE(text.contains(serverCause(path, QStringLiteral("sends it too slowly: ")))) << qPrintable(text);
             EXPECT_TRUE(text.contains(QLatin1String(c.allowance))) << qPrintable(text);
-            if (!c.package)
-                EXPECT_TRUE(text.contains(QStringLiteral("when the 0.3 s that a control file may take were over")))
-                    << qPrintable(text);
         }
         EXPECT_EQ(dialog->WebUpdate1.LastStatus(), wusAccessError);
         EXPECT_LT(server.Sent.value(path), trickle.Length);
