@@ -3,6 +3,7 @@
 #include "model/appstate.h"
 #include "platform/atomicfile.h"
 #include "platform/linereader.h"
+#include "platform/pathname.h"
 #include "platform/prompt.h"
 
 #include <QDir>
@@ -208,7 +209,8 @@ void TRecentDocumentsController::Add(const QString &fileName)
     AddItem(RecentPaths, Menu2_RecentFolderOf(fileName));
 }
 
-void TRecentDocumentsController::LoadGroup(TRecentGroup &group, const TIniFile &ini, const QString &section)
+void TRecentDocumentsController::LoadGroup(TRecentGroup &group, const TIniFile &ini, const QString &section,
+                                           QStringList *refused)
 {
     group.Items.clear();
     const int count = ini.ReadInteger(section, QStringLiteral("Count"), 0);
@@ -230,7 +232,14 @@ void TRecentDocumentsController::LoadGroup(TRecentGroup &group, const TIniFile &
     named.erase(std::unique(named.begin(), named.end()), named.end());
     const auto add = [&](int i) {
         const QString key = QString::number(i);
-        TRecentItem &item = AddItem(group, ini.ReadString(section, key, QString()));
+        const QString path = ini.ReadString(section, key, QString());
+        // Opened, the name would be cut at its NUL: another file.
+        if (PathName_HoldsNul(path)) {
+            if (refused)
+                refused->append(QStringLiteral("[%1] %2=%3").arg(section, key, PathName_Shown(path)));
+            return;
+        }
+        TRecentItem &item = AddItem(group, path);
         item.Pinned = ini.ReadBool(section, key + pinned, false);
     };
     int next = count - 1; // the highest index not yet added
@@ -256,10 +265,10 @@ void TRecentDocumentsController::SaveGroup(const TRecentGroup &group, TIniFile &
     }
 }
 
-void TRecentDocumentsController::LoadSections(const TIniFile &ini)
+void TRecentDocumentsController::LoadSections(const TIniFile &ini, QStringList *refused)
 {
-    LoadGroup(RecentDocuments, ini, kRecentDocuments);
-    LoadGroup(RecentPaths, ini, kRecentPaths);
+    LoadGroup(RecentDocuments, ini, kRecentDocuments, refused);
+    LoadGroup(RecentPaths, ini, kRecentPaths, refused);
 }
 
 void TRecentDocumentsController::SaveSections(TIniFile &ini) const
@@ -280,7 +289,13 @@ void TRecentDocumentsController::LoadFromIniFile(const QString &fileName)
     }
     TIniFile ini;
     ini.Load(fileName);
-    LoadSections(ini);
+    QStringList refused;
+    LoadSections(ini, &refused);
+    if (!refused.isEmpty())
+        Prompt_Warning(QStringLiteral("The recent-documents file \"%1\" names a file or folder holding a NUL "
+                                      "character, which no name holds:\r\r%2\r\rSuch an entry is left out of the "
+                                      "lists and is not kept when they are next saved.")
+                           .arg(QDir::toNativeSeparators(fileName), refused.join(QStringLiteral("\r"))));
 }
 
 bool TRecentDocumentsController::SaveToIniFile(const QString &fileName) const

@@ -79,13 +79,17 @@ public:
     TRecentGroup RecentPaths;     // FRecentPaths
 
     // Both sections. Load: a missing or unreadable file gives empty lists (a
-    // file far too large to be one is refused with a message). Save: false,
+    // file far too large to be one is refused with a message, and so is each
+    // entry holding a NUL character, which is left out). Save: false,
     // and the file left as it is, when the file there cannot be read.
     void LoadFromIniFile(const QString &fileName);
     bool SaveToIniFile(const QString &fileName) const;
-    void LoadSections(const TIniFile &ini);
+    // An entry naming a path that holds a NUL is left out; refused (when
+    // given) gets "[section] key=path" of each.
+    void LoadSections(const TIniFile &ini, QStringList *refused = nullptr);
     void SaveSections(TIniFile &ini) const;
-    static void LoadGroup(TRecentGroup &group, const TIniFile &ini, const QString &section);
+    static void LoadGroup(TRecentGroup &group, const TIniFile &ini, const QString &section,
+                          QStringList *refused = nullptr);
     static void SaveGroup(const TRecentGroup &group, TIniFile &ini, const QString &section);
 
     // The file to the documents, its folder to the folders.

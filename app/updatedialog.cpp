@@ -480,7 +480,11 @@ void TUpdateAvailableDialog::CheckNowClick()
     LoadProxySettings();
     lblUpdateLabelStatus->setText(QStringLiteral("Checking for updates..."));
     lblUpdateLabelStatus->repaint();
-    if (CheckForUpdate(false)) {
+    // Cancel, or closing the window, while the server is asked stops the check.
+    m_checking = true;
+    const bool found = CheckForUpdate(false);
+    m_checking = false;
+    if (found) {
         lblUpdateLabelStatus->setText(QStringLiteral("Update Available"));
         cxUpdatePageControl->setCurrentIndex(pgAvailable);
         boolUpdateAvailable = true;
@@ -524,21 +528,26 @@ void TUpdateAvailableDialog::closeDialog()
 
 void TUpdateAvailableDialog::endWait()
 {
+    if (m_checking) {
+        // The check ends as cancelled: no "No update available" after it.
+        boolAbortAutoUpdate = true;
+        WebUpdate1.Cancel();
+    }
+    if (!m_updating)
+        return;
     boolUpdateStatus = 2;
     WebUpdate1.Cancel();
 }
 
 void TUpdateAvailableDialog::closeEvent(QCloseEvent *event)
 {
-    if (m_updating)
-        endWait();
+    endWait();
     QDialog::closeEvent(event);
 }
 
 void TUpdateAvailableDialog::reject()
 {
-    if (m_updating)
-        endWait();
+    endWait();
     QDialog::reject();
 }
 

@@ -147,12 +147,14 @@ private:
     void setNotificationBoxes(bool on);
     void countMarkedFiles();
     void connectComponent();
+    // Stops the check or the update under way (Cancel, closing the window).
     void endWait();
     void closeDialog();
     // Removes a password stored in the clear from the settings file.
     void removePlainPassword();
 
     QString m_programName;
+    bool m_checking = false; // "&Check Now" asks the server
     bool m_updating = false;
     // The proxy password lives only in memory for this session (see .cpp).
     QString m_proxyPassword;

@@ -1,5 +1,6 @@
 #include "platform/atomicfile.h"
 
+#include "platform/pathname.h"
 #include "platform/systemerror.h"
 
 #include <QDir>
@@ -212,6 +213,10 @@ bool TAtomicFile::Open()
     m_buffer.clear();
     if (m_fileName.isEmpty()) {
         Fail(QStringLiteral("no file name"));
+        return false;
+    }
+    if (PathName_HoldsNul(m_fileName)) {
+        Fail(PathName_NulRefusal());
         return false;
     }
     QString refusal;

@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/linereader.h"
 #include "platform/ownfolder.h"
+#include "platform/pathname.h"
 #include "platform/prompt.h"
 #include "platform/systemerror.h"
 
@@ -72,6 +73,7 @@ bool TKelSerialPortTable::Load(const QString &fileName)
         return false;
     TLineReader reader(file, kLongestPortLine, TLineReader::TEnds::Lf);
     QMap<int, QString> overrides;
+    QStringList refused;
     // A line that does not parse, or is longer than any valid one, is skipped.
     const bool read = reader.ForEach([&](const QByteArray &bytes) {
         const QString line = QString::fromUtf8(bytes).trimmed();
@@ -81,9 +83,21 @@ bool TKelSerialPortTable::Load(const QString &fileName)
         bool ok = false;
         const int number = line.left(equals).trimmed().toInt(&ok);
         const QString path = line.mid(equals + 1).trimmed();
-        if (equals > 0 && ok && number > 0 && number <= 255 && !path.isEmpty())
-            overrides.insert(number, path);
+        if (!(equals > 0 && ok && number > 0 && number <= 255 && !path.isEmpty()))
+            return;
+        // The device named up to the NUL would be opened: another one.
+        if (PathName_HoldsNul(path)) {
+            refused.append(QStringLiteral("Com%1 = %2").arg(QString::number(number), PathName_Shown(path)));
+            return;
+        }
+        overrides.insert(number, path);
     });
+    if (!refused.isEmpty())
+        Prompt_Warning(QStringLiteral("The serial-port map \"%1\" names a device path holding a NUL character, which "
+                                      "no device path holds:\r\r%2\r\rSuch a line is not taken: its port follows the "
+                                      "system's numbering of its serial devices, and the line is not kept when the "
+                                      "assignments are next saved.")
+                           .arg(QDir::toNativeSeparators(fileName), refused.join(QStringLiteral("\r"))));
     if (!read)
         return false;
     m_overrides = overrides;
@@ -311,6 +325,15 @@ bool TKelSerialPort::OpenPath(const QString &path, const TKelSerialPortSettings 
 {
     Close();
     m_openError = TKelSerialOpenError{};
+    if (PathName_HoldsNul(path)) {
+        // The serial port would open the device named up to the NUL.
+        if (errorText)
+            *errorText = QStringLiteral("%1: %2").arg(PathName_Shown(path), PathName_NulRefusal());
+        m_openError.Kind = TKelSerialOpenFailure::Other;
+        m_openError.Path = PathName_Shown(path);
+        m_openError.SystemText = PathName_NulRefusal();
+        return false;
+    }
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(path);
     const bool configured = port->setBaudRate(qint32(settings.Baud)) && port->setParity(toQt(settings.Parity))

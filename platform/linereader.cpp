@@ -1,5 +1,6 @@
 #include "platform/linereader.h"
 
+#include "platform/pathname.h"
 #include "platform/systemerror.h"
 
 #include <QDir>
@@ -148,10 +149,12 @@ QString notAFileText(const QString &kind)
     return QStringLiteral("it is %1, not a file").arg(kind);
 }
 
-// stat of the path, symbolic links followed; false when it is not there.
+// stat of the path, symbolic links followed; false when it is not there (a
+// name holding a NUL names nothing: the open refuses it).
 bool statOf(const QString &fileName, struct stat &st)
 {
-    return !fileName.isEmpty() && ::stat(QFile::encodeName(fileName).constData(), &st) == 0;
+    return !fileName.isEmpty() && !PathName_HoldsNul(fileName)
+           && ::stat(QFile::encodeName(fileName).constData(), &st) == 0;
 }
 
 // What the path names when it is there but is not a regular file; empty for
@@ -199,6 +202,8 @@ bool TextFile_OpenRead(QFile &file, const QString &fileName, QString *why)
     };
     if (fileName.isEmpty())
         return refuse(QStringLiteral("no file name"));
+    if (PathName_HoldsNul(fileName))
+        return refuse(PathName_NulRefusal());
     // A folder, a device or a pipe is not opened at all: opening some devices
     // has effects of its own.
     if (const QString kind = notAFileKind(fileName); !kind.isEmpty())

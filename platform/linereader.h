@@ -84,7 +84,7 @@ bool TextFile_IsRefused(const QString &fileName, qint64 limit);
 // Opens an outside file for reading, never waiting: a path that is not a
 // regular file is not opened at all, and the type is checked again on the
 // opened file (opened non-blocking, so a named pipe put in its place meanwhile
-// neither blocks nor is read). False when it could not be opened or is not a
+// neither blocks nor is read); a name holding a NUL is refused, not cut. False when it could not be opened or is not a
 // regular file; why (when given) then says why, as in "it is a named pipe,
 // not a file" or the system's words.
 bool TextFile_OpenRead(QFile &file, const QString &fileName, QString *why = nullptr);

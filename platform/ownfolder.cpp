@@ -1,5 +1,6 @@
 #include "platform/ownfolder.h"
 
+#include "platform/pathname.h"
 #include "platform/systemerror.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@ bool OwnFolder_Make(const QString &path, QString *why)
     };
     if (path.isEmpty())
         return fail(QStringLiteral("no folder name"));
+    if (PathName_HoldsNul(path))
+        return fail(PathName_NulRefusal());
     const QString full = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     // From the root down: each missing folder is made with the owner's bits
     // alone, so it is never open to others, not even for a moment.

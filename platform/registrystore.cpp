@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/linereader.h"
 #include "platform/ownfolder.h"
+#include "platform/pathname.h"
 #include "platform/prompt.h"
 
 #include <QDir>
@@ -80,6 +81,9 @@ QString escape(const QString &text, Field field)
     return out;
 }
 
+// False for a text that is not written as escape() writes, and for one that
+// holds a NUL character, as it is or escaped: no setting holds one, and a
+// path read from a setting would be cut there (another file).
 bool unescape(const QString &text, QString &out)
 {
     out.clear();
@@ -111,7 +115,7 @@ bool unescape(const QString &text, QString &out)
             return false;
         }
     }
-    return true;
+    return !out.contains(QChar(u'\0'));
 }
 
 // The line of one value in the file, without its line end.
@@ -398,6 +402,14 @@ bool TRegistryStore::WriteString(TRegistryRoot root, const QString &keyPath, con
     // rewrites the whole file and syncs it to the disk.
     if (held && held->Text == value && m_stamp.Exists && !m_damaged)
         return true;
+    // A NUL in a name or value would have the line dropped as damaged at the
+    // next start: it is not written, and the value held stays.
+    if (name.contains(QChar(u'\0')) || value.contains(QChar(u'\0'))) {
+        Prompt_Warning(QStringLiteral("The setting \"%1\" holds a NUL character, which the settings file %2 does not "
+                                      "keep. It was not saved, and the setting stays as it was.")
+                           .arg(PathName_Shown(name), QDir::toNativeSeparators(m_fileName)));
+        return false;
+    }
     // A line beyond the reader's bound would be dropped as damaged at the
     // next start: such a value is not written, and the one held stays.
     const qsizetype lineBytes = valueLine(held ? held->Name : name, value).toUtf8().size();

@@ -45,7 +45,9 @@ public:
     std::optional<QString> ReadString(TRegistryRoot root, const QString &keyPath, const QString &name);
     // Creates the key when needed. False when the file could not be written
     // (the store then keeps what the file holds), and when the value is too
-    // long for a line of the file (the user is told; the value held stays).
+    // long for a line of the file or the name or value holds a NUL character
+    // (the user is told; the value held stays). A line whose name or value
+    // holds a NUL, as it is or escaped, is read as a damaged line.
     bool WriteString(TRegistryRoot root, const QString &keyPath, const QString &name, const QString &value);
     bool DeleteValue(TRegistryRoot root, const QString &keyPath, const QString &name);
     // Deletes the key with its subkeys.

@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -40,14 +42,22 @@ bool fail(QString *error, const QString &text)
 }
 
 // A name that holds a control character (a NUL among them, which the file
-// system would take as its end) or a format character (the bidirectional
-// overrides and marks, invisible joiners and spaces), with which a name shows
-// otherwise than it is saved: "\u202Ebed.exe" shows as "exe.deb".
+// system would take as its end), a format character (the bidirectional
+// overrides and marks, invisible joiners and spaces) or a line or paragraph
+// separator (U+2028, U+2029: a line break where it is shown), with which a
+// name shows otherwise than it is saved: "\u202Ebed.exe" shows as "exe.deb".
 bool hasHiddenCharacter(const QString &name)
 {
     for (const char32_t c : name.toUcs4())
-        if (QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format)
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
             return true;
+        default:
+            break;
+        }
     return false;
 }
 
@@ -72,6 +82,19 @@ QString shown(const QUrl &url)
     if (text.size() > Longest)
         text = text.left(Longest) + QStringLiteral("...");
     return text;
+}
+
+// The server of an address, as messages name it: "update.example.com:8443".
+QString serverOf(const QUrl &url)
+{
+    return url.port() < 0 ? url.host() : QStringLiteral("%1:%2").arg(url.host(), QString::number(url.port()));
+}
+
+// "60 s", "0.5 s".
+QString secondsText(qint64 ms)
+{
+    return (ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000.0, 'f', 1))
+           + QStringLiteral(" s");
 }
 
 const QString kTrustRule =
@@ -177,7 +200,8 @@ std::optional<TWebUpdateInfo> WebUpdate_ParseControlFile(const QByteArray &text,
     for (const TWebUpdateFile &file : std::as_const(info.Files)) {
         if (hasHiddenCharacter(file.Name)) {
             // Saved under the name up to its NUL, or shown otherwise than saved.
-            fail(error, QStringLiteral("the file name \"%1\" holds a control or format character")
+            fail(error, QStringLiteral("the file name \"%1\" holds a control or format character or a line or "
+                                       "paragraph separator")
                             .arg(QString::fromLatin1(file.Name.toUtf8().toPercentEncoding())));
             return std::nullopt;
         }
@@ -250,8 +274,12 @@ QNetworkAccessManager *TWebUpdate::net()
             [this](const QNetworkProxy &proxy, QAuthenticator *auth) {
                 if (Proxy.UserName.isEmpty())
                     return;
-                if (Proxy.Password.isEmpty() && OnProxyPassword)
+                if (Proxy.Password.isEmpty() && OnProxyPassword) {
+                    // The time the user takes to answer is not the server's.
+                    holdClocks(true);
                     Proxy.Password = OnProxyPassword(proxy.hostName(), Proxy.UserName);
+                    holdClocks(false);
+                }
                 auth->setUser(Proxy.UserName);
                 auth->setPassword(Proxy.Password);
             });
@@ -281,13 +309,51 @@ public:
         : QObject(&update), m_update(update), m_what(what), m_bound(bound), m_take(std::move(take))
     {
         m_outcome.Url = url;
+        // A server that sends nothing for the receive time-out, and one that
+        // trickles the bytes in slower than the whole transfer may take, end
+        // it. The clocks run in this program, not in the transport, so that
+        // the message can say which of them ended it.
+        m_idle.setSingleShot(true);
+        connect(&m_idle, &QTimer::timeout, this, [this] {
+            refuse(wusAccessError, cannotRead(QStringLiteral("the server %1 sent nothing for %2")
+                                                  .arg(serverOf(m_outcome.Url), secondsText(m_idle.interval()))));
+        });
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this] {
+            refuse(wusAccessError,
+                   cannotRead(QStringLiteral("the server %1 sends it too slowly: %2 of it had come when %3 were over; "
+                                             "it was stopped there")
+                                  .arg(serverOf(m_outcome.Url), TextFile_SizeText(m_taken), m_bound.Allowance)));
+        });
     }
 
     // Called once, when the transfer has ended however it ended.
     std::function<void(const Outcome &outcome)> Finished;
     std::function<void(qint64 done, qint64 total)> Progress;
 
-    void Start() { hop(m_outcome.Url); }
+    void Start()
+    {
+        if (m_bound.TimeLimitMs > 0)
+            m_deadline.start(int(std::min<qint64>(m_bound.TimeLimitMs, INT_MAX)));
+        hop(m_outcome.Url);
+    }
+    // Holds both clocks (while the user is asked something), or lets them run on.
+    void HoldClocks(bool hold)
+    {
+        if (m_ended || hold == m_held)
+            return;
+        m_held = hold;
+        if (hold) {
+            m_deadlineLeft = m_deadline.isActive() ? m_deadline.remainingTime() : -1;
+            m_deadline.stop();
+            m_idle.stop();
+            return;
+        }
+        if (m_deadlineLeft >= 0)
+            m_deadline.start(m_deadlineLeft);
+        if (m_reply)
+            m_idle.start(m_update.ReceiveTimeoutMs);
+    }
     // Stops it; Finished follows.
     void Abort()
     {
@@ -301,7 +367,7 @@ public:
 private:
     void hop(const QUrl &url)
     {
-        if (m_aborted) {
+        if (m_aborted || !m_refusal.isEmpty()) {
             end();
             return;
         }
@@ -311,14 +377,21 @@ private:
         QNetworkAccessManager *net = m_update.net();
         net->setProxyFactory(new TMirrorBypassingProxy(m_update.Proxy));
         QNetworkRequest request(url);
-        request.setTransferTimeout(m_update.ReceiveTimeoutMs);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TWebUpdate"));
         QNetworkReply *reply = net->get(request);
         reply->setReadBufferSize(kReadBuffer);
         m_reply = reply;
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { headers(reply); });
-        connect(reply, &QNetworkReply::readyRead, this, [this, reply] { pull(reply); });
+        if (!m_held)
+            m_idle.start(m_update.ReceiveTimeoutMs);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+            heard();
+            headers(reply);
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+            heard();
+            pull(reply);
+        });
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 done, qint64 total) {
             if (Progress && m_redirectTo.isEmpty())
                 Progress(done, total);
@@ -327,6 +400,13 @@ private:
             pull(reply);
             hopEnded(reply);
         });
+    }
+
+    // The server sent something: the receive time-out starts again.
+    void heard()
+    {
+        if (m_idle.isActive())
+            m_idle.start();
     }
 
     static int statusOf(QNetworkReply *reply)
@@ -378,19 +458,24 @@ private:
     // Stops the transfer for a reason of the program's own; the first reason stays.
     void refuse(int code, const QString &why)
     {
-        if (!m_refusal.isEmpty())
+        if (m_ended || !m_refusal.isEmpty())
             return;
         m_refusal = why;
         m_refusalCode = code;
         if (m_reply)
             m_reply->abort();
+        // Between two hops the next one ends it.
+    }
+
+    QString cannotRead(const QString &reason) const
+    {
+        return QStringLiteral("%1 could not be read from %2: %3").arg(m_what, shown(m_outcome.Url), reason);
     }
 
     void fail(int code, const QString &reason)
     {
         m_outcome.Code = code;
-        m_outcome.Detail =
-            QStringLiteral("%1 could not be read from %2: %3").arg(m_what, shown(m_outcome.Url), reason);
+        m_outcome.Detail = cannotRead(reason);
     }
 
     void hopEnded(QNetworkReply *reply)
@@ -448,9 +533,14 @@ private:
         if (m_ended)
             return;
         m_ended = true;
+        m_idle.stop();
+        m_deadline.stop();
         if (m_aborted || m_update.m_cancelled) {
             m_outcome.Code = wusCancelled;
             m_outcome.Detail.clear();
+        } else if (!m_refusal.isEmpty()) {
+            m_outcome.Code = m_refusalCode;
+            m_outcome.Detail = m_refusal;
         }
         if (Finished)
             Finished(m_outcome);
@@ -468,6 +558,10 @@ private:
     int m_refusalCode = wusOk;
     bool m_aborted = false;
     bool m_ended = false;
+    QTimer m_idle;     // the receive time-out
+    QTimer m_deadline; // the whole transfer's
+    bool m_held = false;
+    int m_deadlineLeft = -1; // while the clocks are held; -1: none running
     Outcome m_outcome;
 };
 
@@ -476,7 +570,43 @@ TWebUpdate::Bound TWebUpdate::controlFileBound() const
     return {WebUpdate_LargestControlFile, wusIncorrectSource,
             QStringLiteral("the control file at %1 is larger than %2, more than any control file can be; its download "
                            "was stopped there")
-                .arg(shown(InfoFileUrl), TextFile_SizeText(WebUpdate_LargestControlFile))};
+                .arg(shown(InfoFileUrl), TextFile_SizeText(WebUpdate_LargestControlFile)),
+            TransferTimeLimitMs,
+            QStringLiteral("the %1 that a control file may take").arg(secondsText(TransferTimeLimitMs))};
+}
+
+TWebUpdate::Bound TWebUpdate::fileBound(const TWebUpdateFile &file) const
+{
+    // Taken to its declared size at most, or to the bound of a file that
+    // declares none; in the time to start and that size at the lowest rate.
+    const qint64 size = file.Size >= 0 ? file.Size : LargestFile;
+    const qint64 rate = std::max<qint64>(LowestRate, 1);
+    const qint64 seconds = size / rate;
+    const qint64 limit = seconds >= INT_MAX / 1000
+                             ? INT_MAX
+                             : std::min<qint64>(qint64(TransferTimeLimitMs) + seconds * 1000 + size % rate * 1000 / rate,
+                                                INT_MAX);
+    const QString allowance = QStringLiteral("the %1 that a file of %2 may take (%3 to start, then %4 a second)")
+                                  .arg(secondsText(limit), TextFile_SizeText(size), secondsText(TransferTimeLimitMs),
+                                       TextFile_SizeText(rate));
+    if (file.Size >= 0)
+        return {file.Size, wusSignatureError,
+                QStringLiteral("the file %1 is longer than the %2 bytes that the control file declares; its download was "
+                               "stopped there and nothing was saved")
+                    .arg(file.Name, QString::number(file.Size)),
+                limit, allowance};
+    return {LargestFile, wusSignatureError,
+            QStringLiteral("the file %1 is larger than %2, the most taken of a file whose size the control file does "
+                           "not declare; its download was stopped there and nothing was saved")
+                .arg(file.Name, TextFile_SizeText(LargestFile)),
+            limit, allowance};
+}
+
+void TWebUpdate::holdClocks(bool hold)
+{
+    for (Transfer *transfer : {m_transfer.data(), m_check.data()})
+        if (transfer)
+            transfer->HoldClocks(hold);
 }
 
 QString TWebUpdate::untrustedSource(const QUrl &url, const QString &what)
@@ -607,21 +737,10 @@ bool TWebUpdate::download(const TWebUpdateFile &file, const QString &folder)
                QStringLiteral("the file %1 could not be created: %2").arg(QDir::toNativeSeparators(out.FileName()), out.ErrorString()));
         return false;
     }
-    // Taken to its declared size at most, or to the bound of a file that
-    // declares none; each piece goes to the disk as it comes.
-    const Bound bound =
-        file.Size >= 0
-            ? Bound{file.Size, wusSignatureError,
-                    QStringLiteral("the file %1 is longer than the %2 bytes that the control file declares; its download was "
-                                   "stopped there and nothing was saved")
-                        .arg(file.Name, QString::number(file.Size))}
-            : Bound{LargestFile, wusSignatureError,
-                    QStringLiteral("the file %1 is larger than %2, the most taken of a file whose size the control file does "
-                                   "not declare; its download was stopped there and nothing was saved")
-                        .arg(file.Name, TextFile_SizeText(LargestFile))};
+    // Each piece goes to the disk as it comes.
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const Outcome outcome = get(
-        file.Url, QStringLiteral("the file ") + file.Name, bound,
+        file.Url, QStringLiteral("the file ") + file.Name, fileBound(file),
         [&](const QByteArray &chunk) {
             hash.addData(chunk);
             return out.Write(chunk);

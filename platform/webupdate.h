@@ -32,8 +32,10 @@
 // installed with the system's package tools.
 //
 // The calls block the caller while pumping events (so the windows stay
-// alive), and each transfer ends by itself when no data arrives within the
-// receive time-out.
+// alive), and each transfer ends by itself, saying why: when the server sends
+// nothing within the receive time-out, and when the whole transfer takes
+// longer than it may (a control file TransferTimeLimitMs; a package that
+// much and its size at LowestRate), however steadily the bytes trickle in.
 #pragma once
 
 #include <QByteArray>
@@ -58,6 +60,11 @@ inline constexpr qint64 WebUpdate_LargestControlFile = 1024 * 1024;
 // A file whose size the control file does not declare: far more than any
 // package of the program.
 inline constexpr qint64 WebUpdate_LargestFile = 256LL * 1024 * 1024;
+// The whole transfer of a control file (every redirect included) may take
+// this long, and a package's this long and its size at WebUpdate_LowestRate.
+inline constexpr int WebUpdate_TransferTimeLimitMs = 60 * 1000;
+// The slowest rate at which a package is waited for, in bytes a second.
+inline constexpr qint64 WebUpdate_LowestRate = 8 * 1024;
 // Redirects followed for one transfer.
 inline constexpr int WebUpdate_MostRedirects = 10;
 
@@ -121,7 +128,9 @@ public:
     QString HttpUserName;
     QString HttpPassword;
     TWebUpdateProxy Proxy;
-    int ReceiveTimeoutMs = 20000;
+    int ReceiveTimeoutMs = 20000; // a transfer that receives nothing for this long ends
+    int TransferTimeLimitMs = WebUpdate_TransferTimeLimitMs;
+    qint64 LowestRate = WebUpdate_LowestRate;
     qint64 LargestFile = WebUpdate_LargestFile; // for a file without a declared size
     QVersionNumber ProgramVersion;
     QString TargetFolder; // verified files go to TargetFolder/<version>/
@@ -165,16 +174,24 @@ private:
         qint64 Received = 0;
     };
     // What a body may be: at most Bytes; beyond them the transfer is stopped
-    // with the status Code and the reason Refusal.
+    // with the status Code and the reason Refusal. The whole transfer may
+    // take TimeLimitMs, which Allowance states ("the 60 s that a control
+    // file may take").
     struct Bound
     {
         qint64 Bytes;
         int Code;
         QString Refusal;
+        qint64 TimeLimitMs;
+        QString Allowance;
     };
     void status(int code, const QString &detail);
     class Transfer;
     Bound controlFileBound() const;
+    Bound fileBound(const TWebUpdateFile &file) const;
+    // Holds the clocks of the transfers under way while the user is asked
+    // something (true), and lets them run on (false).
+    void holdClocks(bool hold);
     // Why what came from url is refused; empty when it is trusted.
     static QString untrustedSource(const QUrl &url, const QString &what);
     // Runs one GET to its end, through the proxy of the settings (never for

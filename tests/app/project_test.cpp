@@ -168,6 +168,27 @@ TEST(RecentDocuments, ReadingDamagedFiles)
     }
 }
 
+// Opened, a name holding a NUL would be cut there: another file. Such an
+// entry is left out of the lists, with a message; the others are taken.
+TEST(RecentDocuments, AnEntryHoldingANulIsLeftOutWithAMessage)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("QD70LINK_RecentDocuments.ini"));
+    writeAll(name, QByteArrayLiteral("[RecentDocuments]\nCount=2\n0=/home/user/b\0.QD70Proj\n1=/a/one.QD70Proj\n"
+                                     "[RecentPaths]\nCount=1\n0=/home/user/b\0\n"));
+    qd70test::ScriptedPrompt prompt;
+    TRecentDocumentsController controller;
+    controller.LoadFromIniFile(name);
+    EXPECT_EQ(hints(controller.RecentDocuments), QStringList{QStringLiteral("/a/one.QD70Proj")});
+    EXPECT_TRUE(controller.RecentPaths.Items.isEmpty());
+    ASSERT_EQ(prompt.Records.size(), 1);
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+    const QString text = prompt.Records[0].Text;
+    EXPECT_TRUE(text.contains(name)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("[RecentDocuments] 0=/home/user/b\\0.QD70Proj\r[RecentPaths] 0=/home/user/b\\0")))
+        << qPrintable(text);
+}
+
 TEST(RecentDocuments, FileFarLargerThanAnyListIsRefusedAndLeftAsItIs)
 {
     QTemporaryDir dir;

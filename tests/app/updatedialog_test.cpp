@@ -128,6 +128,27 @@ protected:
         return dialog;
     }
 
+    // Runs the check by hand, or for a package "Update Now", and returns the
+    // one message it ended with, an access error.
+    QString accessErrorOf(TUpdateAvailableDialog &dialog, bool package)
+    {
+        if (package)
+            updateNow(dialog);
+        else
+            EXPECT_FALSE(dialog.CheckForUpdate(false));
+        EXPECT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));
+        const QString text = prompt.Records.isEmpty() ? QString() : prompt.Records[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Update aborted : Access Error #1\r\r"))) << qPrintable(text);
+        return text;
+    }
+
+    // What a message says of a transfer of path that the server ended by cause.
+    QString serverCause(const QString &path, const QString &cause) const
+    {
+        return QStringLiteral(" could not be read from %1%2: the server 127.0.0.1:%3 %4")
+            .arg(server.base(), path, QString::number(server.port()), cause);
+    }
+
     TinyHttpServer server;
     qd70test::ScriptedPrompt prompt;
 };
@@ -171,6 +192,9 @@ TEST(UpdateControlFile, ParsesOffersAndRejectsMalformedFiles)
         {"left-to-right isolate in the file name", "[update]\nversion=2\n[file]\nurl=a%E2%81%A6b.deb\n"},
         {"zero-width space in the file name", "[update]\nversion=2\n[file]\nurl=a%E2%80%8Bb.deb\n"},
         {"language tag in the file name", "[update]\nversion=2\n[file]\nurl=a%F3%A0%80%81b.deb\n"},
+        // Shown as a line break.
+        {"line separator in the file name", "[update]\nversion=2\n[file]\nurl=a%E2%80%A8b.deb\n"},
+        {"paragraph separator in the file name", "[update]\nversion=2\n[file]\nurl=a%E2%80%A9b.deb\n"},
     };
     for (const auto &c : bad) {
         QString why;
@@ -521,6 +545,131 @@ TEST_F(UpdateDialogTest, APackageGoesToTheDiskAsItComes)
     EXPECT_EQ(QFileInfo(savedPackage()).size(), Size);
     EXPECT_GT(reports, 1);
     EXPECT_LE(most, Held);
+}
+
+// A server that accepts the connection and never answers ends the check, or
+// the package's download, after the receive time-out, and the message says
+// so: nobody cancelled anything.
+TEST_F(UpdateDialogTest, AServerThatSendsNothingIsNamedAsTheCause)
+{
+    server.Files[kPackagePath] = kPackage;
+    for (const bool package : {false, true}) {
+        SCOPED_TRACE(package ? "package" : "control file");
+        prompt.Clear();
+        server.Files[kControl] = controlFile("99.0", sha(kPackage));
+        server.SilentPaths = {package ? kPackagePath : kControl};
+        auto dialog = makeDialog();
+        dialog->WebUpdate1.ReceiveTimeoutMs = 200;
+        const QString text = accessErrorOf(*dialog, package);
+        EXPECT_TRUE(text.contains(serverCause(package ? kPackagePath : kControl, QStringLiteral("sent nothing for 0.2 s."))))
+            << qPrintable(text);
+        EXPECT_FALSE(text.contains(QStringLiteral("canceled"), Qt::CaseInsensitive)) << qPrintable(text);
+        EXPECT_EQ(dialog->WebUpdate1.LastStatus(), wusAccessError);
+        EXPECT_FALSE(QFile::exists(savedPackage()));
+    }
+}
+
+// A server that keeps sending, a byte now and then, does not keep a transfer
+// going for ever: a control file may take TransferTimeLimitMs, a package that
+// and its size at LowestRate. The message names the slow server.
+TEST_F(UpdateDialogTest, ATrickledTransferEndsAtItsTimeBound)
+{
+    EXPECT_EQ(TWebUpdate().TransferTimeLimitMs, 60 * 1000);
+    EXPECT_EQ(TWebUpdate().LowestRate, 8 * 1024);
+    // 200 bytes, one each 20 ms: 4 s to the end, far beyond the bounds below.
+    const TinyHttpServer::Stream trickle{200, true, 'x', 20};
+    const struct
+    {
+        const char *name;
+        bool package;
+        bool silentCheck;
+        const char *allowance;
+    } cases[] = {
+        {"control file", false, false, "when the 0.3 s that a control file may take were over; it was stopped there"},
+        {"control file, silent check at start", false, true, nullptr},
+        {"package", true, false,
+         "when the 0.5 s that a file of 200 bytes may take (0.3 s to start, then 1000 bytes a second) were over"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(updatesFolder()).removeRecursively();
+        prompt.Clear();
+        server.Sent.clear();
+        server.Files.remove(kControl);
+        server.Streams.clear();
+        if (c.package) {
+            server.Files[kControl] = "[update]\nversion=99.0\n[file]\nurl=qd70link_99.0_amd64.deb\nsha256="
+                                     + sha(kPackage) + "\nsize=200\n";
+            server.Streams[kPackagePath] = trickle;
+        } else {
+            server.Streams[kControl] = trickle;
+        }
+        auto dialog = makeDialog();
+        dialog->WebUpdate1.TransferTimeLimitMs = 300;
+        dialog->WebUpdate1.LowestRate = 1000;
+        const QString path = c.package ? kPackagePath : kControl;
+        if (c.silentCheck) {
+            std::optional<bool> answer;
+            dialog->CheckForUpdateAutoAsync([&answer](bool available) { answer = available; });
+            ASSERT_TRUE(qd70test::WaitUntil([&answer] { return answer.has_value(); }, 60000));
+            EXPECT_FALSE(*answer);
+            EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+        } else {
+            const QString text = accessErrorOf(*dialog, c.package);
+            EXPECT_TRUE(text.contains(serverCause(path, QStringLiteral("sends it too slowly: ")))) << qPrintable(text);
+            EXPECT_TRUE(text.contains(QLatin1String(c.allowance))) << qPrintable(text);
+        }
+        EXPECT_EQ(dialog->WebUpdate1.LastStatus(), wusAccessError);
+        EXPECT_LT(server.Sent.value(path), trickle.Length);
+        EXPECT_FALSE(QFile::exists(savedPackage()));
+    }
+}
+
+// "&Cancel" on the check page, or closing the window, while the server is
+// asked ends the check with the window: no message comes after it.
+TEST_F(UpdateDialogTest, CancelOnTheCheckPageStopsTheCheck)
+{
+    server.Silent = true;
+    for (const bool closeWindow : {false, true}) {
+        SCOPED_TRACE(closeWindow ? "window closed" : "Cancel");
+        prompt.Clear();
+        server.Requests.clear();
+        server.Closed = 0;
+        auto dialog = makeDialog();
+        // A check left running would end after this with an error message,
+        // before the dialog's exec returns (the check runs inside it).
+        dialog->WebUpdate1.ReceiveTimeoutMs = 2000;
+        QPushButton *cancel = nullptr;
+        for (QPushButton *b : dialog->cxUpdatePageControl->widget(TUpdateAvailableDialog::pgCheck)
+                                  ->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("&Cancel"))
+                cancel = b;
+        ASSERT_NE(cancel, nullptr);
+        bool pressed = false;
+        QTimer user;
+        user.setInterval(5);
+        // The user acts once the server has the request.
+        QObject::connect(&user, &QTimer::timeout, dialog.get(), [&] {
+            if (pressed || server.Requests.isEmpty())
+                return;
+            pressed = true;
+            if (closeWindow)
+                dialog->close();
+            else
+                cancel->click();
+        });
+        QTimer::singleShot(0, dialog.get(), [&] {
+            user.start();
+            dialog->CheckNowBtn->click();
+        });
+        dialog->ShowUpdateDialog(QString());
+        EXPECT_TRUE(pressed);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->WebUpdate1.LastStatus(), wusCancelled);
+        // The connection was given up, not left to its time-out.
+        EXPECT_TRUE(qd70test::WaitUntil([this] { return server.Closed == 1; }, 10000));
+        EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+    }
 }
 
 // Trust goes by where each response came from in the end. The mirror is

@@ -76,6 +76,44 @@ TEST(KelSerialPortTable, OverridesKeptInAPerUserFile)
     EXPECT_EQ(loaded.Overrides().size(), 2);
 }
 
+// A device path holding a NUL would open the device named up to it: the map
+// refuses such a line with a message and reads on; the port refuses such a
+// path rather than open the device it is cut to.
+TEST(KelSerialPortTable, ADevicePathHoldingANulIsRefused)
+{
+    qd70test::SocatLink pair;
+    ASSERT_TRUE(pair.StartPair()) << pair.Error().toStdString();
+    const QString fileName = qd70test::testHome() + "/ports/nul/serialports.txt";
+    TKelSerialPortTable table;
+    table.SetOverride(3, "/dev/ttyUSB0");
+    ASSERT_TRUE(table.Save(fileName));
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("12=" + QFile::encodeName(pair.EndA()) + QByteArrayLiteral("\0/etc/shadow\n5=/dev/ttyS1\n"));
+    }
+    TKelSerialPortTable loaded;
+    qd70test::ScriptedPrompt prompt;
+    ASSERT_TRUE(loaded.Load(fileName));
+    EXPECT_EQ(loaded.Overrides(), (QMap<int, QString>{{3, "/dev/ttyUSB0"}, {5, "/dev/ttyS1"}}));
+    ASSERT_EQ(prompt.Records.size(), 1);
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+    const QString text = prompt.Records[0].Text;
+    EXPECT_TRUE(text.contains(fileName)) << qPrintable(text);
+    EXPECT_TRUE(text.contains("holding a NUL character")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("Com12 = " + pair.EndA() + "\\0/etc/shadow")) << qPrintable(text);
+
+    TKelSerialPort port;
+    QString error;
+    EXPECT_FALSE(port.OpenPath(pair.EndA() + QChar(u'\0') + "/etc/shadow", {}, &error));
+    EXPECT_FALSE(port.IsActive());
+    EXPECT_EQ(port.OpenError().Kind, TKelSerialOpenFailure::Other);
+    EXPECT_TRUE(error.contains("the name holds a NUL character")) << qPrintable(error);
+    // The device it is cut to was never opened: it is free for another.
+    TKelSerialPort other;
+    EXPECT_TRUE(other.OpenPath(pair.EndA(), {}));
+}
+
 TEST(KelSerialPortTable, LongLinesAndHugeFilesOfThePortMap)
 {
     const QString fileName = qd70test::testHome() + "/ports/huge/serialports.txt";

@@ -1,10 +1,16 @@
 #include "platform/linereader.h"
 
+#include "platform/atomicfile.h"
+#include "platform/ownfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -124,6 +130,60 @@ TEST(LineReader, ABoundedReadTakesNoMoreThanItsBound)
         EXPECT_EQ(TextFile_ReadBounded(c.path, c.limit, QStringLiteral("a test file"), &said), c.bytes) << c.name;
         EXPECT_TRUE(said.contains(QLatin1String(c.said))) << c.name << ": " << said.toStdString();
     }
+}
+
+// The system ends a name at its first NUL: a name holding one would read,
+// write or make the file named up to it. Every routine that hands a name to
+// the system refuses it instead, saying why, and touches nothing.
+TEST(FileNames, ANameHoldingANulIsRefusedNotCutThere)
+{
+    QTemporaryDir dir;
+    const QString clean = dir.filePath(QStringLiteral("proj_clean"));
+    {
+        QFile file(clean);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the file the name is cut to\n");
+    }
+    const QString nul = clean + QChar(u'\0') + QStringLiteral(".QD70Proj");
+    const QString folder = dir.filePath(QStringLiteral("made")) + QChar(u'\0') + QStringLiteral("/sub");
+    const struct
+    {
+        const char *name;
+        std::function<bool(QString &why)> run; // true: the routine took the name
+    } cases[] = {
+        {"open for reading", [&](QString &why) {
+             QFile file;
+             return TextFile_OpenRead(file, nul, &why);
+         }},
+        {"bounded read", [&](QString &why) {
+             return TextFile_ReadBounded(nul, 1024, QStringLiteral("a project file"), &why).has_value();
+         }},
+        {"whole-file write", [&](QString &why) {
+             return AtomicFile_Write(nul, "written over\n", std::nullopt, &why);
+         }},
+        {"write opened by name", [&](QString &why) {
+             TAtomicFile file(nul);
+             const bool opened = file.Open();
+             why = file.ErrorString();
+             return opened;
+         }},
+        {"own folder", [&](QString &why) { return OwnFolder_Make(folder, &why); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString why;
+        EXPECT_FALSE(c.run(why));
+        EXPECT_TRUE(why.contains(QStringLiteral("the name holds a NUL character, at which the system would cut it short")))
+            << why.toStdString();
+        QFile file(clean);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("the file the name is cut to\n"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("proj_clean")});
+    }
+    // Looked at, it is nothing there: no refusal that would name another file.
+    EXPECT_FALSE(TextFile_RefusalMessage(nul, 1, QStringLiteral("a project file")).has_value());
+    EXPECT_FALSE(TextFile_IsRefused(nul, 1));
 }
 
 } // namespace

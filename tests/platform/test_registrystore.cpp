@@ -252,6 +252,41 @@ TEST(RegistryStore, LineLongerThanAnySettingIsADamagedLine)
     EXPECT_EQ(contents(name + ".bad"), file);
 }
 
+// No setting holds a NUL; a path read from one would be cut there (another
+// file). A line whose name or value holds one, as it is or escaped, is a
+// damaged line: not read, kept aside before the rewrite. The writer does not
+// write one either.
+TEST(RegistryStore, ANulInANameOrValueIsRefused)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("registry.ini");
+    const QByteArray file = QByteArrayLiteral("[HKEY_CURRENT_USER/A]\nBEFORE=\"1\"\n"
+                                              "ESCAPED=\"tg/proj_clean\\u0000.QD70Proj\"\n"
+                                              "RAW=\"tg/proj_clean\0.QD70Proj\"\n"
+                                              "NAME\\u0000X=\"2\"\n"
+                                              "AFTER=\"3\"\n");
+    ASSERT_EQ(file.count('\0'), 1);
+    ASSERT_TRUE(file.endsWith("AFTER=\"3\"\n"));
+    ASSERT_TRUE(write(name, file));
+    TRegistryStore store(name);
+    EXPECT_EQ(store.ReadString(HKCU, "A", "BEFORE").value_or("?"), "1");
+    EXPECT_EQ(store.ReadString(HKCU, "A", "AFTER").value_or("?"), "3");
+    EXPECT_EQ(store.ValueNames(HKCU, "A"), QStringList({"AFTER", "BEFORE"}));
+    ASSERT_TRUE(store.WriteString(HKCU, "A", "NEW", "4"));
+    EXPECT_EQ(contents(name + ".bad"), file);
+
+    qd70test::ScriptedPrompt prompt;
+    const QString nul = QStringLiteral("tg/proj_clean") + QChar(u'\0') + QStringLiteral(".QD70Proj");
+    EXPECT_FALSE(store.WriteString(HKCU, "A", "NEW", nul));
+    EXPECT_FALSE(store.WriteString(HKCU, "A", QStringLiteral("N") + QChar(u'\0'), "5"));
+    EXPECT_EQ(store.ReadString(HKCU, "A", "NEW").value_or("?"), "4");
+    EXPECT_EQ(TRegistryStore(name).ReadString(HKCU, "A", "NEW").value_or("?"), "4");
+    ASSERT_EQ(prompt.Records.size(), 2);
+    EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+    EXPECT_TRUE(prompt.Records[0].Text.contains("\"NEW\" holds a NUL character")) << qPrintable(prompt.Records[0].Text);
+    EXPECT_TRUE(prompt.Records[0].Text.contains("not saved")) << qPrintable(prompt.Records[0].Text);
+}
+
 TEST(RegistryStore, AValueTooLongToBeReadBackIsRefusedAtTheWrite)
 {
     // The writer keeps to the reader's line bound (64 KB without the line

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -20,9 +21,11 @@ namespace qd70test {
 // Answers GET requests from a table of paths; unknown paths get 404, and
 // paths of the redirect table a 302 to their address. A path of the stream
 // table gets a body made as it is sent, a piece at a time as the client takes
-// it, and Sent counts the bytes of it that went out. With a login it asks
-// for HTTP basic authentication (as a server, or as a proxy when ProxyLogin
-// is set), and a silent server accepts connections and never answers.
+// it, and Sent counts the bytes of it that went out; a trickling stream sends
+// one byte at a time, each after its interval. With a login it asks for HTTP
+// basic authentication (as a server, or as a proxy when ProxyLogin is set),
+// and a silent server (or a silent path of it) accepts connections and never
+// answers; Closed counts the connections that the client closed.
 // Requests through it as a proxy are recorded with their whole URL. It
 // listens on 127.0.0.1, or on another address of this machine given (such
 // as 127.0.0.2, which stands for another host).
@@ -35,6 +38,7 @@ public:
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 socket->setParent(this);
                 QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, this, [this] { ++Closed; });
             }
         });
         EXPECT_TRUE(m_server.listen(address, 0)) << qPrintable(m_server.errorString());
@@ -51,6 +55,7 @@ public:
         qint64 Length = 0;             // bytes of the body
         bool DeclaresLength = true;    // a Content-Length header; without it the body ends with the connection
         char Fill = 'x';               // every byte of the body (a line end every 64 bytes)
+        int TrickleMs = 0;             // > 0: one byte at a time, each this long after the last
     };
     QMap<QString, Stream> Streams;
     QMap<QString, qint64> Sent; // body bytes of each stream that went out
@@ -67,6 +72,8 @@ public:
     QStringList Requests;
     QList<QByteArray> Heads; // every request's line and headers
     bool Silent = false;
+    QSet<QString> SilentPaths;
+    int Closed = 0;
     QByteArray Login;      // "user:password" the server wants
     QByteArray ProxyLogin; // "user:password" the proxy wants
 
@@ -99,13 +106,13 @@ private:
         const QString target = QString::fromLatin1(head.split(' ').value(1));
         Requests.append(target);
         Heads.append(head.left(head.indexOf("\r\n\r\n")));
-        if (Silent)
+        const QString path = target.startsWith(u'/') ? target : QUrl(target).path();
+        if (Silent || SilentPaths.contains(path))
             return;
         if (!ProxyLogin.isEmpty() && !hasLogin(head, "proxy-authorization", ProxyLogin))
             return reply(socket, "407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"p\"\r\n", {});
         if (!Login.isEmpty() && !hasLogin(head, "authorization", Login))
             return reply(socket, "401 Unauthorized", "WWW-Authenticate: Basic realm=\"u\"\r\n", {});
-        const QString path = target.startsWith(u'/') ? target : QUrl(target).path();
         if (Redirects.contains(path))
             return reply(socket, "302 Found", "Location: " + Redirects.value(path).toUtf8() + "\r\n", {});
         if (Files.contains(path))
@@ -122,6 +129,8 @@ private:
                       + (body.DeclaresLength ? "Content-Length: " + QByteArray::number(body.Length) + "\r\n" : QByteArray())
                       + "Connection: close\r\n\r\n");
         Sent[path] = 0;
+        if (body.TrickleMs > 0)
+            return trickle(socket, path, body);
         // The next piece only when the last one has gone to the system.
         const auto more = [this, socket, path, body] {
             qint64 &sent = Sent[path];
@@ -137,6 +146,26 @@ private:
         };
         QObject::connect(socket, &QTcpSocket::bytesWritten, this, more);
         more();
+    }
+
+    void trickle(QTcpSocket *socket, const QString &path, const Stream &body)
+    {
+        auto *timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [this, socket, timer, path, body] {
+            qint64 &sent = Sent[path];
+            if (socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            if (sent >= body.Length) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(streamBytes(sent, 1, body.Fill));
+            ++sent;
+        });
+        timer->start(body.TrickleMs);
     }
 
     QTcpServer m_server;
