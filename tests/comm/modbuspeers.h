@@ -173,6 +173,13 @@ public:
     // (start, data, parity and stop bits: 10 for 8N1).
     void SetLinePace(int baud, int bitsPerCharacter = 10);
     void SetHoldWhileAnswering(bool on) { m_holdWhileAnswering = on; }
+    // Set before serving: every request comes back on the line as it is
+    // sent (at the line's pace), and the reply begins replyAfterEchoMs after
+    // the echo has ended.
+    void SetLineEcho(int replyAfterEchoMs) { m_replyAfterEchoMs = replyAfterEchoMs; }
+    // Set before serving: each reply byte follows the one before by this
+    // long instead of a character's time.
+    void SetReplyTrickle(int msPerByte) { m_trickleMs = msPerByte; }
 
     bool ServeTerminal(const QString &device);
     // Listens on 127.0.0.1 at a free port (see Port()).
@@ -192,6 +199,7 @@ private:
         QByteArray Bytes;
         Clock::time_point NotBefore;
         bool Held = false;
+        bool Echo = false; // the line's echo of a request, at the line's pace
     };
 
     void run();
@@ -208,6 +216,8 @@ private:
     Fault m_fault;
     double m_characterUs = 0; // 0: no pace
     bool m_holdWhileAnswering = false;
+    int m_replyAfterEchoMs = -1; // no echo
+    int m_trickleMs = 0;
     int m_slave = -1;
     int m_master = -1; // the terminal, or the newest connection
     int m_listen = -1;
