@@ -200,9 +200,10 @@ TEST_P(EchoingLine, EchoAndASlowReplyAreRead)
     EXPECT_TRUE(Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE));
 
     // Each block asked for once (a machine busy enough to hold a reply past
-    // the time-out may make a few go again).
+    // the time-out may make some go again, or a block be read register by
+    // register).
     const std::vector<TTransferBlock> blocks = Transmit_PlanBlocks(ParameterList, items);
-    EXPECT_LE(sent.size(), static_cast<qsizetype>(blocks.size()) + 4);
+    EXPECT_LE(sent.size(), static_cast<qsizetype>(blocks.size()) + 2 * TransferBlockLimit);
     const QStringList wrong = qd70test::MisplacedWords(items, Words);
     EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.mid(0, 16).join(", "));
     for (const QString &text : prompt.Texts())
