@@ -167,6 +167,30 @@ int KelModbus_ReplyGapMs(const TKelModbus_Settings &settings)
     return std::max<int>(settings.Timeout.Response, int(std::ceil(GapCharacters * KelModbus_CharacterMs(settings))));
 }
 
+namespace {
+
+// What a reply's time may run over: a few characters, and at least the time
+// in which USB serial adapters pass received bytes on.
+int replyMarginMs(const TKelModbus_Settings &settings)
+{
+    constexpr double MarginCharacters = 4;
+    constexpr int AdapterLatencyMs = 20;
+    return std::max(int(std::ceil(MarginCharacters * KelModbus_CharacterMs(settings))), AdapterLatencyMs);
+}
+
+} // namespace
+
+int KelModbus_ReplyWholeMs(const TKelModbus_Settings &settings, int replyLength)
+{
+    return settings.Timeout.Response + int(std::ceil(replyLength * KelModbus_CharacterMs(settings)))
+           + replyMarginMs(settings);
+}
+
+int KelModbus_ReplyAfterEchoMs(const TKelModbus_Settings &settings)
+{
+    return settings.Timeout.Response + replyMarginMs(settings);
+}
+
 int KelModbus_LateAnswerWindowMs(const TKelModbus_Settings &settings)
 {
     // What a converter's queue may hold back: several requests of a
@@ -421,6 +445,10 @@ TKelModbus_CheckResponseError TKelModbus::ReceiveAndCheckResponse(const TKelBuff
     const bool received = ReceiveResponse(
         int(sent.size()), KelModbus_GetExpectedResponseLength(context, int(sent.size()), dataLength), reply);
     m_lastReply = reply;
+    // On a line that echoes, the reply is taken only behind the echo.
+    if (const TKelModbus_CheckResponseError echo = KelModbus_CheckEcho(context, sent, dataLength, m_serialReceived);
+        echo != kmeNone)
+        return echo;
     if (!received)
         return kmeReceiveResponse_Transient;
     const TKelModbus_CheckResponseError result = KelModbus_CheckResponse(context, sent, dataLength, reply, data);
@@ -813,26 +841,55 @@ void TKelModbus::SettleLine(PKelModbus_RequestSettings requestSettings)
               requestSettings);
 }
 
+TKelSerialReplyEnd TKelModbus::WaitForSerialReply(int requestLength, int expectedLength)
+{
+    // The reply must begin within the response time-out once the request
+    // can have left the line, and then comes at the line's pace: a slow line
+    // is given the time its bytes take, but a reply is not waited for
+    // without end. Messages run on the clock the waits between requests
+    // keep, so the windows answer during a long reply without a pass on
+    // every piece.
+    TKelSerialReplyWait wait;
+    wait.BeginMs = KelModbus_ReplyBeginMs(m_kmsSettings, requestLength);
+    wait.GapMs = KelModbus_ReplyGapMs(m_kmsSettings);
+    int echoLength = 0;
+    if (m_kmsSettings.GetSerialEcho()) {
+        // The echo comes as the request leaves the line; the reply's time
+        // starts after it, however slow the line.
+        echoLength = requestLength;
+        wait.Count = echoLength;
+        wait.WholeMs = KelModbus_ReplyWholeMs(m_kmsSettings, echoLength);
+        const TKelSerialReplyEnd echo = m_nrcSerial->WaitForReply(wait, KelShared_RunMessagesWhenDue);
+        if (echo != TKelSerialReplyEnd::Whole)
+            return echo;
+        wait.From = echoLength;
+        wait.BeginMs = KelModbus_ReplyAfterEchoMs(m_kmsSettings);
+    }
+    wait.Count = expectedLength;
+    wait.WholeMs = KelModbus_ReplyWholeMs(m_kmsSettings, expectedLength - echoLength);
+    return m_nrcSerial->WaitForReply(wait, KelShared_RunMessagesWhenDue);
+}
+
 bool TKelModbus::ReceiveResponse(int requestLength, int expectedLength, TKelBuffer &reply)
 {
     reply.clear();
+    m_serialReceived.clear();
     if (!m_blnOpen)
         return false;
     if (KelModbus_IsSerialMedium(m_kmsSettings.Medium)) {
         if (!m_nrcSerial)
             return false;
-        // The reply must begin within the response time-out once the request
-        // can have left the line, and then comes at the line's pace: a slow
-        // line is given the time its bytes take. Messages run on the clock
-        // the waits between requests keep, so the windows answer during a
-        // long reply without a pass on every piece.
-        m_nrcSerial->WaitForReply(expectedLength, KelModbus_ReplyBeginMs(m_kmsSettings, requestLength),
-                                  KelModbus_ReplyGapMs(m_kmsSettings), KelShared_RunMessagesWhenDue);
+        const TKelSerialReplyEnd end = WaitForSerialReply(requestLength, expectedLength);
         TKelModbus_SerialReply collected(FrameContext(nullptr), requestLength, expectedLength);
         collected.Add(m_nrcSerial->Read(TKelModbus_SerialReply::SerialReadLimit));
-        if (collected.IsEmpty())
+        // A reply still coming when its time was up is no answer in time,
+        // and neither is an echo with nothing after it.
+        if (end == TKelSerialReplyEnd::Overran)
             return false;
+        m_serialReceived = collected.Received();
         reply = collected.Reply();
+        if (reply.isEmpty())
+            return false;
     } else if (m_kmsSettings.Medium == kmmModbusTcp) {
         if (!m_itcTcp)
             return false;

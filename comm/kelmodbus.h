@@ -60,7 +60,7 @@ private:
     std::uint8_t m_bits = 0;
 };
 
-// Result of a request: 0 success, 1 to 17 and 25 fatal faults, 18 to 24 transient faults.
+// Result of a request: 0 success, 1 to 17, 25 and 26 fatal faults, 18 to 24 transient faults.
 enum TKelModbus_CheckResponseError : std::uint8_t {
     kmeNone,
     kmeAscii_Lrc_Fatal,
@@ -90,8 +90,11 @@ enum TKelModbus_CheckResponseError : std::uint8_t {
     // The line gave the request back (a two-wire line whose echo is not
     // suppressed): no answer of the drive can be told from it. Fatal.
     kmeLineEcho_Fatal,
+    // The echo that the settings expect ahead of every answer is not there,
+    // but the drive's answer is: the line does not echo. Fatal.
+    kmeLineNoEcho_Fatal,
 };
-constexpr int KelModbus_CheckResponseErrorCount = 26;
+constexpr int KelModbus_CheckResponseErrorCount = 27;
 
 // The fixed English text of each result, indexed by the result.
 extern const char *const KelModbus_CheckResponseErrorText[KelModbus_CheckResponseErrorCount];
@@ -101,6 +104,9 @@ bool KelModbus_IsFatal(TKelModbus_CheckResponseError error);
 // data, text form): garbled on the way, or not the answer to the request.
 bool KelModbus_IsFailedCheck(TKelModbus_CheckResponseError error);
 bool KelModbus_IsTransient(TKelModbus_CheckResponseError error);
+// The line echoes and the settings do not expect it, or the other way round:
+// every request fails the same way until the echo setting is changed.
+bool KelModbus_IsEchoSettingWrong(TKelModbus_CheckResponseError error);
 
 enum TKelModbus_SerialInterface : std::uint8_t { msiRs232, msiRs422, msiRs485 };
 enum TKelModbus_SerialParity : std::uint8_t { mspNone, mspEven, mspMark, mspOdd, mspSpace };
@@ -242,6 +248,8 @@ public:
     bool IsWhole() const { return m_received.size() >= m_expected; }
     bool IsEmpty() const { return m_received.isEmpty(); }
     TKelBuffer Reply() const;
+    // What arrived, the echo included.
+    const TKelBuffer &Received() const { return m_received; }
 
 private:
     bool m_echo;
@@ -259,9 +267,19 @@ bool KelModbus_DecodeRegisterData(const TKelBuffer &data, std::span<std::uint16_
 // answer is the request itself (05, 06, 08, 16 hex).
 bool KelModbus_IsLineEcho(const TKelModbus_FrameContext &context, const TKelBuffer &sent, int dataLength,
                           const TKelBuffer &reply, bool passedChecks);
+// On a line that the settings say echoes: whether what arrived (the echo
+// and the reply, as received) begins with the request as sent. When it does
+// not, and all of it passes the checks of the check field, the address and
+// the function code as an answer (a normal one or an exception), the line
+// does not echo: kmeLineNoEcho_Fatal. When it does not otherwise, the reply
+// failed its checks (the medium's check-field result). kmeNone when the
+// echo is there or not expected, or nothing beyond a part of it came.
+TKelModbus_CheckResponseError KelModbus_CheckEcho(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
+                                                  int dataLength, const TKelBuffer &received);
 // The checks of one received reply (after echo removal) against the frame as
 // sent; data receives the dataLength reply-data bytes when the result is kmeNone.
-// A reply that is the line's echo of the request gives kmeLineEcho_Fatal.
+// A reply that is the line's echo of the request gives kmeLineEcho_Fatal, or,
+// when the echo is expected and was removed, the medium's check-field result.
 TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
                                                       int dataLength, const TKelBuffer &reply, TKelBuffer &data);
 
@@ -281,9 +299,16 @@ double KelModbus_CharacterMs(const TKelModbus_Settings &settings);
 // counted from when the request (of this many bytes, as sent) can have left
 // the line at its baud rate; a reply that has begun is collected at the
 // line's pace, and ends early only after a gap between two of its bytes
-// longer than the response time-out (at least three character times).
+// longer than the response time-out (at least three character times). The
+// whole reply (of this many bytes) has the response time-out and its own
+// time on the line, with a margin for the adapter's latency; one still
+// coming after that is no answer in time. On a line that echoes, the echo
+// is the request leaving the line, and the reply must begin within the
+// response time-out (and the margin) after it.
 int KelModbus_ReplyBeginMs(const TKelModbus_Settings &settings, int requestLength);
 int KelModbus_ReplyGapMs(const TKelModbus_Settings &settings);
+int KelModbus_ReplyWholeMs(const TKelModbus_Settings &settings, int replyLength);
+int KelModbus_ReplyAfterEchoMs(const TKelModbus_Settings &settings);
 // Whether an attempt with this result may leave bytes on the way: a time-out,
 // or a reply that failed its checks (not a proper exception reply).
 bool KelModbus_LeavesLineUnsettled(TKelModbus_CheckResponseError result);
@@ -419,6 +444,8 @@ private:
     void DrainLine(qint64 until, int quietMs, int boundMs, PKelModbus_RequestSettings requestSettings);
     void DropInput();
     bool InputArrives(int ms);
+    // Waits for the echo (on a line that echoes) and the reply on the serial port.
+    TKelSerialReplyEnd WaitForSerialReply(int requestLength, int expectedLength);
     bool ReceiveResponse(int requestLength, int expectedLength, TKelBuffer &reply);
     bool IsRequestDone(TKelModbus_CheckResponseError result, int &attempt,
                        PKelModbus_RequestSettings requestSettings);
@@ -450,6 +477,7 @@ private:
     };
     std::vector<TUnanswered> m_unanswered;
     TKelBuffer m_lastReply; // the last reply as received
+    TKelBuffer m_serialReceived; // serial: the bytes of the last reply's wait, echo and all
     // Modbus TCP transactions sent and not answered yet, and whether the
     // peer has been seen answering after a time-out.
     struct TOutstanding

@@ -31,6 +31,7 @@ const char *const KelModbus_CheckResponseErrorText[KelModbus_CheckResponseErrorC
     "Device busy.",
     "Incorrect transaction identifier in response.",
     "Request echoed by the line.",
+    "Request not echoed by the line.",
 };
 
 QString KelModbus_ErrorText(TKelModbus_CheckResponseError error)
@@ -42,7 +43,12 @@ QString KelModbus_ErrorText(TKelModbus_CheckResponseError error)
 
 bool KelModbus_IsFatal(TKelModbus_CheckResponseError error)
 {
-    return (error >= kmeAscii_Lrc_Fatal && error <= kmeTcp_UnitIdentifier_Fatal) || error == kmeLineEcho_Fatal;
+    return (error >= kmeAscii_Lrc_Fatal && error <= kmeTcp_UnitIdentifier_Fatal) || KelModbus_IsEchoSettingWrong(error);
+}
+
+bool KelModbus_IsEchoSettingWrong(TKelModbus_CheckResponseError error)
+{
+    return error == kmeLineEcho_Fatal || error == kmeLineNoEcho_Fatal;
 }
 
 bool KelModbus_IsFailedCheck(TKelModbus_CheckResponseError error)
@@ -364,6 +370,12 @@ bool KelModbus_IsLineEcho(const TKelModbus_FrameContext &context, const TKelBuff
 
 namespace {
 
+// The result of a reply whose check field fails, on a serial medium.
+TKelModbus_CheckResponseError checkFieldFailure(TKelModbus_Medium medium)
+{
+    return medium == kmmModbusAscii ? kmeAscii_Lrc_Fatal : kmeRtu_Crc_Fatal;
+}
+
 // The checks of a reply as an answer to the request.
 TKelModbus_CheckResponseError checkReply(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
                                          int dataLength, const TKelBuffer &reply, TKelBuffer &data)
@@ -428,7 +440,28 @@ TKelModbus_CheckResponseError KelModbus_CheckResponse(const TKelModbus_FrameCont
     if (!KelModbus_IsLineEcho(context, sent, dataLength, reply, result == kmeNone))
         return result;
     data.clear();
+    // With the echo removed, the request once more is no answer; it says
+    // nothing of the echo setting (bytes ahead of the echo moved it on).
+    if (context.SerialEcho)
+        return checkFieldFailure(context.Medium);
     return kmeLineEcho_Fatal;
+}
+
+TKelModbus_CheckResponseError KelModbus_CheckEcho(const TKelModbus_FrameContext &context, const TKelBuffer &sent,
+                                                  int dataLength, const TKelBuffer &received)
+{
+    // (An answer that repeats the request begins with it, as the echo would.)
+    if (!context.SerialEcho || !KelModbus_IsSerialMedium(context.Medium) || received.startsWith(sent)
+        || sent.startsWith(received))
+        return kmeNone;
+    TKelModbus_FrameContext answer = context;
+    answer.SerialEcho = false;
+    TKelBuffer data;
+    if (!KelModbus_IsFailedCheck(checkReply(answer, sent, dataLength, received, data)))
+        return kmeLineNoEcho_Fatal;
+    // Bytes ahead of the echo (the rest of an earlier reply), or an echo
+    // garbled on the way: the reply cannot be told.
+    return checkFieldFailure(context.Medium);
 }
 
 namespace {

@@ -270,7 +270,7 @@ bool reportNotRead()
 enum class TStop {
     Lost,       // the program is no longer online
     Unanswered, // the drive answered neither a block nor its register-by-register retry
-    Echo,       // the line gives every request back
+    Echo,       // the line gives every request back, or the echo expected is not there
     Failed,     // a block failed otherwise
 };
 
@@ -320,7 +320,7 @@ void reportStop(bool send, TStop why)
         return;
     }
     case TStop::Echo:
-        // Whatever comes back is the request: nothing can be read until the echo is suppressed.
+        // Every request fails the same way until the echo setting fits the line.
         ownMessage(TPromptKind::Warning, failureText() + QStringLiteral("\r\r") + howFar(send), TPromptButtons::Ok);
         return;
     case TStop::Failed:
@@ -338,7 +338,7 @@ TStop failedBlock()
 {
     if (!SerialSetup)
         return TStop::Failed;
-    if (SerialSetup->LastError() == kmeLineEcho_Fatal)
+    if (KelModbus_IsEchoSettingWrong(SerialSetup->LastError()))
         return TStop::Echo;
     return SerialSetup->LastBlockUnanswered() ? TStop::Unanswered : TStop::Failed;
 }

@@ -41,13 +41,14 @@ bool fallbackFollows(TKelModbus_Options options, std::size_t count)
     return options.Contains(kmoAllowIgnoreError) && count > 1;
 }
 
-// Whether this failed block is now sent register by register: not on a line
-// that echoes the requests, where every single request would fail the same way.
+// Whether this failed block is now sent register by register: not when the
+// echo setting does not fit the line, where every single request would fail
+// the same way.
 bool fallbackApplies(bool ok, TKelModbus_Options options, const TKelModbus_RequestSettings &request,
                      std::size_t count)
 {
     return !ok && fallbackFollows(options, count) && request.ErrorWasIgnored
-           && request.ResponseError != kmeLineEcho_Fatal;
+           && !KelModbus_IsEchoSettingWrong(request.ResponseError);
 }
 
 // A request ended by the abort flag before it went out.
@@ -225,7 +226,7 @@ bool TSerialSetup::ReadHoldingRegisters(std::uint8_t DeviceAddress, std::uint16_
         bool ignored = false;
         if (ReadHoldingRegister(DeviceAddress, std::uint16_t(FirstRegister + i), value, single, Abort, ignored))
             Values[i] = value;
-        else if (!ignored || watch.Unanswered() || m_lastError == kmeLineEcho_Fatal)
+        else if (!ignored || watch.Unanswered() || KelModbus_IsEchoSettingWrong(m_lastError))
             return false;
         else
             watch.NotTaken(std::uint16_t(FirstRegister + i), 1);
@@ -254,7 +255,7 @@ bool TSerialSetup::WriteMultipleRegisters(std::uint8_t DeviceAddress, std::uint1
     if (ok)
         return true;
     if (!fallbackApplies(ok, Options, request, Values.size())) {
-        if (ErrorWasIgnored && request.ResponseError != kmeLineEcho_Fatal) {
+        if (ErrorWasIgnored && !KelModbus_IsEchoSettingWrong(request.ResponseError)) {
             watch.NotTaken(FirstRegister, Values.size());
         } else {
             watch.BlockFailed();
@@ -272,7 +273,7 @@ bool TSerialSetup::WriteMultipleRegisters(std::uint8_t DeviceAddress, std::uint1
         const auto reg = std::uint16_t(FirstRegister + i);
         if (WriteSingleRegister(DeviceAddress, reg, Values[i], single, Abort, ignored))
             continue;
-        if (!ignored || watch.Unanswered() || m_lastError == kmeLineEcho_Fatal) {
+        if (!ignored || watch.Unanswered() || KelModbus_IsEchoSettingWrong(m_lastError)) {
             watch.CutShort(reg, 1, Values.size() - i - 1);
             return false;
         }
@@ -330,6 +331,9 @@ QString TSerialSetup::ModbusErrorMessage(TKelModbus_CheckResponseError Error, co
     case kmeLineEcho_Fatal:
         return QStringLiteral("The line gives every request back. Switch on \"Echo Back Suppression\" in the "
                               "Communication Setup.");
+    case kmeLineNoEcho_Fatal:
+        return QStringLiteral("The line does not give the requests back. Switch off \"Echo Back Suppression\" in "
+                              "the Communication Setup.");
     default: return Description;
     }
 }

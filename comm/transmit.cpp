@@ -218,6 +218,24 @@ bool Transmit_WriteParameterValue(std::uint8_t address, const TDriveItemList &pa
     return writeChain(address, parameterList, n, TChainKind::Parameter, cancel, options);
 }
 
+bool Transmit_WriteSignalBits(std::uint8_t address, const TDriveItemList &signalList,
+                              const TDriveItemList &parameterList, const volatile bool *cancel,
+                              TKelModbus_Options options, bool setBits, std::uint16_t mask, int role,
+                              bool *writeTried)
+{
+    if (writeTried)
+        *writeTried = false;
+    Currency current = 0;
+    if (!Transmit_ReadDependencyValue(address, signalList, parameterList, cancel, options, current, role))
+        return false;
+    auto word = static_cast<std::uint16_t>(current / CURRENCY_ONE);
+    word = setBits ? static_cast<std::uint16_t>(word | mask) : static_cast<std::uint16_t>(word & ~mask);
+    if (writeTried)
+        *writeTried = true;
+    return Transmit_WriteDependencyValue(address, signalList, parameterList, cancel, options,
+                                         static_cast<Currency>(word) * CURRENCY_ONE, role);
+}
+
 // ---- PID -------------------------------------------------------------------------------------
 
 bool Transmit_ReadPidSignals(std::uint8_t address, Currency &feedback, Currency &input, Currency &output,

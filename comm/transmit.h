@@ -46,6 +46,14 @@ bool Transmit_WriteSignalValue(std::uint8_t address, const TDriveItemList &signa
 bool Transmit_WriteParameterValue(std::uint8_t address, const TDriveItemList &parameterList,
                                   const volatile bool *cancel, TKelModbus_Options options, Currency value, int role);
 
+// Read-modify-write of bits of a role's 16-bit value: set (or clear) the
+// mask's bits, the others as read. A failed read writes nothing; writeTried,
+// when given, tells whether the write was made (whatever its result).
+bool Transmit_WriteSignalBits(std::uint8_t address, const TDriveItemList &signalList,
+                              const TDriveItemList &parameterList, const volatile bool *cancel,
+                              TKelModbus_Options options, bool setBits, std::uint16_t mask, int role,
+                              bool *writeTried = nullptr);
+
 // ---- PID -------------------------------------------------------------------------------
 // PID feedback, input and output; the out values are set only when all three reads succeed.
 bool Transmit_ReadPidSignals(std::uint8_t address, Currency &feedback, Currency &input, Currency &output,

@@ -64,18 +64,14 @@ bool refusedByTheDrive(TKelModbus_CheckResponseError result)
 // others as the drive has them.
 TCommandWrite writeCommandBits(std::uint16_t address, const volatile bool *cancel, bool set, std::uint16_t mask)
 {
-    const auto drive = static_cast<std::uint8_t>(address);
-    Currency word = 0;
-    if (!Transmit_ReadDependencyValue(drive, SignalList, ParameterList, cancel, {kmoAutoIgnoreError}, word,
-                                      deiOperationSignal))
-        return TCommandWrite::NotTaken;
-    auto bits = static_cast<std::uint16_t>(word / ONE);
-    bits = set ? static_cast<std::uint16_t>(bits | mask) : static_cast<std::uint16_t>(bits & ~mask);
-    if (Transmit_WriteDependencyValue(drive, SignalList, ParameterList, cancel, {kmoAutoIgnoreError},
-                                      static_cast<Currency>(bits) * ONE, deiOperationSignal))
+    bool writeTried = false;
+    if (Transmit_WriteSignalBits(static_cast<std::uint8_t>(address), SignalList, ParameterList, cancel,
+                                 {kmoAutoIgnoreError}, set, mask, deiOperationSignal, &writeTried))
         return TCommandWrite::Taken;
-    // The write was the last request: did any of its attempts reach the line?
-    return SerialSetup && SerialSetup->LastRequestWentOut() && !refusedByTheDrive(SerialSetup->LastError())
+    // A failed read wrote nothing. Otherwise the write was the last request:
+    // did any of its attempts reach the line?
+    return writeTried && SerialSetup && SerialSetup->LastRequestWentOut()
+                   && !refusedByTheDrive(SerialSetup->LastError())
                ? TCommandWrite::PerhapsTaken
                : TCommandWrite::NotTaken;
 }

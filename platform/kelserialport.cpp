@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
+#include <limits>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -441,26 +442,49 @@ qint64 TKelSerialPort::WaitForBytes(qint64 count, int timeoutMs, void (*letMessa
     return BytesAvailable();
 }
 
-qint64 TKelSerialPort::WaitForReply(qint64 count, int beginMs, int gapMs, void (*letMessagesRun)())
+TKelSerialReplyEnd TKelSerialPort::WaitForReply(const TKelSerialReplyWait &wait, void (*letMessagesRun)())
 {
     QElapsedTimer timer;
     timer.start();
     qint64 nextMessages = MessageIntervalMs;
-    qint64 have = BytesAvailable();
-    qint64 deadline = have > 0 ? gapMs : beginMs;
-    while (IsActive() && have < count) {
-        const qint64 left = deadline - timer.elapsed();
-        if (left <= 0)
-            break;
-        waitStep(left, letMessagesRun, timer, nextMessages);
+    qint64 have = 0;
+    bool begun = false;
+    qint64 deadline = wait.BeginMs; // for the first byte, then for the next
+    qint64 end = std::numeric_limits<qint64>::max(); // for the whole reply, once begun
+    bool lookedAgain = false;
+    for (;;) {
         // The messages may have closed the port.
+        if (!IsActive())
+            return TKelSerialReplyEnd::Closed;
         const qint64 now = BytesAvailable();
         if (now > have) {
             have = now;
-            deadline = timer.elapsed() + gapMs;
+            if (!begun && have > wait.From) {
+                begun = true;
+                if (wait.WholeMs >= 0)
+                    end = timer.elapsed() + wait.WholeMs;
+            }
+            if (begun)
+                deadline = timer.elapsed() + wait.GapMs;
         }
+        if (have >= wait.Count)
+            return TKelSerialReplyEnd::Whole;
+        const qint64 left = std::min(deadline, end) - timer.elapsed();
+        if (left <= 0) {
+            // Bytes that came while the messages ran long are no gap: one
+            // more look at the line before the wait ends.
+            if (!lookedAgain) {
+                lookedAgain = true;
+                m_port->waitForReadyRead(0);
+                continue;
+            }
+            if (!begun)
+                return TKelSerialReplyEnd::NotBegun;
+            return timer.elapsed() >= end ? TKelSerialReplyEnd::Overran : TKelSerialReplyEnd::Gap;
+        }
+        lookedAgain = false;
+        waitStep(left, letMessagesRun, timer, nextMessages);
     }
-    return BytesAvailable();
 }
 
 qint64 TKelSerialPort::BytesAvailable() const

@@ -99,6 +99,25 @@ struct TKelSerialOpenError
     QString SystemText; // the system's words for the failure
 };
 
+// A wait for a reply as the line delivers it.
+struct TKelSerialReplyWait
+{
+    qint64 From = 0;  // bytes buffered ahead of the reply (the line's echo of the request)
+    qint64 Count = 0; // bytes buffered once the reply is whole (those ahead of it included)
+    int BeginMs = 0;  // at most this long for its first byte
+    int GapMs = 0;    // at most this long between two of its bytes
+    int WholeMs = -1; // at most this long from its first byte on; below 0, no bound
+};
+
+// How a wait for a reply ended.
+enum class TKelSerialReplyEnd {
+    Whole,    // the bytes asked for are buffered
+    NotBegun, // no byte of the reply came in time
+    Gap,      // it began, and then no byte came for longer than the gap allowed
+    Overran,  // it began, and was not whole within the time a reply has
+    Closed,   // the port is closed, or its device gone
+};
+
 class TKelSerialPort
 {
 public:
@@ -134,11 +153,10 @@ public:
     // the event loop runs every 10 ms; messages that close the port end the
     // wait. Returns the bytes buffered.
     qint64 WaitForBytes(qint64 count, int timeoutMs, void (*letMessagesRun)() = nullptr);
-    // Waits for a reply of count bytes as the line delivers it: at most
-    // beginMs for its first byte (bytes already buffered count), then as long
-    // as no gap between two bytes lasts longer than gapMs, until count bytes
-    // are buffered. Messages run as with WaitForBytes. Returns the bytes buffered.
-    qint64 WaitForReply(qint64 count, int beginMs, int gapMs, void (*letMessagesRun)() = nullptr);
+    // Waits for a reply as the line delivers it, until the bytes asked for are
+    // buffered or one of the wait's limits has passed (bytes that came by then,
+    // while the messages ran, still count). Messages run as with WaitForBytes.
+    TKelSerialReplyEnd WaitForReply(const TKelSerialReplyWait &wait, void (*letMessagesRun)() = nullptr);
     qint64 BytesAvailable() const;
     // Reads what is buffered, at most maxBytes.
     QByteArray Read(qint64 maxBytes);

@@ -47,9 +47,12 @@ TEST(KelModbusFrames, ResultTextsAndClasses)
     EXPECT_EQ(KelModbus_ErrorText(kmeTcp_TransactionIdentifier_Transient),
               "Incorrect transaction identifier in response.");
     EXPECT_EQ(KelModbus_ErrorText(kmeLineEcho_Fatal), "Request echoed by the line.");
+    EXPECT_EQ(KelModbus_ErrorText(kmeLineNoEcho_Fatal), "Request not echoed by the line.");
     for (int i = 0; i < KelModbus_CheckResponseErrorCount; ++i) {
         const auto e = TKelModbus_CheckResponseError(i);
-        EXPECT_EQ(KelModbus_IsFatal(e), (i >= 1 && i <= 17) || e == kmeLineEcho_Fatal) << i;
+        const bool echoSetting = e == kmeLineEcho_Fatal || e == kmeLineNoEcho_Fatal;
+        EXPECT_EQ(KelModbus_IsEchoSettingWrong(e), echoSetting) << i;
+        EXPECT_EQ(KelModbus_IsFatal(e), (i >= 1 && i <= 17) || echoSetting) << i;
         EXPECT_EQ(KelModbus_IsTransient(e), i >= 18 && i <= 24) << i;
         EXPECT_EQ(KelModbus_ErrorText(e).isEmpty(), i == 0) << i;
     }
@@ -307,6 +310,58 @@ TEST(KelModbusFrames, LineEchoOfOneRegister)
         QByteArray data;
         EXPECT_EQ(KelModbus_CheckResponse(rtuLine, c.sent, c.dataLength, c.reply, data), c.expected) << c.name;
     }
+}
+
+// With "Echo Back Suppression" on, what arrived must begin with the request
+// as sent. An answer in its place says the line does not echo; anything else
+// there is a reply that failed its checks. Behind the echo, the request once
+// more is no answer, and no sign that the line echoes unsuppressed.
+TEST(KelModbusFrames, EchoExpectedAheadOfTheAnswer)
+{
+    const TKelModbus_FrameContext rtuEcho = context(kmmModbusRtu, {}, 0, true);
+    const TKelModbus_FrameContext asciiEcho = context(kmmModbusAscii, {}, 0, true);
+    const QByteArray read = KelModbus_EncodeAdu(rtuEcho, 1, 3, hex("02020001"));
+    const QByteArray answer = seal(kmmModbusRtu, hex("0103020202"));
+    const QByteArray write = KelModbus_EncodeAdu(rtuEcho, 1, 0x10, hex("020200010200ff"));
+    const QByteArray written = seal(kmmModbusRtu, hex("011002020001"));
+    const QByteArray single = KelModbus_EncodeAdu(rtuEcho, 1, 6, hex("020200ff"));
+    QByteArray asciiRead;
+    KelModbus_EncodeAsciiAdu(KelModbus_EncodeAdu(asciiEcho, 1, 3, hex("02020001")), asciiRead);
+    const struct
+    {
+        const char *name;
+        TKelModbus_FrameContext context;
+        QByteArray sent;
+        int dataLength;
+        QByteArray received;
+        TKelModbus_CheckResponseError expected;
+    } cases[] = {
+        {"echo and answer", rtuEcho, read, 3, read + answer, kmeNone},
+        {"echo alone", rtuEcho, read, 3, read, kmeNone},
+        {"part of the echo", rtuEcho, read, 3, read.left(5), kmeNone},
+        {"nothing", rtuEcho, read, 3, {}, kmeNone},
+        {"answer without the echo", rtuEcho, read, 3, answer, kmeLineNoEcho_Fatal},
+        {"exception without the echo", rtuEcho, read, 3, seal(kmmModbusRtu, hex("018302")), kmeLineNoEcho_Fatal},
+        {"write answered without the echo", rtuEcho, write, 4, written, kmeLineNoEcho_Fatal},
+        {"function 06 answered without the echo", rtuEcho, single, 4, single, kmeNone},
+        {"ASCII answer without the echo", asciiEcho, asciiRead, 3, seal(kmmModbusAscii, hex("0103020202")),
+         kmeLineNoEcho_Fatal},
+        {"bytes ahead of the echo", rtuEcho, read, 3, hex("aa") + read + answer, kmeRtu_Crc_Fatal},
+        {"echo garbled", rtuEcho, read, 3, hex("0103") + read.mid(3) + answer, kmeRtu_Crc_Fatal},
+        {"garbled answer without the echo", rtuEcho, read, 3, answer.left(6) + hex("00"), kmeRtu_Crc_Fatal},
+        {"ASCII bytes ahead of the echo", asciiEcho, asciiRead, 3, "x" + asciiRead, kmeAscii_Lrc_Fatal},
+        {"no echo expected", context(kmmModbusRtu), read, 3, answer, kmeNone},
+        {"RTU over TCP", context(kmmTcpIp, {}, 0, true), read, 3, answer, kmeNone},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KelModbus_CheckEcho(c.context, c.sent, c.dataLength, c.received), c.expected) << c.name;
+
+    // Behind the removed echo: the request once more.
+    QByteArray data;
+    EXPECT_EQ(KelModbus_CheckResponse(rtuEcho, read, 3, read, data), kmeRtu_Crc_Fatal);
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_EQ(KelModbus_CheckResponse(asciiEcho, asciiRead, 3, asciiRead, data), kmeAscii_Lrc_Fatal);
+    EXPECT_EQ(KelModbus_CheckResponse(rtuEcho, read, 3, answer, data), kmeNone);
 }
 
 TEST(KelModbusFrames, TcpReplyCompleteness)

@@ -3,7 +3,11 @@
 // line's baud rate, waits the turn-around, and hands the reply on byte by
 // byte at the pace the line would. On a slow line a device that answers at
 // once is read in blocks; a reply held back long past the time-out, while the
-// device goes on answering, never puts its words into another block.
+// device goes on answering, never puts its words into another block. A line
+// that echoes the requests is read with the echo suppressed, also when the
+// reply comes long after the echo; the suppression on a line that does not
+// echo is named at once; a reply that trickles is not waited for without end.
+#include "comm/commerr.h"
 #include "comm/rangetransfer.h"
 #include "comm/transferstate.h"
 #include "model/appstate.h"
@@ -13,12 +17,16 @@
 #include "support/socatlink.h"
 #include "transmitlink.h"
 
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -47,10 +55,11 @@ protected:
 
     // The device holds its word at every register of the read; the relay
     // paces the line at the baud rate and holds the reply to one read (from
-    // 1; 0 for none) lateMs, while the device goes on answering. False when
-    // pymodbus is not installed.
+    // 1; 0 for none) lateMs, while the device goes on answering; the line
+    // may be set up further before it serves. False when pymodbus is not
+    // installed.
     bool startDevice(int baud, int lateRead = 0, int lateMs = 0, RtuRelay::Release release = {},
-                     bool overTcp = false)
+                     bool overTcp = false, const std::function<void(RtuRelay &)> &line = {})
     {
         std::map<std::uint16_t, std::uint16_t> image;
         for (std::uint16_t n : items)
@@ -64,6 +73,8 @@ protected:
         relay->SetHoldWhileAnswering(true);
         if (release)
             relay->SetReleaseOn(std::move(release));
+        if (line)
+            line(*relay);
         if (overTcp) {
             EXPECT_TRUE(relay->ServeTcp());
             return true;
@@ -192,6 +203,16 @@ struct ReleaseCase
 };
 
 void PrintTo(const ReleaseCase &c, std::ostream *out)
+// ---- The line's echo and the echo setting ---------------------------------------------------
+
+struct EchoCase
+{
+    const char *name;
+    int baud;
+    int replyAfterEchoMs;
+};
+
+void PrintTo(const EchoCase &c, std::ostream *out)
 {
     *out << c.name;
 }
@@ -268,5 +289,118 @@ INSTANTIATE_TEST_SUITE_P(
                     ReleaseCase{"FirstAskAfter3750ms", Landing::FirstAsk, 3750, "30", false},
                     ReleaseCase{"FirstAskAfter6000ms", Landing::FirstAsk, 6000, "30", false}),
     [](const testing::TestParamInfo<ReleaseCase> &info) { return std::string(info.param.name); });
+class EchoingLine : public PacedLine, public testing::WithParamInterface<EchoCase>
+{
+};
+
+// A two-wire line gives every request back as it goes out, and the device's
+// reply begins a while after the echo has ended (at 1200 baud about the
+// response time-out of 100 ms later). With "Echo Back Suppression" on, the
+// whole set is read in its blocks.
+TEST_P(EchoingLine, EchoAndASlowReplyAreRead)
+{
+    const EchoCase c = GetParam();
+    if (!startDevice(c.baud, 0, 0, {}, false, [&c](RtuRelay &line) { line.SetLineEcho(c.replyAfterEchoMs); }))
+        GTEST_SKIP() << "pymodbus is not installed";
+    setup->EchoB->setChecked(true);
+    OpenSerial(programLine.EndA(), QString::number(c.baud), QStringLiteral("10"));
+    ASSERT_TRUE(setup->Modbus().Settings().SerialEcho);
+    qd70test::MarkUnread(items, Words);
+
+    EXPECT_TRUE(Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE));
+
+    // Each block asked for once (a machine busy enough to hold a reply past
+    // the time-out may make some go again, or a block be read register by
+    // register).
+    const std::vector<TTransferBlock> blocks = Transmit_PlanBlocks(ParameterList, items);
+    EXPECT_LE(sent.size(), static_cast<qsizetype>(blocks.size()) + 2 * TransferBlockLimit);
+    const QStringList wrong = qd70test::MisplacedWords(items, Words);
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.mid(0, 16).join(", "));
+    for (const QString &text : prompt.Texts())
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Unknown parameter setting"))) << qPrintable(text);
+    EXPECT_TRUE(errorMessages.isEmpty()) << qPrintable(errorMessages.join(" | "));
+    EXPECT_TRUE(Online);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EchoingLine,
+                         testing::Values(EchoCase{"At1200ReplyAfter100ms", 1200, 100},
+                                         EchoCase{"At9600ReplyAfter60ms", 9600, 60}),
+                         [](const testing::TestParamInfo<EchoCase> &info) { return std::string(info.param.name); });
+
+class SuppressionWithoutEcho : public PacedLine, public testing::WithParamInterface<const char *>
+{
+};
+
+// "Echo Back Suppression" on, and the line gives nothing back: the device's
+// answer comes where the echo was expected. The read stops at its first
+// block, names the setting, and takes nothing.
+TEST_P(SuppressionWithoutEcho, ReadStopsAtOnceAndNamesTheSetting)
+{
+    if (!startDevice(9600))
+        GTEST_SKIP() << "pymodbus is not installed";
+    setup->EchoB->setChecked(true);
+    OpenSerial(programLine.EndA(), QStringLiteral("9600"), QString::fromLatin1(GetParam()));
+    qd70test::MarkUnread(items, Words);
+    const auto driveColumn = [this] {
+        std::vector<std::uint16_t> words;
+        for (std::uint16_t n : items)
+            words.push_back(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE));
+        return words;
+    };
+    const std::vector<std::uint16_t> before = driveColumn();
+
+    EXPECT_FALSE(Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE));
+
+    EXPECT_EQ(setup->LastError(), kmeLineNoEcho_Fatal);
+    EXPECT_EQ(sent.size(), 1);
+    const QStringList texts = prompt.Texts();
+    ASSERT_EQ(texts.size(), 1) << qPrintable(texts.join(" | "));
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral(
+        "The line does not give the requests back. Switch off \"Echo Back Suppression\" in the Communication Setup.")))
+        << qPrintable(texts[0]);
+    EXPECT_EQ(driveColumn(), before);
+    EXPECT_TRUE(Online);
+
+    // A request of its own shows the same in the error dialog.
+    std::array<std::uint16_t, 2> words{};
+    EXPECT_FALSE(setup->ReadHoldingRegisters(1, ParameterList[items.front()]->PRMADDR, words, {}, nullptr));
+    EXPECT_EQ(errorMessages,
+              QStringList{QStringLiteral("The line does not give the requests back. Switch off \"Echo Back "
+                                         "Suppression\" in the Communication Setup.")});
+}
+
+// The default response delay (100 ms) and 300 ms.
+INSTANTIATE_TEST_SUITE_P(ResponseDelays, SuppressionWithoutEcho, testing::Values("10", "30"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param) + "0ms";
+                         });
+
+// ---- A reply that trickles ---------------------------------------------------------------
+
+// The device hands out its reply to a block a byte every 400 ms, each gap
+// within the time-out of 500 ms: the whole reply would take 12 s. A reply is
+// given the time-out and its own time on the line; past that the attempt
+// ends as one that got no answer in time, and so does the read.
+TEST_F(PacedLine, ReplyThatTricklesEndsTheReadAsATimeOut)
+{
+    if (!startDevice(9600, 0, 0, {}, false, [](RtuRelay &line) { line.SetReplyTrickle(400); }))
+        GTEST_SKIP() << "pymodbus is not installed";
+    OpenSerial(programLine.EndA(), QStringLiteral("9600"), QStringLiteral("50"));
+    const std::uint16_t first = ParameterList[items.front()]->PRMADDR;
+    std::array<std::uint16_t, TransferBlockLimit> words{};
+    words.fill(Words.Unread);
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(setup->ReadHoldingRegisters(1, first, words, {kmoAutoIgnoreError}, nullptr));
+    const qint64 took = clock.elapsed();
+
+    EXPECT_EQ(setup->LastError(), kmeReceiveResponse_Transient);
+    for (std::uint16_t word : words)
+        EXPECT_EQ(word, Words.Unread);
+    // Two attempts with their pauses; one whole trickled reply alone takes 12 s.
+    EXPECT_LT(took, 9000);
+    EXPECT_EQ(sent.size(), 2);
+}
 
 } // namespace

@@ -519,12 +519,15 @@ void RtuRelay::emitReplies()
             m_inTurn.pop_front();
         }
         lock.unlock();
-        if (m_characterUs <= 0) {
+        const Clock::duration pace = !outgoing.Echo && m_trickleMs > 0
+                                         ? Clock::duration(std::chrono::milliseconds(m_trickleMs))
+                                         : characters(1);
+        if (pace <= Clock::duration::zero()) {
             sendToMaster(outgoing.Bytes);
         } else {
             const auto start = Clock::now();
             for (int k = 0; k < outgoing.Bytes.size() && !m_stop; ++k) {
-                std::this_thread::sleep_until(start + characters(k + 1));
+                std::this_thread::sleep_until(start + (k + 1) * pace);
                 sendToMaster(outgoing.Bytes.mid(k, 1));
             }
         }
@@ -552,8 +555,13 @@ void RtuRelay::run()
             const QByteArray request = pending.left(length);
             pending.remove(0, length);
             // The request's own time on the wire (it came at once through the
-            // terminal), then the turn-around before the drive's reply.
-            const auto answerAt = received + characters(length + 3.5);
+            // terminal), then the turn-around before the drive's reply; on a
+            // line that echoes, the request comes back meanwhile.
+            auto answerAt = received + characters(length + 3.5);
+            if (m_replyAfterEchoMs >= 0) {
+                queue({request, received, false, true});
+                answerAt = received + characters(length) + std::chrono::milliseconds(m_replyAfterEchoMs);
+            }
             const QByteArray reply = exchange(request);
             if (!held.isEmpty()
                 && m_release(request, std::chrono::duration_cast<std::chrono::milliseconds>(received - heldAt))) {

@@ -180,6 +180,13 @@ public:
     // meanwhile, and lateMs counts for nothing. Set before serving.
     using Release = std::function<bool(const QByteArray &request, std::chrono::milliseconds held)>;
     void SetReleaseOn(Release release) { m_release = std::move(release); }
+    // Set before serving: every request comes back on the line as it is
+    // sent (at the line's pace), and the reply begins replyAfterEchoMs after
+    // the echo has ended.
+    void SetLineEcho(int replyAfterEchoMs) { m_replyAfterEchoMs = replyAfterEchoMs; }
+    // Set before serving: each reply byte follows the one before by this
+    // long instead of a character's time.
+    void SetReplyTrickle(int msPerByte) { m_trickleMs = msPerByte; }
 
     bool ServeTerminal(const QString &device);
     // Listens on 127.0.0.1 at a free port (see Port()).
@@ -200,6 +207,7 @@ private:
         QByteArray Bytes;
         Clock::time_point NotBefore;
         bool Held = false;
+        bool Echo = false; // the line's echo of a request, at the line's pace
     };
 
     void run();
@@ -217,6 +225,8 @@ private:
     double m_characterUs = 0; // 0: no pace
     bool m_holdWhileAnswering = false;
     Release m_release;
+    int m_replyAfterEchoMs = -1; // no echo
+    int m_trickleMs = 0;
     int m_slave = -1;
     int m_master = -1; // the terminal, or the newest connection
     int m_listen = -1;

@@ -206,6 +206,24 @@ TEST_F(SimulatedDrive, ParameterRoleReadAndWrittenInTheDrive)
     EXPECT_TRUE(errorMessages.isEmpty());
 }
 
+TEST_F(SimulatedDrive, SignalBitsClearOneBitAndKeepTheOthers)
+{
+    Start(DriveSimulator::Medium::Tcp);
+    SimClient client(sim->port());
+    ASSERT_TRUE(client.ok());
+    const int reg = Osc_Item(SignalList, DependencyIndexToItem[deiOperationSignal])->PRMADDR;
+    ASSERT_TRUE(client.write(reg, 7));
+    ASSERT_TRUE(Transmit_WriteSignalBits(1, SignalList, ParameterList, nullptr, {}, false, 0x0004, deiOperationSignal));
+    EXPECT_EQ(client.read(reg), 3);
+    ASSERT_TRUE(client.write(reg, 0x0036));
+    ASSERT_TRUE(Transmit_WriteSignalBits(1, SignalList, ParameterList, nullptr, {}, false, 0x0004, deiOperationSignal));
+    EXPECT_EQ(client.read(reg), 0x0032);
+    ASSERT_TRUE(Transmit_WriteSignalBits(1, SignalList, ParameterList, nullptr, {}, true, 0x0040, deiOperationSignal));
+    EXPECT_EQ(client.read(reg), 0x0072);
+    ASSERT_TRUE(client.write(reg, 0x0000));
+    EXPECT_TRUE(errorMessages.isEmpty());
+}
+
 TEST_F(SimulatedDrive, GroupMaskReadsOnlyItsGroups)
 {
     Start(DriveSimulator::Medium::Tcp);

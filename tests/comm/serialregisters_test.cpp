@@ -387,6 +387,9 @@ TEST(ModbusErrorMessages, FourTextsNameTheDrive)
         {kmeReceiveResponse_Transient, "No response received."},
         {kmeLineEcho_Fatal,
          "The line gives every request back. Switch on \"Echo Back Suppression\" in the Communication Setup."},
+        {kmeLineNoEcho_Fatal,
+         "The line does not give the requests back. Switch off \"Echo Back Suppression\" in the Communication "
+         "Setup."},
     };
     for (const auto &[error, text] : cases)
         EXPECT_EQ(TSerialSetup::ModbusErrorMessage(error, KelModbus_ErrorText(error)), text) << text;

@@ -167,6 +167,37 @@ TEST_F(RoleTransfer, FailedReadLeavesTheChainAsItWas)
     EXPECT_TRUE(errorMessages.isEmpty());
 }
 
+TEST_F(RoleTransfer, WriteSignalBitsChangesOnlyTheMaskedBits)
+{
+    signalAt(*items, 50, deiOperationSignal);
+    struct Case
+    {
+        std::uint16_t before;
+        bool set;
+        std::uint16_t mask;
+        std::uint16_t after;
+    };
+    for (const Case &c : {Case{7, false, 0x0004, 3}, Case{3, true, 0x0100, 0x0103}, Case{0xFFFF, false, 0x8001, 0x7FFE}}) {
+        server->SetRegister(50, c.before);
+        sent.clear();
+        bool writeTried = false;
+        EXPECT_TRUE(Transmit_WriteSignalBits(1, SignalList, ParameterList, nullptr, {}, c.set, c.mask,
+                                             deiOperationSignal, &writeTried));
+        EXPECT_EQ(server->Register(50), c.after) << c.before;
+        EXPECT_TRUE(writeTried);
+        EXPECT_EQ(sent, (QList<SentRequest>{{Read, 50, 1}, {Write, 50, 1}}));
+    }
+
+    // A read that fails writes nothing.
+    signalAt(*items, 250, deiReverseCommand);
+    sent.clear();
+    bool writeTried = true;
+    EXPECT_FALSE(Transmit_WriteSignalBits(1, SignalList, ParameterList, nullptr, {kmoAutoIgnoreError}, true, 1,
+                                          deiReverseCommand, &writeTried));
+    EXPECT_FALSE(writeTried);
+    EXPECT_EQ(sent, (QList<SentRequest>{{Read, 250, 1}}));
+}
+
 TEST_F(RoleTransfer, RegisterListIsOneReadFromTheLowestToTheHighest)
 {
     server->SetRegister(100, 11);

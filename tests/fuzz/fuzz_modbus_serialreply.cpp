@@ -68,6 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     else
         require(reply == kept);
 
+    // On a line that echoes, a reply is checked only behind the echo.
+    const TKelModbus_CheckResponseError echo = KelModbus_CheckEcho(context, sent, dataLength, collected.Received());
+    require(int(echo) < KelModbus_CheckResponseErrorCount);
+    if (context.SerialEcho && echo == kmeNone && !reply.isEmpty())
+        require(collected.Received().startsWith(sent));
+
     // A reply that passes holds the whole reply: the expected length at least
     // (bytes after the data and before the check field are no data).
     if (fuzz::CheckRegisterReply(context, sent, count, reply)) {

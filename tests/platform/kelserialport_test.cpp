@@ -227,11 +227,39 @@ TEST(KelSerialPort, AWaitWhoseMessagesCloseThePortEnds)
     for (const bool reply : {false, true}) {
         SCOPED_TRACE(reply ? "a reply's wait" : "a wait for bytes");
         ASSERT_TRUE(port.OpenPath(pair.EndA(), {}, &error)) << error.toStdString();
-        const qint64 buffered = reply ? port.WaitForReply(5, 3000, 100, closePort) : port.WaitForBytes(5, 3000, closePort);
-        EXPECT_EQ(buffered, 0);
+        if (reply)
+            EXPECT_EQ(port.WaitForReply({0, 5, 3000, 100}, closePort), TKelSerialReplyEnd::Closed);
+        else
+            EXPECT_EQ(port.WaitForBytes(5, 3000, closePort), 0);
         EXPECT_FALSE(port.IsActive());
     }
     closedByTheMessages = nullptr;
+}
+
+// A reply's wait: the bytes ahead of the reply (the line's echo of the
+// request) are not its beginning; the reply is whole once all are there.
+TEST(KelSerialPort, ReplyWaitTellsHowItEnded)
+{
+    qd70test::SocatLink pair;
+    ASSERT_TRUE(pair.StartPair()) << pair.Error().toStdString();
+    TKelSerialPort a;
+    TKelSerialPort b;
+    QString error;
+    ASSERT_TRUE(a.OpenPath(pair.EndA(), {}, &error)) << error.toStdString();
+    ASSERT_TRUE(b.OpenPath(pair.EndB(), {}, &error)) << error.toStdString();
+
+    ASSERT_TRUE(a.Send("echo"));
+    EXPECT_EQ(b.WaitForReply({0, 4, 3000, 3000}), TKelSerialReplyEnd::Whole);
+    // Nothing after the echo: the reply never began.
+    EXPECT_EQ(b.WaitForReply({4, 8, 100, 3000, 3000}), TKelSerialReplyEnd::NotBegun);
+    ASSERT_TRUE(a.Send("ply!"));
+    EXPECT_EQ(b.WaitForReply({4, 8, 3000, 3000, 3000}), TKelSerialReplyEnd::Whole);
+    EXPECT_EQ(b.Read(1027), "echoply!");
+    // Part of a reply, and then nothing.
+    ASSERT_TRUE(a.Send("part"));
+    EXPECT_EQ(b.WaitForReply({0, 8, 3000, 100}), TKelSerialReplyEnd::Gap);
+    EXPECT_EQ(b.Read(1027), "part");
+    EXPECT_EQ(b.WaitForReply({0, 8, 100, 100}), TKelSerialReplyEnd::NotBegun);
 }
 
 // An adapter that is unplugged leaves the port open on our side; the driver
