@@ -203,16 +203,6 @@ struct ReleaseCase
 };
 
 void PrintTo(const ReleaseCase &c, std::ostream *out)
-// ---- The line's echo and the echo setting ---------------------------------------------------
-
-struct EchoCase
-{
-    const char *name;
-    int baud;
-    int replyAfterEchoMs;
-};
-
-void PrintTo(const EchoCase &c, std::ostream *out)
 {
     *out << c.name;
 }
@@ -289,6 +279,21 @@ INSTANTIATE_TEST_SUITE_P(
                     ReleaseCase{"FirstAskAfter3750ms", Landing::FirstAsk, 3750, "30", false},
                     ReleaseCase{"FirstAskAfter6000ms", Landing::FirstAsk, 6000, "30", false}),
     [](const testing::TestParamInfo<ReleaseCase> &info) { return std::string(info.param.name); });
+
+// ---- The line's echo and the echo setting ---------------------------------------------------
+
+struct EchoCase
+{
+    const char *name;
+    int baud;
+    int replyAfterEchoMs;
+};
+
+void PrintTo(const EchoCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class EchoingLine : public PacedLine, public testing::WithParamInterface<EchoCase>
 {
 };
