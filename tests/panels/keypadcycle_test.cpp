@@ -236,11 +236,12 @@ TEST_F(KeypadLinkTest, AResetThatWentOutIsClearedConfirmedOrNot)
         QStringList simulator;
         QString closeAt;    // the keypad closes once this frame went out (empty: it stays open)
         QStringList reset;  // the writes of the RESET's exchange
-        // The writes of the next exchange, or of the close. Where an answer
-        // to the RESET is owed, the master may send the clear once more right
+        // The writes of the next exchange, or of the close. Where answers
+        // to the RESET are owed, the master may send the clear again right
         // after it to confirm that the answer it got was the clear's own and
-        // not the RESET's late one (a write's answer names only the
-        // register): that one repeat is the master's, any other the keypad's.
+        // not a late one of the RESET (a write's answer names only the
+        // register and count): once for each RESET that went out unanswered.
+        // Those repeats are the master's, any other the keypad's.
         QStringList clear;
         DriveSimulator::Medium medium = DriveSimulator::Medium::RtuOverTcp;
     };
@@ -292,9 +293,9 @@ TEST_F(KeypadLinkTest, AResetThatWentOutIsClearedConfirmedOrNot)
                 if (isWrite(frame))
                     writes << frame;
         }
-        const bool resetAnswerOwed = !c.simulator.isEmpty();
-        if (resetAnswerOwed && writes.size() == 2 && writes[0] == writes[1])
-            writes.removeLast();
+        const qsizetype resetAnswersOwed = c.simulator.isEmpty() ? 0 : c.reset.size();
+        if (writes.size() > 1 && writes.size() <= 1 + resetAnswersOwed && writes.count(writes.first()) == writes.size())
+            writes.resize(1);
         EXPECT_EQ(writes, c.clear);
         EXPECT_FALSE(state.ResetClearPending);
         EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
