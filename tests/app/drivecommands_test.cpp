@@ -410,9 +410,11 @@ TEST_F(DriveCommands, AfterAWriteTheComparisonShowsWhatTheDriveNowHolds)
             break;
         }
         // The grid's cells are the rows'.
-        for (std::size_t r = 0; r < overview->Rows().size(); ++r)
-            if (overview->Rows()[r].PRMNUM == changed[1])
+        for (std::size_t r = 0; r < overview->Rows().size(); ++r) {
+            if (overview->Rows()[r].PRMNUM == changed[1]) {
                 EXPECT_EQ(overview->RowItem(int(r))->text(ocDrive), second.DriveSetting);
+            }
+        }
         setup->Close_Communications();
     }
 }

@@ -433,15 +433,17 @@ TEST_F(KeypadLinkTest, ACommandGivenWhileTheDriveDoesNotAnswerIsNeverSentLater)
         state.ResetClearAddress = 1;
         state.Requests = {};
         prompt.Clear();
-        if (c.pendingAtLoss)
+        if (c.pendingAtLoss) {
             ASSERT_TRUE(c.key(state, face, false));
+        }
         const qsizetype beforeTheLoss = SettledFrameCount();
 
         ASSERT_TRUE(sim->suspend()) << "the link is lost";
         Keypad_Cycle(state, face);
         EXPECT_TRUE(face.CommLost);
-        if (!c.pendingAtLoss)
+        if (!c.pendingAtLoss) {
             EXPECT_FALSE(c.key(state, face, false)) << "given while Communication Lost shows";
+        }
         EXPECT_FALSE(state.Requests.Any()) << "not kept";
         TKeypadRequests given;
         given.*c.command = true;

@@ -573,8 +573,9 @@ TEST_F(MonitorPanel, AMeterWithoutAReadingShowsNoValueNeverZero)
         }
         qd70test::SaveWindowShot(*moni, c.silent ? QStringLiteral("monitor-drive-silent")
                                                  : QStringLiteral("monitor-off"));
-        if (c.silent)
+        if (c.silent) {
             ASSERT_TRUE(sim->resume());
+        }
         EXPECT_TRUE(RunUntil(showThirty)) << "read again";
         moni.reset();
         setup->Close_Communications();
