@@ -226,6 +226,10 @@ bool Menu2_WriteAllSettingsToDrive()
         kind = VarDrive_ModelsCompatible() ? tkWithoutKvaVoltage : tkWithoutKvaTotal;
     }
     const bool written = Transmit_TransmitAllParameters(ParameterList, ControlMode, kind);
+    // The drive column now holds what the drive has after the write; a
+    // comparison on show shows that.
+    if (ParameterOverview != nullptr)
+        ParameterOverview->Update_Parameter_Table(ParameterOverview->SelectedNodeIndex(), 1, false, ViewMode);
     Menu2_UpdateStatusBar();
     return written;
 }

@@ -11,6 +11,7 @@
 #include "platform/prompt.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -450,6 +451,24 @@ bool sendSelection(const TDriveItemList &table, const std::vector<std::uint16_t>
 
 } // namespace
 
+std::vector<std::uint16_t> Transmit_UnsureItems()
+{
+    std::vector<std::uint16_t> unsure;
+    for (const std::uint16_t n : tally().Items) {
+        if (tally().IsDone(n))
+            continue;
+        const auto &failed = tally().Failed;
+        const auto failure = std::find_if(failed.begin(), failed.end(),
+                                          [n](const TTransferTally::Failure &f) { return f.Item == n; });
+        // Refused, or never sent: the drive keeps what it had.
+        if (failure != failed.end() && failure->Fate != TFate::Unconfirmed)
+            continue;
+        unsure.push_back(n);
+    }
+    std::sort(unsure.begin(), unsure.end());
+    return unsure;
+}
+
 std::vector<std::uint16_t> Transmit_DoneItems()
 {
     std::vector<std::uint16_t> done;
@@ -763,6 +782,23 @@ public:
 bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int kind)
 {
     TWholeSetScope scope;
+    // Sent to the drive whose values the drive column holds, it then holds
+    // what the drive now has, however far the send came: what it confirmed
+    // as sent; what it may or may not have taken as not read; the rest as
+    // before (refused or never sent).
+    const std::uint16_t address = DriveAddress;
+    const auto driveColumn = qScopeGuard([&] {
+        if (&table != &ParameterList || address != DriveColumnAddress || column == COL_DRIVE)
+            return;
+        for (const std::uint16_t n : Transmit_DoneItems()) {
+            Prm_SetFromRegister(table, n, COL_DRIVE, Prm_GetRegisterValue(table, n, column));
+            table[n]->Refresh_Prm = true;
+        }
+        for (const std::uint16_t n : Transmit_UnsureItems()) {
+            table[n]->DriveValueNotRead = true;
+            table[n]->Refresh_Prm = true;
+        }
+    });
     bool running = false;
     if (!Serial_IsDriveRunning(running))
         return false;
@@ -806,6 +842,8 @@ bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column)
     TWholeSetScope scope;
     if (!validRange(table, 1, ParameterCount))
         return false;
+    if (&table == &ParameterList && column == COL_DRIVE)
+        DriveColumnAddress = DriveAddress;
     // One selection serves as the total and as the items read.
     const std::vector<std::uint16_t> items =
         Transmit_SelectReceiveItems(table, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount);

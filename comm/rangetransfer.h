@@ -80,6 +80,9 @@ QString Transmit_ReceivedValueProblem(const TDriveItemList &table, int n, int co
 // The parameters the last transfer counted as done, in item order: for a
 // send, those whose write the drive confirmed.
 std::vector<std::uint16_t> Transmit_DoneItems();
+// After a send: the parameters that went out and that the drive neither
+// confirmed nor refused, in item order; each may or may not hold what was sent.
+std::vector<std::uint16_t> Transmit_UnsureItems();
 
 bool Transmit_TransmitParameterRange(const TDriveItemList &table, const TTransferCharSet &groups,
                                      const TTransferCharSet &subGroups, int first, int last, int column,

@@ -17,6 +17,9 @@ inline bool ApplicationReady = false;
 inline bool Online = false;                    // only the communication set-up opens and closes
 inline bool ChannelOpen = false;               // result of the last channel open of the communication set-up
 inline std::uint16_t DriveAddress = 1;         // current drive (slave) address of every request
+// The drive whose values the drive column of the parameters holds (the last
+// whole read into it); 0 when none.
+inline std::uint16_t DriveColumnAddress = 0;
 inline std::atomic<std::int32_t> BusyCounter{0};
 
 // Bus turn-taking between the polling loops and the keypad: 1 = loop, 2 = keypad.

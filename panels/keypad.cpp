@@ -413,7 +413,7 @@ void TOperatorPanel::FormShow()
         }
         REFEXT->setText(QStringLiteral("Hz"));
         Display1->SetPrecision(0);
-        Display1->SetRealValue(0);
+        Display1->SetNoValue(); // until the drive's value is read
         for (QComboBox *box : Monitor)
             box->setEnabled(false);
         if (OfflineWindowMode) {
@@ -537,8 +537,12 @@ void TOperatorPanel::ApplyFace()
     REFEXT->setText(f.ReferenceUnit);
     for (std::size_t i = 0; i < 5; ++i)
         SIG[i]->setText(f.MonitorLines[i]);
-    Display1->SetPrecision(f.DisplayPrecision);
-    Display1->SetRealValue(f.DisplayValue);
+    if (f.DisplayKnown) {
+        Display1->SetPrecision(f.DisplayPrecision);
+        Display1->SetRealValue(f.DisplayValue);
+    } else {
+        Display1->SetNoValue();
+    }
 }
 
 void TOperatorPanel::Timer1Timer()
@@ -580,12 +584,12 @@ void TOperatorPanel::REV1MouseDown()
 
 void TOperatorPanel::On1Click()
 {
-    KeypadState.Requests.SerialOn = true;
+    Keypad_ControlKey(KeypadState, m_face, true);
 }
 
 void TOperatorPanel::Off1Click()
 {
-    KeypadState.Requests.SerialOff = true;
+    Keypad_ControlKey(KeypadState, m_face, false);
 }
 
 void TOperatorPanel::showReference(const QString &text)
@@ -644,7 +648,10 @@ void TOperatorPanel::NODE1Change()
     if (const std::uint16_t address = Panels_NodeAddressOfEntry(NODE1->currentText()))
         DriveAddress = address;
     KeypadState.NodeIndex = NODE1->currentIndex();
-    KeypadState.ReadReference = true;
+    // Nothing of the drive left is shown under the new one's name.
+    ReadFace();
+    Keypad_NodeChanged(KeypadState, m_face);
+    ApplyFace();
     if (KeypadOpen)
         Timer1->start();
 }

@@ -11,7 +11,10 @@
 #include "panels/turntaking.h"
 #include "platform/prompt.h"
 
+#include <QStringList>
+
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -22,16 +25,19 @@ constexpr std::uint16_t RunBit = 1;
 constexpr std::uint16_t ReverseBit = 2;
 constexpr std::uint16_t ResetBit = 8;
 
-bool readRole(TKeypadState &state, int role, Currency &value)
+// A read of the exchange's drive. Another node picked while it waited (the
+// wait pumps events) makes it fail: its value is the drive the keypad left.
+bool readRole(TKeypadState &state, std::uint16_t address, int role, Currency &value)
 {
-    return Transmit_ReadDependencyValue(static_cast<std::uint8_t>(DriveAddress), SignalList, ParameterList,
-                                        &state.Abort, {kmoAutoIgnoreError}, value, role);
+    return Transmit_ReadDependencyValue(static_cast<std::uint8_t>(address), SignalList, ParameterList, &state.Abort,
+                                        {kmoAutoIgnoreError}, value, role)
+        && DriveAddress == address;
 }
 
-bool writeRole(TKeypadState &state, int role, Currency value)
+bool writeRole(TKeypadState &state, std::uint16_t address, int role, Currency value)
 {
-    return Transmit_WriteDependencyValue(static_cast<std::uint8_t>(DriveAddress), SignalList, ParameterList,
-                                         &state.Abort, {kmoAutoIgnoreError}, value, role);
+    return Transmit_WriteDependencyValue(static_cast<std::uint8_t>(address), SignalList, ParameterList, &state.Abort,
+                                         {kmoAutoIgnoreError}, value, role);
 }
 
 // What became of a write of the command word.
@@ -105,19 +111,19 @@ TCommandWrite sendKeyCommand(TKeypadState &state, TKeypadFace &face, TKeypadKey 
 }
 
 // Serial sequence and reference control on or off, only with the drive stopped.
-bool sendSerialControl(TKeypadState &state, bool on)
+bool sendSerialControl(TKeypadState &state, std::uint16_t address, bool on)
 {
     if (!Serial_CheckDriveStopped())
         return false;
-    return writeRole(state, deiRunSource, on ? 2 * ONE : 0) && writeRole(state, deiFrequencySource, on ? 5 * ONE : 0);
+    return writeRole(state, address, deiRunSource, on ? 2 * ONE : 0)
+        && writeRole(state, address, deiFrequencySource, on ? 5 * ONE : 0);
 }
 
 // Step 2: at most one pending command, the first by priority. False when
 // the exchange ends here (serial control did not go through).
-bool sendCommand(TKeypadState &state, TKeypadFace &face)
+bool sendCommand(TKeypadState &state, TKeypadFace &face, std::uint16_t address)
 {
     TKeypadRequests &r = state.Requests;
-    const std::uint16_t address = DriveAddress;
     // A fault reset that went out last at this drive is cleared first, or
     // every later read-modify-write of the command word would carry it
     // again; a key's command then goes out in the next exchange. A clear
@@ -161,13 +167,13 @@ bool sendCommand(TKeypadState &state, TKeypadFace &face)
             return true;
         value = Osc_ClampValue(SignalList, roleSignal(deiFrequencyCommand), value);
         face.ReferenceText = KelShared_FormatCurrency(0, 2, false, value);
-        writeRole(state, deiFrequencyCommand, value);
+        writeRole(state, address, deiFrequencyCommand, value);
     } else if (r.SerialOn) {
         r.SerialOn = false;
-        return sendSerialControl(state, true);
+        return sendSerialControl(state, address, true);
     } else if (r.SerialOff) {
         r.SerialOff = false;
-        return sendSerialControl(state, false);
+        return sendSerialControl(state, address, false);
     }
     return true;
 }
@@ -179,7 +185,7 @@ void showDirection(TKeypadState &state, TKeypadFace &face, bool reverse)
     setLed(face, face.RevLed, reverse);
 }
 
-void readMonitorLine(TKeypadState &state, TKeypadFace &face)
+void readMonitorLine(TKeypadState &state, TKeypadFace &face, std::uint16_t address)
 {
     state.MonitorSlot = state.MonitorSlot % 5 + 1;
     const std::size_t line = static_cast<std::size_t>(state.MonitorSlot - 1);
@@ -187,14 +193,16 @@ void readMonitorLine(TKeypadState &state, TKeypadFace &face)
     if (item <= 0) {
         face.MonitorLines[line].clear();
         if (state.MonitorSlot == 1) {
+            face.DisplayKnown = true;
             face.DisplayValue = 0.0;
             face.DisplayPrecision = 0;
         }
         return;
     }
     Currency value = 0;
-    if (!Transmit_ReadSignalItem(static_cast<std::uint8_t>(DriveAddress), SignalList, item, &state.Abort,
-                                 {kmoAutoIgnoreError}, value))
+    if (!Transmit_ReadSignalItem(static_cast<std::uint8_t>(address), SignalList, item, &state.Abort,
+                                 {kmoAutoIgnoreError}, value)
+        || DriveAddress != address)
         return;
     const int decimals = Osc_GetDecimals(SignalList, item);
     QString text;
@@ -203,9 +211,41 @@ void readMonitorLine(TKeypadState &state, TKeypadFace &face)
     Osc_GetUnitText(SignalList, item, false, unit);
     face.MonitorLines[line] = text + QLatin1Char(' ') + unit;
     if (state.MonitorSlot == 1) {
+        face.DisplayKnown = true;
         face.DisplayValue = static_cast<double>(value) / ONE;
         face.DisplayPrecision = Keypad_DisplayPrecision(face.DisplayValue, decimals);
     }
+}
+
+// Lamps dark, no fault shown, display and monitor lines without a value.
+void showNothingOfTheDrive(TKeypadFace &face)
+{
+    face.RunLed = face.FaultLed = face.FwdLed = face.RevLed = false;
+    face.SerialSequence = face.SerialReference = false;
+    face.FaultDisplayVisible = false;
+    face.FaultText = QStringLiteral("-");
+    face.FaultLabel.clear();
+    face.MonitorLines.fill(KeypadLineNotRead);
+    face.DisplayKnown = false;
+}
+
+// Commands still pending are not sent; the user is told which (not while
+// the keypad closes: nothing is waited for then).
+void dropCommands(TKeypadState &state, TKeypadNotSent why)
+{
+    if (!state.Requests.Any())
+        return;
+    const TKeypadRequests dropped = state.Requests;
+    state.Requests.Clear();
+    if (!state.Abort)
+        Prompt_Warning(Keypad_NotSentText(dropped, why));
+}
+
+TKeypadRequests command(bool TKeypadRequests::*flag)
+{
+    TKeypadRequests r;
+    r.*flag = true;
+    return r;
 }
 
 bool confirmed(bool option, const QString &question)
@@ -213,13 +253,25 @@ bool confirmed(bool option, const QString &question)
     return !option || Prompt_Ask(TPromptKind::Warning, question, TPromptButtons::YesAbort) == TPromptAnswer::Yes;
 }
 
+// A command given while the drive does not answer is not kept.
+bool driveAnswers(const TKeypadFace &face, const TKeypadRequests &command)
+{
+    if (!face.CommLost)
+        return true;
+    Prompt_Warning(Keypad_NotSentText(command, TKeypadNotSent::NoAnswer));
+    return false;
+}
+
 // The checks every command key makes first.
-bool keyAvailable(bool offline, const QString &offlineMessage, const TKeypadFace &face, const QString &controlMessage)
+bool keyAvailable(bool offline, const QString &offlineMessage, const TKeypadFace &face, const QString &controlMessage,
+                  const TKeypadRequests &command)
 {
     if (offline) {
         Prompt_Information(offlineMessage);
         return false;
     }
+    if (!driveAnswers(face, command))
+        return false;
     if (!face.SerialSequence) {
         Prompt_Information(controlMessage);
         return false;
@@ -239,7 +291,6 @@ void setKnob(TKeypadState &state, TKeypadFace &face, double position)
 
 void Keypad_Cycle(TKeypadState &state, TKeypadFace &face)
 {
-    const auto address = static_cast<std::uint8_t>(DriveAddress);
     // 0. A fault reset still to be cleared at a drive the keypad has left
     // (another node picked right after RESET) is cleared there first, in
     // one try; the exchange with the drive shown follows whatever came of it.
@@ -248,26 +299,34 @@ void Keypad_Cycle(TKeypadState &state, TKeypadFace &face)
         if (state.Abort)
             return;
     }
+    // The drive of this exchange: once another node is picked, what it
+    // reads is no longer shown.
+    const std::uint16_t address = DriveAddress;
     // 1. Node check.
-    if (!Transmit_CheckNode(address, SignalList, ParameterList, &state.Abort)) {
+    if (!Transmit_CheckNode(static_cast<std::uint8_t>(address), SignalList, ParameterList, &state.Abort)
+        || DriveAddress != address) {
+        if (DriveAddress != address)
+            return;
         face.CommLost = true;
-        face.FaultLed = false;
-        face.FaultDisplayVisible = false;
-        face.FaultText = QStringLiteral("-");
-        face.FaultLabel.clear();
+        // Nothing is shown of a drive that does not answer: it may have
+        // stopped, tripped or been switched off meanwhile.
+        showNothingOfTheDrive(face);
+        // Its reference is read again once it answers.
+        state.ReadReference = true;
+        dropCommands(state, TKeypadNotSent::NoAnswer);
         return;
     }
     face.CommLost = false;
 
     // 2. One command.
-    if (!sendCommand(state, face))
+    if (!sendCommand(state, face, address))
         return;
 
     Currency value = 0;
     // 3. The drive's reference, once per opening or node change; the knob is
     // placed against the maximum frequency known so far.
     if (state.ReadReference) {
-        if (!readRole(state, deiFrequencyCommand, value))
+        if (!readRole(state, address, deiFrequencyCommand, value))
             return;
         face.ReferenceText = KelShared_FormatCurrency(0, 2, false, value);
         face.KnobPosition = state.MaxFrequency > 0
@@ -279,7 +338,7 @@ void Keypad_Cycle(TKeypadState &state, TKeypadFace &face)
     // 4. Maximum frequency: the knob's scale.
     if (state.Abort)
         return;
-    if (!readRole(state, deiMaximumFrequency, value))
+    if (!readRole(state, address, deiMaximumFrequency, value))
         return;
     const int set = ScaleTable.Selector < 1 ? 1 : ScaleTable.Selector > 6 ? 6 : ScaleTable.Selector;
     ScaleTable.Values[Max_Freq][static_cast<std::size_t>(set)] = value;
@@ -287,17 +346,17 @@ void Keypad_Cycle(TKeypadState &state, TKeypadFace &face)
     Osc_GetUnitText(SignalList, roleSignal(deiFrequencyCommand), false, face.ReferenceUnit);
 
     // 5. Serial sequence and reference control.
-    if (readRole(state, deiRunSource, value))
+    if (readRole(state, address, deiRunSource, value))
         setLed(face, face.SerialSequence, value == 2 * ONE);
-    if (readRole(state, deiFrequencySource, value))
+    if (readRole(state, address, deiFrequencySource, value))
         setLed(face, face.SerialReference, value == 5 * ONE);
 
     // 6. Commanded direction while the keypad runs the drive.
-    if (face.SerialSequence && readRole(state, deiReverseCommand, value))
+    if (face.SerialSequence && readRole(state, address, deiReverseCommand, value))
         showDirection(state, face, value == ONE);
 
     // 7. Running.
-    if (!readRole(state, deiOperationState, value))
+    if (!readRole(state, address, deiOperationState, value))
         return;
     state.DriveRunning = value == ONE;
     if (!state.DriveRunning)
@@ -306,20 +365,20 @@ void Keypad_Cycle(TKeypadState &state, TKeypadFace &face)
         setLed(face, face.RunLed, state.StopSent ? !face.RunLed : true);
 
     // 8. Actual direction otherwise.
-    if (!readRole(state, deiDirectionState, value))
+    if (!readRole(state, address, deiDirectionState, value))
         return;
     if (!face.SerialSequence)
         showDirection(state, face, value == ONE);
 
     // 9. Fault.
-    if (!readRole(state, deiAbnormalState, value))
+    if (!readRole(state, address, deiAbnormalState, value))
         return;
     if (value != 0) {
         state.DriveRunning = false;
         setLed(face, face.FaultLed, !face.FaultLed);
         setLed(face, face.RunLed, false);
         Currency code = 0;
-        if (readRole(state, deiFaultDescription, code) && code != 0) {
+        if (readRole(state, address, deiFaultDescription, code) && code != 0) {
             const long long whole = std::llround(static_cast<double>(code) / ONE);
             if (whole < 14 || whole > 34) {
                 QString text;
@@ -335,6 +394,8 @@ void Keypad_Cycle(TKeypadState &state, TKeypadFace &face)
         face.FaultLabel.clear();
     }
 
+    if (DriveAddress != address)
+        return;
     // 10. ON and OFF.
     const bool serialControl = face.SerialSequence && face.SerialReference;
     face.OnEnabled = !serialControl;
@@ -342,7 +403,48 @@ void Keypad_Cycle(TKeypadState &state, TKeypadFace &face)
 
     // 11. One monitor line.
     if (state.MonitorCount > 0)
-        readMonitorLine(state, face);
+        readMonitorLine(state, face, address);
+}
+
+void Keypad_NodeChanged(TKeypadState &state, TKeypadFace &face)
+{
+    dropCommands(state, TKeypadNotSent::OtherNode);
+    state.ReadReference = true;
+    state.DriveRunning = false;
+    state.DriveReverse = false;
+    state.StopSent = false;
+    state.MonitorSlot = 0;
+    // The window's choices stay: the signals of the monitor lines and the key callback.
+    const std::array<int, 5> items = face.MonitorItems;
+    std::function<void(TKeypadKey, bool)> keyEnabled = std::move(face.KeyEnabled);
+    face = TKeypadFace{};
+    face.KeyEnabled = std::move(keyEnabled);
+    face.MonitorItems = items;
+    face.ReferenceText = KeypadLineNotRead;
+}
+
+QString Keypad_NotSentText(const TKeypadRequests &commands, TKeypadNotSent why)
+{
+    const std::pair<bool, const char *> names[] = {
+        {commands.Stop, "STOP"},           {commands.Run, "RUN"},         {commands.Reset, "RESET"},
+        {commands.Forward, "FORWARD"},     {commands.Reverse, "REVERSE"}, {commands.Reference, "REFERENCE"},
+        {commands.SerialOn, "Control ON"}, {commands.SerialOff, "Control OFF"},
+    };
+    QStringList listed;
+    for (const auto &[set, name] : names)
+        if (set)
+            listed << QString::fromLatin1(name);
+    const bool several = listed.size() > 1;
+    QString joined = listed.join(QStringLiteral(", "));
+    if (several)
+        joined.replace(joined.lastIndexOf(QStringLiteral(", ")), 2, QStringLiteral(" and "));
+    const QString what = several ? QStringLiteral("the %1 commands were not sent").arg(joined)
+                                 : QStringLiteral("the %1 command was not sent").arg(joined);
+    if (why == TKeypadNotSent::OtherNode)
+        return QStringLiteral("Another node was picked before they went out: %1.").arg(what);
+    return QStringLiteral("The drive does not answer (Communication Lost): %1. Give the command again once the "
+                          "drive answers.")
+        .arg(what);
 }
 
 void Keypad_Opened(TKeypadState &state, TKeypadFace &face)
@@ -450,7 +552,7 @@ int Keypad_DisplayPrecision(double value, int decimals)
 bool Keypad_RunKey(TKeypadState &state, const TKeypadFace &face, bool offline)
 {
     if (!keyAvailable(offline, QStringLiteral("RUN/STOP Command is only available ONLINE!"), face,
-                      QStringLiteral("Turn Control to ON before issuing a RUN command!")))
+                      QStringLiteral("Turn Control to ON before issuing a RUN command!"), command(&TKeypadRequests::Run)))
         return false;
     if (state.DriveRunning
         || !confirmed(Prg_L16, QStringLiteral("This will send a RUN Command to the drive!, Continue?")))
@@ -462,7 +564,8 @@ bool Keypad_RunKey(TKeypadState &state, const TKeypadFace &face, bool offline)
 bool Keypad_StopKey(TKeypadState &state, const TKeypadFace &face, bool offline)
 {
     if (!keyAvailable(offline, QStringLiteral("RUN/STOP Command is only available ONLINE!"), face,
-                      QStringLiteral("Turn Control to ON before issuing a STOP command!")))
+                      QStringLiteral("Turn Control to ON before issuing a STOP command!"),
+                      command(&TKeypadRequests::Stop)))
         return false;
     if (!state.DriveRunning
         || !confirmed(Prg_L17, QStringLiteral("This will send a STOP Command to the drive!, Continue?")))
@@ -474,7 +577,8 @@ bool Keypad_StopKey(TKeypadState &state, const TKeypadFace &face, bool offline)
 bool Keypad_ResetKey(TKeypadState &state, const TKeypadFace &face, bool offline)
 {
     if (!keyAvailable(offline, QStringLiteral("RESET Command is only available ONLINE!"), face,
-                      QStringLiteral("Turn Control to ON before issuing a RESET command!")))
+                      QStringLiteral("Turn Control to ON before issuing a RESET command!"),
+                      command(&TKeypadRequests::Reset)))
         return false;
     if (!confirmed(Prg_L18, QStringLiteral("This will send a RESET Command to the drive!, Continue?")))
         return false;
@@ -489,12 +593,21 @@ bool Keypad_DirectionKey(TKeypadState &state, const TKeypadFace &face, bool offl
     const bool toForward = state.DriveReverse;
     if (!keyAvailable(offline, QStringLiteral("FWD/REV Command is only available ONLINE!"), face,
                       toForward ? QStringLiteral("Turn Control to ON before issuing a FORWARD command!")
-                                : QStringLiteral("Turn Control to ON before issuing a REVERSE command!")))
+                                : QStringLiteral("Turn Control to ON before issuing a REVERSE command!"),
+                      command(toForward ? &TKeypadRequests::Forward : &TKeypadRequests::Reverse)))
         return false;
     if (!confirmed(Prg_L23, toForward ? QStringLiteral("This will send a FORWARD Command to the drive!, Continue?")
                                       : QStringLiteral("This will send a REVERSE Command to the drive!, Continue?")))
         return false;
     (toForward ? state.Requests.Forward : state.Requests.Reverse) = true;
+    return true;
+}
+
+bool Keypad_ControlKey(TKeypadState &state, const TKeypadFace &face, bool on)
+{
+    if (!driveAnswers(face, command(on ? &TKeypadRequests::SerialOn : &TKeypadRequests::SerialOff)))
+        return false;
+    (on ? state.Requests.SerialOn : state.Requests.SerialOff) = true;
     return true;
 }
 
@@ -506,8 +619,12 @@ bool Keypad_AcceptsReferenceChar(QChar c, QChar decimalSeparator)
 bool Keypad_ReferenceEntered(TKeypadState &state, TKeypadFace &face, bool online)
 {
     Currency value = 0;
-    if (!online || !face.SerialReference || !KelShared_ReadTypedNumber(face.ReferenceText, 0, value)
-        || !confirmed(Prg_L19, KeypadReferenceQuestion))
+    if (!online || !KelShared_ReadTypedNumber(face.ReferenceText, 0, value))
+        return false;
+    // The entry shows the drive's reference again once it answers.
+    if (!driveAnswers(face, command(&TKeypadRequests::Reference)))
+        return false;
+    if (!face.SerialReference || !confirmed(Prg_L19, KeypadReferenceQuestion))
         return false;
     state.Requests.Reference = true;
     face.KnobPosition = Keypad_KnobOfReference(value, state.MaxFrequency);
@@ -526,6 +643,9 @@ bool Keypad_KnobReleased(TKeypadState &state, TKeypadFace &face, bool offline)
     if (!state.KnobDragged)
         return false;
     state.KnobDragged = false;
+    // The knob shows the drive's reference again once it answers.
+    if (!driveAnswers(face, command(&TKeypadRequests::Reference)))
+        return false;
     if (!face.SerialReference) {
         Prompt_Information(QStringLiteral("Turn Control to ON before changing the Frequency reference!"));
         setKnob(state, face, 0.0);

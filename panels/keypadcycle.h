@@ -85,6 +85,8 @@ struct TKeypadFace
     std::array<QString, 5> MonitorLines{KeypadLineNotRead, KeypadLineNotRead, KeypadLineNotRead, KeypadLineNotRead,
                                         KeypadLineNotRead};
     std::array<int, 5> MonitorItems{}; // signal item per line, 0 = none
+    // The seven-segment display: no value (dashes) until the drive's is read.
+    bool DisplayKnown = false;
     double DisplayValue = 0.0;
     int DisplayPrecision = 0;
     bool OnEnabled = true;
@@ -106,6 +108,22 @@ void Keypad_Cycle(TKeypadState &state, TKeypadFace &face);
 // 60.00 Hz; and the face shows nothing of the drive (lamps dark, monitor
 // lines not read) until it is read again. The face keeps its key callback.
 void Keypad_Opened(TKeypadState &state, TKeypadFace &face);
+// Another node picked: the keypad shows nothing of the drive it left (lamps
+// dark, no reference, display and monitor lines without a value) until the
+// new drive has answered, and reads the new drive's reference. Commands still
+// pending were given for the drive it left: they are not sent, and the user
+// is told so.
+void Keypad_NodeChanged(TKeypadState &state, TKeypadFace &face);
+
+// ---- Commands not sent ------------------------------------------------------------------------
+// A command is sent only to the drive it was given for while that drive
+// answers: one given while "Communication Lost" shows, or still pending when
+// the drive stops answering, is dropped (sent once the link is back, it would
+// start or stop the motor when nobody expects it), and so is one pending when
+// another node is picked.
+enum class TKeypadNotSent { NoAnswer, OtherNode };
+// What the keypad says of commands it did not send.
+QString Keypad_NotSentText(const TKeypadRequests &commands, TKeypadNotSent why);
 
 // ---- The reset clear ------------------------------------------------------------------------
 // One try of a reset clear still due: a read-modify-write of the command
@@ -143,6 +161,10 @@ bool Keypad_RunKey(TKeypadState &state, const TKeypadFace &face, bool offline);
 bool Keypad_StopKey(TKeypadState &state, const TKeypadFace &face, bool offline);
 bool Keypad_ResetKey(TKeypadState &state, const TKeypadFace &face, bool offline);
 bool Keypad_DirectionKey(TKeypadState &state, const TKeypadFace &face, bool offline);
+
+// Control ON or OFF (serial sequence and reference control); true when the
+// command was set.
+bool Keypad_ControlKey(TKeypadState &state, const TKeypadFace &face, bool on);
 
 // Typing in the reference entry keeps digits, backspace and the decimal separator.
 bool Keypad_AcceptsReferenceChar(QChar c, QChar decimalSeparator);

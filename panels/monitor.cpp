@@ -870,7 +870,9 @@ TMonitorReportData TMoni::ReportData() const
         const std::size_t k = std::size_t(n);
         const TiAnalogDisplay *readOut = Meters[k].ReadOut;
         d.Signal[k] = MonSig[k]->currentText();
-        d.Value[k] = MonitorReport_ValueText(readOut->Value(), readOut->Precision(), readOut->UnitsText());
+        d.Value[k] = readOut->HasValue()
+            ? MonitorReport_ValueText(readOut->Value(), readOut->Precision(), readOut->UnitsText())
+            : readOut->Text();
         d.Node[k] = d.NetworkNodes ? Node[k]->currentText() : QString();
     }
     return d;

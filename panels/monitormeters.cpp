@@ -108,6 +108,9 @@ void Monitor_ShowMeterValue(TMeterWidgets &m, int n, double now)
 
     const double v = double(MeterValue) / CURRENCY_ONE;
     const QString unit = m.UnitLabel->text();
+    // A reading: nothing is greyed any more.
+    for (QWidget *w : std::initializer_list<QWidget *>{m.Gauge, m.Digits, m.LedBar})
+        w->setEnabled(true);
     m.ReadOut->setEnabled(true);
     m.ReadOut->SetValue(v);
     m.ReadOut->SetUnitsText(QStringLiteral(" ") + unit);
@@ -190,12 +193,14 @@ void Monitor_ResetMaxHold(TMeterWidgets &m)
 
 void Monitor_ResetGauges(TMeterWidgets &m)
 {
-    m.Gauge->SetValue(0);
+    m.Gauge->SetNoValue();
     m.Sliding->SetPosition(0);
-    m.Digits->SetRealValue(0);
+    m.Digits->SetNoValue();
     m.LedBar->SetPosition(0);
     m.Linear->SetPosition(0);
-    m.ReadOut->SetValue(0);
+    m.ReadOut->SetNoValue();
+    for (QWidget *w : std::initializer_list<QWidget *>{m.Gauge, m.Sliding, m.Digits, m.LedBar, m.Linear, m.ReadOut})
+        w->setEnabled(false);
 }
 
 void Monitor_ApplyMeterColours(TMeterWidgets &m, int n)

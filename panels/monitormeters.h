@@ -106,10 +106,12 @@ void Monitor_ShowMeterKind(TMeterWidgets &meter, int kind);
 void Monitor_RestartTrendWindow(TMeterWidgets &meter, int n, double now);
 // The max-hold needle back to the gauge's minimum.
 void Monitor_ResetMaxHold(TMeterWidgets &meter);
-// Every needle, bar and read-out of a meter back to 0 (gauge, sliding
-// scale, seven-segment display, LED bar, linear gauge, read-out), so that no
-// widget keeps a value its read-out no longer shows. The strip chart keeps
-// its history and the gauge its max-hold needle.
+// A meter without a reading (polling stopped, the drive silent): it shows no
+// value, never 0. The read-out and the gauge's value window show "-", the
+// seven-segment display dashes; needles, pointers and bars rest (at 0 within
+// their scale, the LED bar dark); and all of them are greyed until the next
+// value (Monitor_ShowMeterValue). The strip chart keeps its history and the
+// gauge its max-hold needle (greyed with it).
 void Monitor_ResetGauges(TMeterWidgets &meter);
 // Colours of meter n's seven-segment display and trend channel from its settings.
 void Monitor_ApplyMeterColours(TMeterWidgets &meter, int n);

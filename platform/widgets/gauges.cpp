@@ -105,7 +105,12 @@ void TiAngularGauge::SetMaximum(double maximum)
 
 void TiAngularGauge::SetValue(double value)
 {
-    ScreenRate_UpdateOnChange(this, [this] { return m_model.Value(); }, [&] { m_model.SetValue(value); });
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.ValueText(); }, [&] { m_model.SetValue(value); });
+}
+
+void TiAngularGauge::SetNoValue()
+{
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.ValueText(); }, [&] { m_model.SetNoValue(); });
 }
 
 void TiAngularGauge::SetMaxHold(double value)
@@ -261,15 +266,19 @@ void TiAngularGauge::paintEvent(QPaintEvent *)
     valueFont.setPixelSize(std::max(9, int(r * 0.15)));
     valueFont.setBold(true);
     p.setFont(valueFont);
-    p.setPen(QColor(120, 255, 120));
+    // Greyed while disabled (no reading).
+    const bool live = isEnabled();
+    p.setPen(live ? QColor(120, 255, 120) : QColor(150, 150, 150));
     p.drawText(ValueWindow(), Qt::AlignCenter, m_model.ValueText());
 
     // Max-hold needle behind the value needle, then the hub over both.
     p.setRenderHint(QPainter::Antialiasing);
     const TInstrumentRange &range = m_model.Range();
     if (range.Maximum > range.Minimum)
-        drawNeedle(p, c, r * NeedleLength, m_model.NeedleAngle(m_model.MaxHold()), r * 0.035, QColor(255, 150, 0));
-    drawNeedle(p, c, r * NeedleLength, m_model.NeedleAngle(m_model.Value()), r * NeedleHalfWidth, QColor(200, 20, 20));
+        drawNeedle(p, c, r * NeedleLength, m_model.NeedleAngle(m_model.MaxHold()), r * 0.035,
+                   live ? QColor(255, 150, 0) : QColor(190, 190, 190));
+    drawNeedle(p, c, r * NeedleLength, m_model.NeedleAngle(m_model.Value()), r * NeedleHalfWidth,
+               live ? QColor(200, 20, 20) : QColor(150, 150, 150));
     const double hubRadius = r * 0.08;
     const int side = int(std::ceil(2 * hubRadius)) + 2;
     const QPixmap &hub = cachedPicture(m_hub, *this, QSize(side, side), QString(), [=](QPainter &painter) {
@@ -702,6 +711,11 @@ TiAnalogDisplay::TiAnalogDisplay(QWidget *parent) : QWidget(parent)
 void TiAnalogDisplay::SetValue(double value)
 {
     ScreenRate_UpdateOnChange(this, [this] { return m_model.Text(); }, [&] { m_model.SetValue(value); });
+}
+
+void TiAnalogDisplay::SetNoValue()
+{
+    ScreenRate_UpdateOnChange(this, [this] { return m_model.Text(); }, [&] { m_model.SetNoValue(); });
 }
 
 void TiAnalogDisplay::SetPrecision(int precision)

@@ -53,6 +53,10 @@ public:
     double Maximum() const { return m_model.Maximum(); }
     void SetValue(double value);
     double Value() const { return m_model.Value(); }
+    // No value: the needle rests, the value window shows "-". Disabled, the
+    // gauge is greyed (needles and value).
+    void SetNoValue();
+    bool HasValue() const { return m_model.HasValue(); }
     void SetMaxHold(double value);
     double MaxHold() const { return m_model.MaxHold(); }
     void SetValueDecimals(int decimals);
@@ -220,6 +224,9 @@ public:
 
     void SetValue(double value);
     double Value() const { return m_model.Value(); }
+    // No value: "-" alone.
+    void SetNoValue();
+    bool HasValue() const { return m_model.HasValue(); }
     void SetPrecision(int precision);
     int Precision() const { return m_model.Precision(); }
     void SetUnitsText(const QString &text);

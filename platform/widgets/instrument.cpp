@@ -135,6 +135,13 @@ QChar Instrument_DecimalSeparator()
 void TAngularGaugeModel::SetValue(double value)
 {
     m_value = std::isfinite(value) ? value : 0.0;
+    m_hasValue = true;
+}
+
+void TAngularGaugeModel::SetNoValue()
+{
+    m_value = 0.0;
+    m_hasValue = false;
 }
 
 void TAngularGaugeModel::SetMaxHold(double value)
@@ -149,6 +156,8 @@ void TAngularGaugeModel::SetValueDecimals(int decimals)
 
 QString TAngularGaugeModel::ValueText() const
 {
+    if (!m_hasValue)
+        return QStringLiteral("-");
     return Instrument_FormatNumber(m_value, m_decimals);
 }
 
@@ -283,5 +292,7 @@ void TAnalogDisplayModel::SetPrecision(int precision)
 
 QString TAnalogDisplayModel::Text() const
 {
+    if (!m_hasValue)
+        return QStringLiteral("-");
     return Instrument_FormatNumber(m_value, m_precision) + m_units;
 }

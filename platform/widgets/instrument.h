@@ -89,6 +89,10 @@ public:
     // The value is kept as given (its text shows it); the needle stops at the ends.
     void SetValue(double value);
     double Value() const { return m_value; }
+    // No value: the needle rests (at 0, within the scale) and the text shows
+    // "-", until a value is set again.
+    void SetNoValue();
+    bool HasValue() const { return m_hasValue; }
     void SetMaxHold(double value);
     double MaxHold() const { return m_maxHold; }
 
@@ -106,6 +110,7 @@ public:
 private:
     TInstrumentRange m_range{0.0, 100.0};
     double m_value = 0.0;
+    bool m_hasValue = true;
     double m_maxHold = 0.0;
     int m_decimals = 1;
     QString m_dialText = QStringLiteral("Hz");
@@ -217,8 +222,19 @@ private:
 class TAnalogDisplayModel
 {
 public:
-    void SetValue(double value) { m_value = value; }
+    void SetValue(double value)
+    {
+        m_value = value;
+        m_hasValue = true;
+    }
     double Value() const { return m_value; }
+    // No value: the text is "-" alone, until a value is set again.
+    void SetNoValue()
+    {
+        m_value = 0.0;
+        m_hasValue = false;
+    }
+    bool HasValue() const { return m_hasValue; }
     void SetPrecision(int precision);
     int Precision() const { return m_precision; }
     void SetUnitsText(const QString &text) { m_units = text; }
@@ -228,6 +244,7 @@ public:
 
 private:
     double m_value = 0.0;
+    bool m_hasValue = true;
     int m_precision = 2;
     QString m_units;
 };

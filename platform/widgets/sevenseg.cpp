@@ -65,12 +65,14 @@ std::int64_t TSevenSegmentModel::Minimum() const
 
 void TSevenSegmentModel::SetValue(std::int64_t value)
 {
+    m_hasValue = true;
     m_real = double(value);
     Apply();
 }
 
 void TSevenSegmentModel::SetRealValue(double value)
 {
+    m_hasValue = true;
     m_real = std::isfinite(value) ? value : 0.0;
     Apply();
 }
@@ -84,6 +86,8 @@ void TSevenSegmentModel::Apply()
 
 QString TSevenSegmentModel::Text() const
 {
+    if (!m_hasValue)
+        return QString(m_digitCount, QLatin1Char('-'));
     const bool negative = m_value < 0;
     QString digits = QString::number(negative ? -m_value : m_value);
     QString text;
@@ -104,14 +108,14 @@ QString TSevenSegmentModel::Text() const
 QString TSevenSegmentModel::DisplayText() const
 {
     QString text = Text();
-    if (m_precision > 0)
+    if (m_precision > 0 && m_hasValue)
         text.insert(m_digitCount - m_precision, QLatin1Char('.'));
     return text;
 }
 
 bool TSevenSegmentModel::DecimalPoint(int place) const
 {
-    return m_precision > 0 && place == m_digitCount - 1 - m_precision;
+    return m_hasValue && m_precision > 0 && place == m_digitCount - 1 - m_precision;
 }
 
 std::uint8_t TSevenSegmentModel::Segments(int place) const
@@ -130,9 +134,9 @@ TiSevenSegment::TiSevenSegment(QWidget *parent) : QWidget(parent)
 
 // The places show the number and its decimal point: a value that rounds to
 // what is shown already paints nothing.
-std::pair<std::int64_t, int> TiSevenSegment::shownNumber() const
+std::tuple<bool, std::int64_t, int> TiSevenSegment::shownNumber() const
 {
-    return {m_model.Value(), m_model.Precision()};
+    return {m_model.HasValue(), m_model.Value(), m_model.Precision()};
 }
 
 void TiSevenSegment::SetValue(std::int64_t value)
@@ -149,6 +153,11 @@ void TiSevenSegment::SetPrecision(int precision)
 {
     ScreenRate_UpdateOnChange(this, [this] { return shownNumber(); },
                               [&] { m_model.SetPrecision(precision); });
+}
+
+void TiSevenSegment::SetNoValue()
+{
+    ScreenRate_UpdateOnChange(this, [this] { return shownNumber(); }, [&] { m_model.SetNoValue(); });
 }
 
 void TiSevenSegment::SetOnColor(const QColor &color)
@@ -211,13 +220,15 @@ void TiSevenSegment::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_background);
+    // Greyed while disabled.
+    const QColor on = isEnabled() ? m_onColor : QColor(150, 150, 150);
     for (int place = 0; place < m_model.DigitCount(); ++place) {
         const std::uint8_t lit = m_model.Segments(place);
         for (int bit = 0; bit < 7; ++bit) {
             const auto segment = std::uint8_t(1u << bit);
-            painter.fillRect(SegmentRect(place, segment), (lit & segment) ? m_onColor : m_offColor);
+            painter.fillRect(SegmentRect(place, segment), (lit & segment) ? on : m_offColor);
         }
         if (m_model.Precision() > 0)
-            painter.fillRect(DecimalPointRect(place), m_model.DecimalPoint(place) ? m_onColor : m_offColor);
+            painter.fillRect(DecimalPointRect(place), m_model.DecimalPoint(place) ? on : m_offColor);
     }
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <tuple>
 #include <utility>
 
 // Segment bits of one digit: a (top) is bit 0, then clockwise b, c, d
@@ -56,6 +57,15 @@ public:
     // that is not a number shows 0.
     void SetRealValue(double value);
     double RealValue() const { return m_real; }
+    // No value: every place shows "-" and no decimal point is lit, until a
+    // value is set again.
+    void SetNoValue()
+    {
+        m_hasValue = false;
+        m_real = 0.0;
+        Apply();
+    }
+    bool HasValue() const { return m_hasValue; }
     // The number the places show, without its decimal point (12.5 with
     // precision 2 gives 1250).
     std::int64_t Value() const { return m_value; }
@@ -81,6 +91,7 @@ private:
     bool m_leadingZeros = false;
     double m_real = 0.0;
     std::int64_t m_value = 0;
+    bool m_hasValue = true;
 };
 
 class TiSevenSegment : public QWidget
@@ -98,6 +109,8 @@ public:
     void SetRealValue(double value);
     double RealValue() const { return m_model.RealValue(); }
     void SetPrecision(int precision);
+    void SetNoValue();
+    bool HasValue() const { return m_model.HasValue(); }
 
     void SetOnColor(const QColor &color);
     QColor OnColor() const { return m_onColor; }
@@ -116,7 +129,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::pair<std::int64_t, int> shownNumber() const;
+    std::tuple<bool, std::int64_t, int> shownNumber() const;
     TSevenSegmentModel m_model;
     QColor m_onColor { Qt::green };
     QColor m_offColor { 0, 48, 0 };

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <modbus/modbus.h>
 
@@ -111,6 +112,24 @@ protected:
     {
         return Transmit_SelectReceiveItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1,
                                            ParameterCount);
+    }
+
+    // The first `count` parameters of the items with an entry box whose
+    // working value is not their maximum get their maximum.
+    static std::vector<std::uint16_t> changeToMaximum(const std::vector<std::uint16_t> &items, std::size_t count)
+    {
+        std::vector<std::uint16_t> changed;
+        for (std::uint16_t n : items) {
+            const PRM_REC &rec = *ParameterList[n];
+            if (!Prm_IsEditBoxKind(rec.EDIT_TYPE) || changed.size() >= count)
+                continue;
+            const Currency maximum = Prm_GetMaximum(ParameterList, n, ControlMode);
+            if (maximum != rec.Value_Index[ControlMode]) {
+                Prm_SetColumnValue(ParameterList, n, ControlMode, true, maximum);
+                changed.push_back(n);
+            }
+        }
+        return changed;
     }
 
     // The communication settings point at the simulator, with no pause before a request.
@@ -226,17 +245,7 @@ TEST_F(DriveCommands, WriteAllReachesTheDrive)
         Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount,
                                  ControlMode, false, false, false);
     ASSERT_GT(items.size(), 100u);
-    std::vector<std::uint16_t> changed;
-    for (std::uint16_t n : items) {
-        const PRM_REC &rec = *ParameterList[n];
-        if (!Prm_IsEditBoxKind(rec.EDIT_TYPE) || changed.size() >= 10)
-            continue;
-        const Currency maximum = Prm_GetMaximum(ParameterList, n, ControlMode);
-        if (maximum != rec.Value_Index[ControlMode]) {
-            Prm_SetColumnValue(ParameterList, n, ControlMode, true, maximum);
-            changed.push_back(n);
-        }
-    }
+    const std::vector<std::uint16_t> changed = changeToMaximum(items, 10);
     ASSERT_EQ(changed.size(), 10u);
 
     // Abort at the overwrite question sends nothing; Yes writes the set.
@@ -313,6 +322,100 @@ TEST_F(DriveCommands, CompareReadsTheDriveBesideTheProject)
     EXPECT_EQ(form->MainPageControl->currentWidget(), form->ParameterPage);
     EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, ControlMode), working);
     expectColumnHoldsTheDrive(COL_DRIVE, sim.port());
+}
+
+// Compare to the drive shows two changed parameters; then Write to Drive.
+// The drive column shows what the drive now holds, read back with an
+// independent Modbus master: the values it confirmed; a parameter whose write
+// it did not confirm shows as not read; one it refused keeps the value it
+// still has. Never a value from before the write as the drive's.
+TEST_F(DriveCommands, AfterAWriteTheComparisonShowsWhatTheDriveNowHolds)
+{
+    enum class Fault { None, ReplyLost, Refused };
+    const std::pair<Fault, const char *> cases[] = {
+        {Fault::None, "every write confirmed"},
+        {Fault::ReplyLost, "the first changed parameter's write unconfirmed"},
+        {Fault::Refused, "the first changed parameter refused"},
+    };
+    for (const auto &[fault, name] : cases) {
+        SCOPED_TRACE(name);
+        DriveSize_BuildDriveTables(1);
+        const std::vector<std::uint16_t> items =
+            Transmit_SelectSendItems(ParameterList, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount,
+                                     ControlMode, false, false, false);
+        // Two parameters of the project set to their maximum: the drive holds other values.
+        const std::vector<std::uint16_t> changed = changeToMaximum(items, 2);
+        ASSERT_EQ(changed.size(), 2u);
+        const QString reg = QString::asprintf("0x%04X", ParameterList[changed[0]]->PRMADDR);
+        QStringList faults;
+        if (fault == Fault::ReplyLost)
+            faults << "--lose-write-replies" << "2:" + reg;
+        else if (fault == Fault::Refused)
+            faults << "--write-exception" << "4:" + reg;
+        qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp,
+                                     QStringList{"--model", "1102", "--version", "0"} + faults);
+        ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+        pointAtWithoutPause(sim.port());
+        setup->Close_Communications();
+        prompt.Clear();
+
+        form->RunCommand(QStringLiteral("CompareClick"));
+        ASSERT_EQ(ViewMode, 2);
+        TParameterOverview *overview = ParameterOverview;
+        ASSERT_NE(overview, nullptr);
+        ASSERT_FALSE(overview->PRMGRID->isColumnHidden(ocDrive));
+        const auto rowOf = [&](int n) {
+            for (const TOverviewRow &row : overview->Rows())
+                if (row.PRMNUM == n)
+                    return row;
+            ADD_FAILURE() << "no row of " << n;
+            return TOverviewRow{};
+        };
+        for (std::uint16_t n : changed)
+            ASSERT_NE(rowOf(n).DriveSetting, rowOf(n).WORKVALUE) << "the comparison shows the change";
+
+        prompt.Clear();
+        prompt.Queue({TPromptAnswer::Yes});
+        form->RunCommand(QStringLiteral("WriteToDriveClick"));
+        EXPECT_EQ(BusyCounter, 0);
+        EXPECT_FALSE(overview->PRMGRID->isColumnHidden(ocDrive)) << "the comparison stays on show";
+
+        // Every parameter: what the drive holds, or not read.
+        int notRead = 0;
+        for (std::uint16_t n : receiveItems()) {
+            const PRM_REC &rec = *ParameterList[n];
+            if (rec.DriveValueNotRead) {
+                ++notRead;
+                continue;
+            }
+            ASSERT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE), peerRead(sim.port(), rec.PRMADDR))
+                << "item " << n << " " << qPrintable(rec.Title);
+        }
+        const TOverviewRow first = rowOf(changed[0]);
+        const TOverviewRow second = rowOf(changed[1]);
+        switch (fault) {
+        case Fault::None:
+            EXPECT_EQ(notRead, 0);
+            EXPECT_EQ(first.DriveSetting, first.WORKVALUE);
+            EXPECT_EQ(second.DriveSetting, second.WORKVALUE);
+            break;
+        case Fault::ReplyLost:
+            // What the drive holds (checked above), or not read.
+            break;
+        case Fault::Refused:
+            EXPECT_TRUE(first.DriveSetting != first.WORKVALUE || ParameterList[changed[0]]->DriveValueNotRead)
+                << "the drive kept its value";
+            EXPECT_EQ(second.DriveSetting, second.WORKVALUE);
+            break;
+        }
+        // The grid's cells are the rows'.
+        for (std::size_t r = 0; r < overview->Rows().size(); ++r) {
+            if (overview->Rows()[r].PRMNUM == changed[1]) {
+                EXPECT_EQ(overview->RowItem(int(r))->text(ocDrive), second.DriveSetting);
+            }
+        }
+        setup->Close_Communications();
+    }
 }
 
 TEST_F(DriveCommands, UnscannedNetworkWithTheScanDeclinedLeavesTheDriveAlone)

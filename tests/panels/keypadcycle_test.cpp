@@ -394,6 +394,94 @@ TEST_F(KeypadLinkTest, ASilentDriveShowsCommunicationLostWithoutADialog)
     EXPECT_TRUE(prompt.Records.isEmpty());
 }
 
+// The link is lost while Control is ON ("Communication Lost" blinks), and
+// comes back. A command given while the drive does not answer, or still
+// pending when it stops answering, is not kept: the keypad says it was not
+// sent, and once the drive answers again nothing goes to its command word
+// that the user did not give then. A reset clear still owed stays owed: it
+// only takes the reset bit back.
+TEST_F(KeypadLinkTest, ACommandGivenWhileTheDriveDoesNotAnswerIsNeverSentLater)
+{
+    struct Case
+    {
+        const char *name;
+        bool (*key)(TKeypadState &, const TKeypadFace &, bool);
+        bool TKeypadRequests::*command;
+        bool running;       // the drive runs when the link is lost
+        bool pendingAtLoss; // the key was given just before the loss, its command still pending
+    };
+    const Case cases[] = {
+        {"RUN given while Communication Lost shows", Keypad_RunKey, &TKeypadRequests::Run, false, false},
+        {"RUN pending when the drive stops answering", Keypad_RunKey, &TKeypadRequests::Run, false, true},
+        {"STOP given while Communication Lost shows", Keypad_StopKey, &TKeypadRequests::Stop, true, false},
+        {"STOP pending when the drive stops answering", Keypad_StopKey, &TKeypadRequests::Stop, true, true},
+    };
+    const QString commandWord = QStringLiteral("01 10 25 01 ");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartDrive();
+        state = TKeypadState{};
+        face = TKeypadFace{};
+        prompt.Clear();
+        // Control ON, and the drive running or not.
+        state.Requests.SerialOn = true;
+        Keypad_Cycle(state, face);
+        ASSERT_TRUE(face.SerialSequence);
+        if (c.running) {
+            state.Requests.Run = true;
+            Keypad_Cycle(state, face);
+            Keypad_Cycle(state, face);
+        }
+        ASSERT_EQ(state.DriveRunning, c.running);
+        // A RESET earlier left its clear owed (the keypad went on to this exchange).
+        state.ResetClearPending = true;
+        state.ResetClearAddress = 1;
+        state.Requests = {};
+        prompt.Clear();
+        if (c.pendingAtLoss) {
+            ASSERT_TRUE(c.key(state, face, false));
+        }
+        const qsizetype beforeTheLoss = SettledFrameCount();
+
+        ASSERT_TRUE(sim->suspend()) << "the link is lost";
+        Keypad_Cycle(state, face);
+        EXPECT_TRUE(face.CommLost);
+        if (!c.pendingAtLoss) {
+            EXPECT_FALSE(c.key(state, face, false)) << "given while Communication Lost shows";
+        }
+        EXPECT_FALSE(state.Requests.Any()) << "not kept";
+        TKeypadRequests given;
+        given.*c.command = true;
+        ASSERT_EQ(prompt.Texts(), QStringList{Keypad_NotSentText(given, TKeypadNotSent::NoAnswer)});
+        EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+        EXPECT_TRUE(prompt.Texts()[0].contains(c.command == &TKeypadRequests::Run ? "the RUN command was not sent"
+                                                                                   : "the STOP command was not sent"));
+        Keypad_Cycle(state, face);
+        EXPECT_TRUE(face.CommLost);
+        EXPECT_TRUE(state.ResetClearPending) << "still owed";
+
+        ASSERT_TRUE(sim->resume()) << "the link is back";
+        for (int k = 0; k < 100 && face.CommLost; ++k)
+            Keypad_Cycle(state, face);
+        ASSERT_FALSE(face.CommLost);
+        for (int k = 0; k < 3; ++k)
+            Keypad_Cycle(state, face);
+        EXPECT_EQ(state.DriveRunning, c.running) << "the motor is as it was";
+        EXPECT_FALSE(state.ResetClearPending) << "the owed clear went out";
+        // Every write that reached the drive's command word since the loss,
+        // also those that arrived late: the reset clear, the run bit as it was.
+        SettledFrameCount();
+        QStringList commandWrites;
+        for (const QString &frame : Frames().mid(beforeTheLoss))
+            if (frame.startsWith(commandWord))
+                commandWrites << frame;
+        EXPECT_EQ(commandWrites, QStringList{writeFrame(0x2501, c.running ? 0x0001 : 0x0000)})
+            << qPrintable(commandWrites.join('|'));
+        EXPECT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));
+        setup->Close_Communications();
+    }
+}
+
 // A loop scales every meter or slot with the base values it read for that
 // meter's node when it started; the keypad's node check beside it, answered or
 // not, must not put the keypad drive's values (or the model's defaults) there.

@@ -455,13 +455,15 @@ TEST_F(MonitorPanel, MetersShowTheDrivesOutputFrequencyInEveryKind)
         EXPECT_DOUBLE_EQ(shown.readOut, 30.0);
         EXPECT_EQ(shown.units, QStringLiteral(" Hz"));
         EXPECT_EQ(shown.precision, 2);
-        // "Monitor Off" resets the gauges, the LED bar and the linear gauge with
-        // the read-outs; the chart keeps its points.
+        // "Monitor Off" leaves the meters without a reading: the gauges, the
+        // LED bar and the linear gauge rest with the read-outs showing no
+        // value; the chart keeps its points.
         EXPECT_EQ(m[1].Gauge->Value(), 0);
+        EXPECT_FALSE(m[1].Gauge->HasValue());
         EXPECT_EQ(m[2].Sliding->Position(), 0);
         EXPECT_EQ(m[3].LedBar->Position(), 0);
         EXPECT_EQ(m[4].Linear->Position(), 0);
-        EXPECT_EQ(m[3].ReadOut->Value(), 0);
+        EXPECT_EQ(m[3].ReadOut->Text(), QStringLiteral("-"));
         moni.reset();
     }
 }
@@ -484,13 +486,103 @@ TEST_F(MonitorPanel, MetersReopenedOfflineAgreeWithTheirReadOuts)
     moni->show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(m[1].LedPanel->isVisible());
-    EXPECT_EQ(m[1].ReadOut->Value(), 0);
-    EXPECT_EQ(m[1].Digits->RealValue(), 0);
-    EXPECT_EQ(m[1].LedBar->Position(), 0) << "no lit bar beside a read-out of 0";
+    EXPECT_EQ(m[1].ReadOut->Text(), QStringLiteral("-"));
+    EXPECT_FALSE(m[1].Digits->HasValue());
+    EXPECT_EQ(m[1].LedBar->Position(), 0) << "no lit bar beside a read-out without a value";
     EXPECT_TRUE(m[2].Linear->isVisible());
-    EXPECT_EQ(m[2].ReadOut->Value(), 0);
+    EXPECT_EQ(m[2].ReadOut->Text(), QStringLiteral("-"));
     EXPECT_EQ(m[2].Linear->Position(), 0);
     qd70test::SaveWindowShot(*moni, QStringLiteral("monitor-reopened-offline"));
+}
+
+// The loop ends while the drive runs at 30 Hz: the drive stops answering, or
+// the user presses "Monitor Off". No meter shows a value it has not read:
+// each shows "-", its needles, pointers and bars rest, it is greyed, and the
+// report says "-" too. The next reading brings every widget back.
+TEST_F(MonitorPanel, AMeterWithoutAReadingShowsNoValueNeverZero)
+{
+    struct Case
+    {
+        const char *name;
+        bool silent;
+    };
+    for (const Case &c : {Case{"the drive stops answering", true}, Case{"Monitor Off", false}}) {
+        SCOPED_TRACE(c.name);
+        Connect();
+        RunMotor(3000);
+        // Angular gauge, sliding scale, LED display, linear gauge.
+        StoreMeterKinds({0, 0, 1, 2, 4});
+        OpenPanel();
+        for (int n = 1; n <= 4; ++n)
+            Select(n, "OtpFrq");
+        const auto &m = moni->Meters;
+        const auto showThirty = [&] {
+            for (int n = 1; n <= 4; ++n) {
+                const TMeterWidgets &w = m[std::size_t(n)];
+                if (w.ReadOut->Text() != Instrument_FormatNumber(30.0, 2) + QStringLiteral(" Hz")
+                    || w.Gauge->Model().ValueText() != Instrument_FormatNumber(30.0, 2) || w.Linear->Position() != 30.0
+                    || w.Sliding->Position() != 30.0 || w.LedBar->Position() != 50.0
+                    || w.Digits->Model().DisplayText() != QStringLiteral(" 30.00"))
+                    return false;
+                for (const QWidget *widget : {static_cast<const QWidget *>(w.ReadOut), static_cast<const QWidget *>(w.Gauge),
+                                              static_cast<const QWidget *>(w.Sliding), static_cast<const QWidget *>(w.Digits),
+                                              static_cast<const QWidget *>(w.LedBar), static_cast<const QWidget *>(w.Linear)})
+                    if (!widget->isEnabled())
+                        return false;
+            }
+            return true;
+        };
+        if (c.silent) {
+            // Once every meter shows 30 Hz the drive falls silent; the loop ends by itself.
+            bool silent = false;
+            QTimer watch;
+            watch.setInterval(5);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (!silent && showThirty())
+                    silent = sim->suspend();
+            });
+            watch.start();
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [&] { moni->STOPBClick(); });
+            guard.start(15000);
+            moni->StartBClick();
+            ASSERT_TRUE(silent);
+            EXPECT_TRUE(guard.isActive()) << "the loop ended by itself";
+        } else {
+            ASSERT_TRUE(RunUntil(showThirty));
+        }
+        QCoreApplication::processEvents();
+        const TMonitorReportData report = moni->ReportData();
+        for (int n = 1; n <= 4; ++n) {
+            SCOPED_TRACE(n);
+            const TMeterWidgets &w = m[std::size_t(n)];
+            EXPECT_EQ(w.ReadOut->Text(), QStringLiteral("-"));
+            EXPECT_EQ(w.Gauge->Model().ValueText(), QStringLiteral("-"));
+            EXPECT_EQ(w.Gauge->Value(), 0.0) << "the needle rests";
+            EXPECT_EQ(w.Digits->Model().Text(), QStringLiteral("-----"));
+            EXPECT_EQ(w.Digits->Model().DisplayText(), QStringLiteral("-----"));
+            EXPECT_EQ(w.Sliding->Position(), 0.0);
+            EXPECT_EQ(w.LedBar->Position(), 0.0);
+            EXPECT_EQ(w.Linear->Position(), 0.0);
+            for (const QWidget *widget : {static_cast<const QWidget *>(w.ReadOut), static_cast<const QWidget *>(w.Gauge),
+                                          static_cast<const QWidget *>(w.Sliding), static_cast<const QWidget *>(w.Digits),
+                                          static_cast<const QWidget *>(w.LedBar), static_cast<const QWidget *>(w.Linear)})
+                EXPECT_FALSE(widget->isEnabled()) << "greyed: " << qPrintable(widget->metaObject()->className());
+            EXPECT_EQ(report.Value[std::size_t(n)], QStringLiteral("-"));
+        }
+        qd70test::SaveWindowShot(*moni, c.silent ? QStringLiteral("monitor-drive-silent")
+                                                 : QStringLiteral("monitor-off"));
+        if (c.silent) {
+            ASSERT_TRUE(sim->resume());
+        }
+        EXPECT_TRUE(RunUntil(showThirty)) << "read again";
+        moni.reset();
+        setup->Close_Communications();
+        setup.reset();
+        sim.reset();
+        prompt.Clear();
+    }
 }
 
 TEST_F(MonitorPanel, StoppedSimulatorEndsTheLoop)

@@ -16,6 +16,7 @@
 #include "platform/widgets/elidedlabel.h"
 #include "platform/widgets/gauges.h"
 #include "platform/widgets/reportcommands.h"
+#include "platform/widgets/sevenseg.h"
 #include "support/qstringprint.h"
 #include "support/typednumbers.h"
 #include "support/waituntil.h"
@@ -673,6 +674,77 @@ TEST_F(KeypadNetworkTest, TheResetBitIsClearedAtTheDriveThatGotTheResetAndNothin
         keypad.close();
         setup->Close_Communications();
     }
+}
+
+// Drive 2 runs under serial control with a reference of 35.00 Hz; drive 5 is
+// stopped with its own reference. The keypad is switched from node 2 to node
+// 5 between two exchanges, or while any request of an exchange with drive 2
+// waits for its reply. From the switch on nothing of drive 2 shows under
+// node 5's name: lamps dark, no reference, no display value, the monitor
+// lines "-"; node 5's own values show once it has answered.
+TEST_F(KeypadNetworkTest, AfterANodeSwitchNothingOfTheDriveLeftShowsUntilTheNewOneAnswers)
+{
+    StartNetwork();
+    const std::uint16_t control[] = {2};
+    const std::uint16_t reference[] = {5};
+    ASSERT_TRUE(setup->WriteMultipleRegisters(2, 0x0002, control));
+    ASSERT_TRUE(setup->WriteMultipleRegisters(2, 0x0005, reference));
+    const std::uint16_t run[2] = {1, 3500};
+    ASSERT_TRUE(setup->WriteMultipleRegisters(2, 0x2501, run));
+    DriveAddress = 2;
+    TOperatorPanel keypad;
+    Open(keypad);
+    const auto nothingShown = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(keypad.REF1->text(), KeypadLineNotRead);
+        for (const QLabel *line : keypad.SIG)
+            EXPECT_EQ(line->text(), KeypadLineNotRead) << qPrintable(line->objectName());
+        EXPECT_FALSE(keypad.Display1->HasValue());
+        EXPECT_EQ(keypad.Display1->Model().Text(), QStringLiteral("-----"));
+        for (const TiLed *led : {keypad.RUNLED, keypad.FAULTLED, keypad.FWDLED, keypad.REVLED, keypad.CSEQ, keypad.CREF})
+            EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
+    };
+    // The requests of one exchange with drive 2, all lines read.
+    int perExchange = 0;
+    for (int k = 0; k < 6; ++k)
+        keypadExchange(keypad);
+    setup->Modbus().m_evtSend = [&](const TKelBuffer &) { ++perExchange; };
+    keypadExchange(keypad);
+    setup->Modbus().m_evtSend = nullptr;
+    ASSERT_GT(perExchange, 5);
+    for (int at = 0; at <= perExchange; ++at) {
+        SCOPED_TRACE(at == 0 ? std::string("between two exchanges") : "at request " + std::to_string(at));
+        PickNode(keypad, 2);
+        for (int k = 0; k < 6; ++k)
+            keypadExchange(keypad);
+        ASSERT_TRUE(keypad.RUNLED->Active() && keypad.CSEQ->Active());
+        ASSERT_EQ(keypad.REF1->text(), QStringLiteral("35.00"));
+        ASSERT_TRUE(keypad.Display1->HasValue());
+        if (at == 0) {
+            PickNode(keypad, 5);
+            nothingShown("right after the switch");
+        } else {
+            int sent = 0;
+            setup->Modbus().m_evtSend = [&](const TKelBuffer &) {
+                if (++sent == at)
+                    PickNode(keypad, 5);
+            };
+            keypadExchange(keypad);
+            setup->Modbus().m_evtSend = nullptr;
+            ASSERT_EQ(keypad.NODE1->currentText(), Panels_NodeEntry(5));
+            nothingShown("after the exchange under way at the switch");
+        }
+        // Node 5 answers: its own values.
+        keypadExchange(keypad);
+        EXPECT_EQ(keypad.REF1->text(), QStringLiteral("60.00"));
+        EXPECT_FALSE(keypad.RUNLED->Active());
+        EXPECT_FALSE(keypad.CSEQ->Active());
+        EXPECT_TRUE(keypad.Display1->HasValue());
+        if (at == 0)
+            qd70test::SaveWindowShot(keypad, QStringLiteral("keypad-node-switched"));
+    }
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+    keypad.close();
 }
 
 // The keypad is closed while its RESET waits for a reply that is lost: the
