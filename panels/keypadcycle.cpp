@@ -502,9 +502,9 @@ bool Keypad_DirectionKey(TKeypadState &state, const TKeypadFace &face, bool offl
     return true;
 }
 
-bool Keypad_AcceptsReferenceChar(QChar c, QChar decimalSeparator)
+bool Keypad_AcceptsReferenceChar(QChar c)
 {
-    return c.isDigit() || c == QChar(8) || c == decimalSeparator;
+    return c == QChar(8) || KelShared_IsNumberKey(c);
 }
 
 bool Keypad_ReferenceEntered(TKeypadState &state, TKeypadFace &face, bool online)

@@ -4,8 +4,10 @@
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
 #include "support/permissionbits.h"
+#include "support/systemlocale.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace filetest;
 
@@ -587,6 +589,43 @@ TEST_F(ProjectFileTest, FileFarLargerThanAnyProjectIsRefusedBeforeReading)
         EXPECT_EQ(frequency->Value_Index[COL_DRIVE], val(7));
     }
     EXPECT_TRUE(readBytes(file) == before);
+}
+
+// ---- Under the system locale ----------------------------------------------------------------
+
+// Run by ProjectFileAcrossLocales under a set system locale.
+using ProjectFileUnderLocale = ProjectFileTest;
+
+TEST_F(ProjectFileUnderLocale, TheDateIsWrittenInDigitsTheFileHolds)
+{
+    for (const QString &name : {QStringLiteral("p.QD70Proj"), QStringLiteral("b.QDB")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QDate today = QDate::currentDate();
+        ASSERT_TRUE(writeProject(name));
+        const QByteArray bytes = readBytes(path(name));
+        const QStringList lines = writtenLines(name);
+        ASSERT_GT(lines.size(), 4);
+        // Midnight may pass between the writing and the reading.
+        EXPECT_TRUE(lines[3] == QStringLiteral("DATE       : ") + qd70test::FileDateUnderSystemLocale(today)
+                    || lines[3] == QStringLiteral("DATE       : ")
+                                       + qd70test::FileDateUnderSystemLocale(QDate::currentDate()))
+            << qPrintable(lines[3]);
+        EXPECT_FALSE(bytes.contains('?')) << bytes.left(80).constData();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^DATE       : [0-9][0-9 ./-]*[0-9]$")).match(lines[3]).hasMatch())
+            << qPrintable(lines[3]);
+        // And it is read back.
+        EXPECT_TRUE(FileDrive_ReadParameterFile(path(name), ParameterList, 1)) << qPrintable(prompt.Texts().join(u'|'));
+    }
+}
+
+// The date line holds the digits 0 to 9 under locales that write the date in digits of their own.
+TEST(ProjectFileAcrossLocales, TheDateIsWrittenInDigitsTheFileHolds)
+{
+    for (const char *locale : {"en_US.UTF-8", "de_DE.UTF-8", "ar_EG.UTF-8", "fa_IR.UTF-8"}) {
+        const qd70test::LocaleRun run =
+            qd70test::RunUnderLocale(QString::fromLatin1(locale), QStringLiteral("ProjectFileUnderLocale.*"));
+        EXPECT_TRUE(run.Ok) << locale << "\n" << qPrintable(run.Output);
+    }
 }
 
 } // namespace

@@ -169,12 +169,12 @@ TEST_F(ScaleUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
             dialog.show(); // Accept closed it
             QApplication::setActiveWindow(&dialog);
             qd70test::EnterNumber(dialog.MaxL, c);
-            EXPECT_EQ(dialog.MaxL->text(), qd70test::LocalNumberText(c.InEdit));
+            EXPECT_EQ(dialog.MaxL->text(), c.InEdit());
             if (enter)
                 QTest::keyClick(dialog.MaxL, Qt::Key_Return);
             else
                 dialog.CB1->setFocus();
-            const Currency expected = c.IsRefused() ? kept : std::llround(c.Meant * CURRENCY_ONE);
+            const Currency expected = c.IsRefused() ? kept : std::llround(c.Value() * CURRENCY_ONE);
             EXPECT_EQ(dialog.MaxL->text(), KelShared_FormatCurrency(0, 2, false, expected));
             EXPECT_EQ(prompt.Texts(), c.IsRefused() ? QStringList{qd70test::RefusedNumberWarning(
                                                           qd70test::LocalNumberText(c.Text))}

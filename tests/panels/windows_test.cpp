@@ -780,7 +780,7 @@ TEST_F(KeypadUnderLocale, TheOtherDecimalMarkIsNeverAnotherReference)
         prompt.Clear();
         const QString before = keypad.REF1->text();
         qd70test::EnterNumber(keypad.REF1, c);
-        EXPECT_EQ(keypad.REF1->text(), qd70test::LocalNumberText(c.InEdit));
+        EXPECT_EQ(keypad.REF1->text(), c.InEdit());
         QTest::keyClick(keypad.REF1, Qt::Key_Return);
         const qsizetype from = SettledFrameCount();
         keypadExchange(keypad);
@@ -792,7 +792,7 @@ TEST_F(KeypadUnderLocale, TheOtherDecimalMarkIsNeverAnotherReference)
             EXPECT_EQ(keypad.REF1->text(), before);
             EXPECT_EQ(prompt.Texts(), QStringList{qd70test::RefusedNumberWarning(qd70test::LocalNumberText(c.Text))});
         } else {
-            const long long hundredths = std::min(std::llround(c.Meant * 100), 6000LL);
+            const long long hundredths = std::min(std::llround(c.Value() * 100), 6000LL);
             ASSERT_EQ(written.size(), 1) << qPrintable(written.join(u'|'));
             EXPECT_TRUE(written[0].startsWith(
                 QString::asprintf("01 10 25 02 00 01 02 %02llX %02llX", hundredths >> 8, hundredths & 0xFF)))
