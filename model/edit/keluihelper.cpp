@@ -212,7 +212,7 @@ void KelUiHelper_FilterKey(QChar &key, const TKelCharSet &set)
         key = QChar();
 }
 
-bool KelUiHelper_NumberEditKeyPress(QLineEdit *edit, const QKeyEvent &key, const std::function<bool(QChar)> &keeps)
+bool KelUiHelper_NumberEditKeyPress(QLineEdit * /*edit*/, const QKeyEvent &key, const std::function<bool(QChar)> &keeps)
 {
     if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false; // shortcuts (copy, paste, undo) are not typed characters
