@@ -724,12 +724,13 @@ TEST_F(WindowTest, KeypadReferenceEntryTakesOnlyNumberCharacters)
     keypad.show();
     keypad.REF1->clear();
     keypad.REF1->setFocus();
-    const QChar point = KelShared_DecimalMark();
-    // The decimal key of the other convention enters the decimal mark too.
-    QTest::keyClicks(keypad.REF1, QStringLiteral("12a-") + (point == u'.' ? u',' : u'.') + QStringLiteral("5"));
-    EXPECT_EQ(keypad.REF1->text(), QStringLiteral("12") + point + "5");
+    // The decimal mark of either convention is kept as typed: the whole
+    // entry is read when it is left.
+    const QChar other = KelShared_DecimalMark() == u'.' ? u',' : u'.';
+    QTest::keyClicks(keypad.REF1, QStringLiteral("12a-") + other + QStringLiteral("5"));
+    EXPECT_EQ(keypad.REF1->text(), QStringLiteral("12") + other + "5");
     QTest::keyClicks(keypad.REF1, QStringLiteral("x3"));
-    EXPECT_EQ(keypad.REF1->text(), QStringLiteral("12") + point + "53");
+    EXPECT_EQ(keypad.REF1->text(), QStringLiteral("12") + other + "53");
     keypad.close();
 }
 
