@@ -549,7 +549,9 @@ TEST(TrendAcrossLocales, ARecordingPlaysBackUnderItsOwnLocaleAndUnderAnother)
         const qd70test::LocaleRun recorded = qd70test::RunUnderLocale(
             c.recorded, QStringLiteral("TrendUnderLocale.RecordsWithTheLocalesTimeSeparatorAndPlaysBack"),
             {{QStringLiteral("FILE"), name}, {QStringLiteral("SEPARATOR"), c.separator}});
-        ASSERT_TRUE(recorded.Ok) << qPrintable(recorded.Output);
+        EXPECT_TRUE(recorded.Ok) << qPrintable(recorded.Output);
+        if (!recorded.Ok)
+            continue;
         const qd70test::LocaleRun played = qd70test::RunUnderLocale(
             c.played, QStringLiteral("TrendUnderLocale.PlaysBack"), {{QStringLiteral("FILE"), name}});
         EXPECT_TRUE(played.Ok) << qPrintable(played.Output);
