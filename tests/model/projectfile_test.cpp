@@ -1,5 +1,6 @@
 #include "filefixture.h"
 
+#include "model/kelshared.h"
 #include "model/projectfile.h"
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
@@ -8,6 +9,8 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace filetest;
 
@@ -616,6 +619,21 @@ TEST_F(ProjectFileUnderLocale, TheDateIsWrittenInDigitsTheFileHolds)
         // And it is read back.
         EXPECT_TRUE(FileDrive_ReadParameterFile(path(name), ParameterList, 1)) << qPrintable(prompt.Texts().join(u'|'));
     }
+}
+
+// The date, and the date with the time, of the program's other files (flash
+// files, event logs, monitor set-ups): the digits 0 to 9, all of it held by
+// Windows-1252.
+TEST_F(ProjectFileUnderLocale, FileDatesAndTimesAreInDigitsTheFilesHold)
+{
+    const QDateTime when(QDate(2024, 3, 1), QTime(14, 5));
+    for (const QString &text : {KelShared_FileDateText(when.date()), KelShared_FileDateTimeText(when)}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(KelShared_FromWindows1252(KelShared_ToWindows1252(text)), text);
+        EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() >= 0x80; }));
+        EXPECT_TRUE(text.contains(u'1') && text.contains(u'3')) << "the day and the month";
+    }
+    EXPECT_TRUE(KelShared_FileDateTimeText(when).contains(QStringLiteral("05"))) << "the minute";
 }
 
 // The date line holds the digits 0 to 9 under locales that write the date in digits of their own.
