@@ -383,6 +383,9 @@ void TMainForm::ShowOnlineButton(const TOnlineButtonState &state)
 
 void TMainForm::FormDestroy()
 {
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
     // The recent documents are saved on a best-effort basis.
     try {
         if (MainForm_Hooks().SaveRecentDocuments)

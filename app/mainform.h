@@ -169,6 +169,10 @@ public:
     // Closing: the question, then the storing and freeing.
     bool FormCloseQuery();
     void FormClose();
+    // The window's end (saves the recent documents), once: run by the
+    // program's end while the services it calls are still installed, else by
+    // the destructor.
+    void FormDestroy();
 
     void PlaceHotSpots();
 
@@ -210,7 +214,6 @@ protected:
 
 private:
     void FormCreate();
-    void FormDestroy();
     void SaveRibbonState();
     void ShowOnlineButton(const TOnlineButtonState &state);
     void ApplyCommandIcons();
@@ -227,6 +230,7 @@ private:
     QHash<QToolButton *, QString> m_commandButtons;
     bool m_shown = false;
     bool m_closed = false;
+    bool m_destroyed = false;
 };
 
 inline TMainForm *MainForm = nullptr;

@@ -64,8 +64,7 @@ bool QuickSetup_IsCentrifugal(int position)
 
 bool QuickSetup_KeyAllowed(QChar key)
 {
-    return key == QChar(8) || key == QLatin1Char('-') || (key >= QLatin1Char('0') && key <= QLatin1Char('9'))
-           || key == KelShared_DecimalMark();
+    return key == QChar(8) || key == QLatin1Char('-') || KelShared_IsNumberKey(key);
 }
 
 int Wizard_VfSelection(const TWizardChoices &choices)

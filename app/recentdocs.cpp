@@ -205,6 +205,10 @@ bool TRecentDocumentsController::RemoveItem(TRecentGroup &group, int index)
 
 void TRecentDocumentsController::Add(const QString &fileName)
 {
+    // A line of the list's file holds no line break: a name with one stays
+    // off the lists rather than come back as another name.
+    if (fileName.contains(u'\n') || fileName.contains(u'\r'))
+        return;
     AddItem(RecentDocuments, fileName);
     AddItem(RecentPaths, Menu2_RecentFolderOf(fileName));
 }

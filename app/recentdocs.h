@@ -92,7 +92,8 @@ public:
                           QStringList *refused = nullptr);
     static void SaveGroup(const TRecentGroup &group, TIniFile &ini, const QString &section);
 
-    // The file to the documents, its folder to the folders.
+    // The file to the documents, its folder to the folders. A name with a
+    // line break is left off: the list's file could not hold it whole.
     void Add(const QString &fileName);
     // Index of the entry whose hint equals the path (ASCII case folded), else -1.
     static int FindItem(const TRecentGroup &group, const QString &path);

@@ -235,6 +235,9 @@ TProgramWindows::~TProgramWindows()
     m->restTrigger.reset();
     // A window closed by the session rather than by the user still frees the tables.
     m->mainForm->FormClose();
+    // The main window's end saves the recent documents through its hooks:
+    // before they are taken away.
+    m->mainForm->FormDestroy();
     ApplicationReady = false;
     MainForm_Hooks() = {};
     PSetup_MainWindowHooks() = {};

@@ -7,7 +7,6 @@
 #include "platform/prompt.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -609,7 +608,7 @@ bool CtrlSel_CreateSpecialFlashFile(std::uint16_t number)
     SharedTextFile.WriteLine(QStringLiteral("[FLASH FILE INFORMATION]"));
     SharedTextFile.WriteLine(QStringLiteral("FILE TYPE  : QD70 FILE 1.9.0.2"));
     SharedTextFile.WriteLine(QStringLiteral("DATE       : ")
-                             + QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+                             + KelShared_FileDateTimeText(QDateTime::currentDateTime()));
     SharedTextFile.WriteLine(QStringLiteral("[FLASH NO.]"));
     SharedTextFile.WriteLine(name.left(name.indexOf(u'.')));
     SharedTextFile.WriteLine(QStringLiteral("[FLASH NAME]"));

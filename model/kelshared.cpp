@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,8 @@
 #include <ctime>
 #include <iconv.h>
 #include <limits>
+#include <optional>
+#include <utility>
 
 const TKelPrefixSuffix KelShared_HexNotations[3] = {
     {QByteArrayLiteral("h"), QStringLiteral("h"), false},
@@ -789,12 +792,6 @@ QChar KelShared_DecimalMark()
 }
 
 namespace {
-// The decimal mark of the other convention.
-QChar otherDecimalMark(QChar decimal)
-{
-    return decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-}
-
 // Whether every `separator` of the text groups the digits of its whole part
 // in threes: "1.234.567,5", not "0.5", "2.5", "12.50" or "1.2345".
 bool groupsInThrees(const QString &text, QChar separator, QChar decimal)
@@ -818,30 +815,85 @@ bool groupsInThrees(const QString &text, QChar separator, QChar decimal)
     }
     return groups.size() > 1;
 }
+
+// The marks a number may hold: "." and "," of either convention and the
+// locale's own two.
+bool isNumberMark(QChar c, const Separators &sep)
+{
+    return c == QLatin1Char('.') || c == QLatin1Char(',') || c == sep.decimal || (!sep.thousand.isNull() && c == sep.thousand);
+}
+
+// The text read with `decimal` as its decimal mark and `grouping` (or none)
+// grouping its whole part in threes, written in the locale's form (its
+// decimal mark, no grouping); false when another mark stands in the text or
+// the marks stand where these cannot.
+bool readWithMarks(const QString &text, QChar decimal, QChar grouping, const Separators &sep, QString &out)
+{
+    for (const QChar c : text)
+        if (isNumberMark(c, sep) && c != decimal && (grouping.isNull() || c != grouping))
+            return false;
+    if (text.count(decimal) > 1)
+        return false;
+    QString resolved = text;
+    if (!grouping.isNull() && resolved.contains(grouping)) {
+        if (!groupsInThrees(resolved, grouping, decimal))
+            return false;
+        resolved.remove(grouping);
+    }
+    resolved.replace(decimal, sep.decimal);
+    out = resolved;
+    return true;
+}
 } // namespace
 
-QChar KelShared_TypedNumberKey(QChar key)
+bool KelShared_IsNumberKey(QChar key)
 {
-    const QChar decimal = KelShared_DecimalMark();
-    return key == otherDecimalMark(decimal) ? decimal : key;
+    const int digit = key.digitValue();
+    return (key.isDigit() && digit >= 0 && digit <= 9) || isNumberMark(key, separators(false));
+}
+
+QString KelShared_LatinDigits(const QString &text)
+{
+    QString latin = text;
+    for (QChar &c : latin) {
+        const int digit = c.digitValue();
+        if (c.unicode() >= 0x80 && c.isDigit() && digit >= 0 && digit <= 9)
+            c = QChar(QLatin1Char(static_cast<char>('0' + digit)));
+    }
+    return latin;
 }
 
 bool KelShared_ResolveTypedSeparators(const QString &text, QString &out)
 {
     const Separators sep = separators(false);
-    const QChar other = otherDecimalMark(sep.decimal);
-    QString resolved = text;
-    if (!sep.thousand.isNull() && resolved.contains(sep.thousand)
-        && groupsInThrees(resolved, sep.thousand, sep.decimal))
-        resolved.remove(sep.thousand);
-    if (resolved.contains(other)) {
-        if (resolved.count(other) > 1 || resolved.contains(sep.decimal))
+    const QString latin = KelShared_LatinDigits(text);
+    // The locale's own reading comes first: "3.600" under a decimal comma
+    // grouped by "." is 3600.
+    if (readWithMarks(latin, sep.decimal, sep.thousand, sep, out))
+        return true;
+    // Else the conventions of the decimal point and the decimal comma: where
+    // the locale's mark is one of them, the other (the locale's mark then
+    // grouping); where it is neither, both, and text they read as two
+    // different numbers ("3.600", "1,234") is refused.
+    const QChar point = QLatin1Char('.');
+    const QChar comma = QLatin1Char(',');
+    std::optional<Currency> found;
+    QString reading;
+    for (const auto &[decimal, grouping] : {std::pair{point, comma}, std::pair{comma, point}}) {
+        if (decimal == sep.decimal || (grouping != sep.decimal && (sep.decimal == point || sep.decimal == comma)))
+            continue;
+        QString resolved;
+        Currency value = 0;
+        if (!readWithMarks(latin, decimal, grouping, sep, resolved) || !KelShared_TryTextToCurrency(resolved, false, value))
+            continue;
+        if (found && *found != value)
             return false;
-        resolved.replace(other, sep.decimal);
+        found = value;
+        reading = resolved;
     }
-    if (!sep.thousand.isNull() && resolved.contains(sep.thousand))
+    if (!found)
         return false;
-    out = resolved;
+    out = reading;
     return true;
 }
 
@@ -1514,4 +1566,33 @@ void KelShared_DebugHexDump(const QByteArray &bytes, int count, const QString &t
         line += QString::asprintf("0x%.2x (", byte) + shown + QStringLiteral(") ");
     }
     KelShared_DebugText(line);
+}
+
+namespace {
+// The date or time rendered by `render` with the locale's pattern, in the
+// digits 0 to 9; `fallback` where the pattern holds what Windows-1252 cannot.
+template <class Render>
+QString fileDateText(const QString &pattern, const Render &render, const QString &isoPattern)
+{
+    QString text = render(pattern);
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    if (text.trimmed().isEmpty() || !KelShared_CharsOutsideWindows1252(text).isEmpty())
+        text = render(isoPattern);
+    return text;
+}
+} // namespace
+
+QString KelShared_FileDateText(const QDate &date)
+{
+    return fileDateText(
+        QLocale::system().dateFormat(QLocale::ShortFormat),
+        [&date](const QString &pattern) { return QLocale::c().toString(date, pattern); }, QStringLiteral("yyyy-MM-dd"));
+}
+
+QString KelShared_FileDateTimeText(const QDateTime &when)
+{
+    return fileDateText(
+        QLocale::system().dateTimeFormat(QLocale::ShortFormat),
+        [&when](const QString &pattern) { return QLocale::c().toString(when, pattern); },
+        QStringLiteral("yyyy-MM-dd hh:mm"));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -97,17 +98,23 @@ QString KelShared_NormalizeDecimalText(const QString &text);
 QString KelShared_RemoveThousandSeparators(const QString &text);
 // The locale's decimal mark in force (see KelShared_NumberFormat).
 QChar KelShared_DecimalMark();
-// A key typed into a number box: the decimal key of the other convention
-// ("." where the locale's decimal mark is ",", "," where it is ".") enters
-// the locale's decimal mark; every other key stays as it is.
-QChar KelShared_TypedNumberKey(QChar key);
+// Whether a key typed into a number box is part of a number as typed: a
+// decimal digit of any script, "." or ",", or the locale's decimal mark or
+// grouping. The keys are kept as typed; the whole text is read when the box
+// is left (KelShared_ResolveTypedSeparators), the same as a pasted one.
+bool KelShared_IsNumberKey(QChar key);
+// The text with every decimal digit of another script (Arabic-Indic, Persian, ...)
+// as the digit 0 to 9.
+QString KelShared_LatinDigits(const QString &text);
 // A number as a user typed or pasted it, made ready for the locale number
-// readers: the locale's thousands separators are dropped where they group the
-// whole part in threes ("1.234,5" under a decimal comma); a "." or "," that
-// can be no such grouping ("0.5", "2.5" under a decimal comma) is the decimal
-// mark of the other convention and becomes the locale's, when the text holds
-// no other decimal mark. False when the separators fit neither reading (the
-// text would become another number): the text is then refused.
+// readers (the locale's decimal mark, no grouping, digits 0 to 9). The
+// locale's own reading holds where it has one: its grouping in threes is
+// dropped ("1.234,5", and "3.600" is 3600 under a decimal comma grouped by
+// "."). Else the text is read by the convention of the decimal point or the
+// decimal comma that the locale's mark is not ("0.5", "2,5", "1,234.5" under
+// a decimal comma); where the locale's mark is neither (U+066B), by both,
+// and text they read as two different numbers ("3.600") is refused. False
+// when no reading fits, or only another number would: the text is refused.
 bool KelShared_ResolveTypedSeparators(const QString &text, QString &out);
 // KelShared_TryTextToCurrency of a typed text so resolved.
 bool KelShared_TryTypedTextToCurrency(const QString &text, Currency &value);
@@ -215,6 +222,12 @@ void KelShared_DebugFormat(const char *format, Args... args)
 // place for becomes "?".
 QByteArray KelShared_ToWindows1252(const QString &text);
 QString KelShared_FromWindows1252(const QByteArray &bytes);
+// A date (and time) for the date line of the program's own files: the
+// locale's short format, written with the digits 0 to 9 and without marks
+// of writing direction; the form yyyy-MM-dd (hh:mm) where the locale's
+// format holds a character Windows-1252 has no place for.
+QString KelShared_FileDateText(const QDate &date);
+QString KelShared_FileDateTimeText(const QDateTime &when);
 // The characters of the text that Windows-1252 has no place for, each once,
 // in the order they first appear.
 QStringList KelShared_CharsOutsideWindows1252(const QString &text);

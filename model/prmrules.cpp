@@ -235,10 +235,7 @@ TPrmKeyAction Prm_FilterEditKey(const TDriveItemList &list, int n, QChar key, co
             action.Key = key;
         return action;
     }
-    key = KelShared_TypedNumberKey(key);
-    const bool accepted = key.unicode() == KEY_BACKSPACE || key == QLatin1Char('-')
-                          || (key.unicode() >= '0' && key.unicode() <= '9')
-                          || key == KelShared_DecimalMark();
+    const bool accepted = key.unicode() == KEY_BACKSPACE || key == QLatin1Char('-') || KelShared_IsNumberKey(key);
     if (accepted) {
         action.ClearText = Prm_IsDisabledText(list, n, shown);
         action.Key = key;

@@ -12,7 +12,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -259,7 +258,7 @@ bool FileDrive_WriteParameterFile(const TDriveItemList &list, const QString &fil
     SharedTextFile.WriteLine();
     SharedTextFile.WriteLine(QLatin1String(SharedFile_FileTypeLine));
     SharedTextFile.WriteLine(QStringLiteral("DATE       : ")
-                             + QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+                             + KelShared_FileDateText(QDate::currentDate()));
     SharedTextFile.WriteLine();
     SharedTextFile.WriteLine(QStringLiteral("[DRIVE TYPE]"));
     SharedTextFile.WriteLine();

@@ -1,13 +1,13 @@
 #include "panels/eventlog.h"
 
 #include "model/appstate.h"
+#include "model/kelshared.h"
 #include "platform/atomicfile.h"
 #include "platform/linereader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -171,7 +171,7 @@ qsizetype firstLongUtf16Line(const QByteArray &bytes, bool little)
 QStringList TEventLog::HeaderLines(const QDate &date)
 {
     return {QStringLiteral("QD70 Event Log"),
-            QStringLiteral("File Date: ") + QLocale::system().toString(date, QLocale::ShortFormat)};
+            QStringLiteral("File Date: ") + KelShared_FileDateText(date)};
 }
 
 QStringList TEventLog::Decode(const QByteArray &bytes, TEventLogEncoding &encoding)

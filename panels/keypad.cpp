@@ -618,7 +618,7 @@ bool TOperatorPanel::eventFilter(QObject *watched, QEvent *event)
         if (watched == REF1) {
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
                 return false; // ends the entry (editingFinished)
-            const auto keeps = [](QChar c) { return Keypad_AcceptsReferenceChar(c, KelShared_DecimalMark()); };
+            const auto keeps = [](QChar c) { return Keypad_AcceptsReferenceChar(c); };
             if (KelUiHelper_NumberEditKeyPress(REF1, *key, keeps))
                 return true;
         } else if (watched == NODE1 && key->key() == Qt::Key_Backspace) {

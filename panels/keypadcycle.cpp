@@ -611,9 +611,9 @@ bool Keypad_ControlKey(TKeypadState &state, const TKeypadFace &face, bool on)
     return true;
 }
 
-bool Keypad_AcceptsReferenceChar(QChar c, QChar decimalSeparator)
+bool Keypad_AcceptsReferenceChar(QChar c)
 {
-    return c.isDigit() || c == QChar(8) || c == decimalSeparator;
+    return c == QChar(8) || KelShared_IsNumberKey(c);
 }
 
 bool Keypad_ReferenceEntered(TKeypadState &state, TKeypadFace &face, bool online)

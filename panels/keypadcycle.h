@@ -166,8 +166,9 @@ bool Keypad_DirectionKey(TKeypadState &state, const TKeypadFace &face, bool offl
 // command was set.
 bool Keypad_ControlKey(TKeypadState &state, const TKeypadFace &face, bool on);
 
-// Typing in the reference entry keeps digits, backspace and the decimal separator.
-bool Keypad_AcceptsReferenceChar(QChar c, QChar decimalSeparator);
+// Typing in the reference entry keeps backspace and what a number is typed
+// with (KelShared_IsNumberKey): digits, "." and ",", the locale's marks.
+bool Keypad_AcceptsReferenceChar(QChar c);
 // Leaving the reference entry; true when the reference command was set. An
 // entry that reads only as another number sets nothing (the window refuses it).
 bool Keypad_ReferenceEntered(TKeypadState &state, TKeypadFace &face, bool online);

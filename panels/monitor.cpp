@@ -36,7 +36,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -819,7 +818,7 @@ void TMoni::Savesetup1Click()
         return;
 
     TMonitorSetupSnapshot setup;
-    setup.DateText = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    setup.DateText = KelShared_FileDateText(QDate::currentDate());
     for (int n = 1; n <= MONITOR_METERS; ++n) {
         const std::size_t k = std::size_t(n);
         setup.SignalText[k] = MonSig[k]->currentText();

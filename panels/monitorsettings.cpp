@@ -131,8 +131,7 @@ QString Scale_CorrectValue(Currency entered)
 
 bool Scale_KeyAllowed(QChar key)
 {
-    return key == QChar(8) || key == QChar(13) || (key >= QLatin1Char('0') && key <= QLatin1Char('9'))
-        || key == KelShared_DecimalMark();
+    return key == QChar(8) || key == QChar(13) || KelShared_IsNumberKey(key);
 }
 
 // ---- "Meter Selection" -----------------------------------------------------------------

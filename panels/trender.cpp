@@ -814,7 +814,7 @@ bool TTrender::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == TRIGGERLEV && event->type() == QEvent::KeyPress) {
         // The trigger level takes digits, the minus sign and the decimal separator.
-        const auto keeps = [](QChar c) { return c.isDigit() || c == u'-' || c == KelShared_DecimalMark(); };
+        const auto keeps = [](QChar c) { return c == u'-' || KelShared_IsNumberKey(c); };
         if (KelUiHelper_NumberEditKeyPress(TRIGGERLEV, *static_cast<QKeyEvent *>(event), keeps))
             return true;
     }

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <cmath>
 #include <memory>
@@ -234,7 +233,7 @@ QStringList Oscil_TrendHeadLines(TDateTime time)
     QStringList lines;
     lines << QStringLiteral("[FILE INFO]") << QString() << QLatin1String(SharedFile_FileTypeLine)
           << QStringLiteral("DATE       : ")
-                 + QLocale::system().toString(Oscil_QDateTime(time).date(), QLocale::ShortFormat)
+                 + KelShared_FileDateText(Oscil_QDateTime(time).date())
           << QString();
     for (int n = 1; n <= TREND_SLOTS; ++n)
         lines << QStringLiteral("Signal %1 : ").arg(n) + host.SlotSetup(n).SignalText;

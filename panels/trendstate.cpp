@@ -55,23 +55,28 @@ TDateTime Oscil_Now()
     return Oscil_DateTimeOf(Oscil_Clock()());
 }
 
+QChar Oscil_TimeSeparatorOf(const QString &timeFormat)
+{
+    // What stands between the hour and the minute of the format, when that
+    // is one plain punctuation character (":", "."); a word (the Japanese
+    // hour sign) or a blank would make the time no time in the files.
+    const QChar plain(QLatin1Char(':'));
+    const qsizetype h = timeFormat.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
+    if (h < 0)
+        return plain;
+    qsizetype from = h;
+    while (from < timeFormat.size() && timeFormat.at(from).toLower() == QLatin1Char('h'))
+        ++from;
+    const qsizetype m = timeFormat.indexOf(QLatin1Char('m'), from);
+    if (m != from + 1)
+        return plain;
+    const QChar c = timeFormat.at(from);
+    return c.unicode() < 0x80 && c.isPunct() ? c : plain;
+}
+
 QChar &Oscil_TimeSeparator()
 {
-    static QChar separator = [] {
-        // The first character between the hour and the minute of the locale's time format.
-        const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-        const qsizetype h = format.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
-        if (h >= 0) {
-            for (qsizetype i = h; i < format.size(); ++i) {
-                const QChar c = format.at(i);
-                if (c == QLatin1Char('m'))
-                    break;
-                if (c != QLatin1Char('h') && c != QLatin1Char('H'))
-                    return c;
-            }
-        }
-        return QChar(QLatin1Char(':'));
-    }();
+    static QChar separator = Oscil_TimeSeparatorOf(QLocale::system().timeFormat(QLocale::LongFormat));
     return separator;
 }
 

@@ -68,6 +68,9 @@ TDateTime Oscil_Now();
 QString Oscil_FormatTimeOfDay(TDateTime dateTime, bool withMs);
 // The locale's time separator (":" when the locale has none); tests may set it.
 QChar &Oscil_TimeSeparator();
+// The time separator a locale's long time format gives: the one plain
+// punctuation character between its hour and minute, else ":".
+QChar Oscil_TimeSeparatorOf(const QString &timeFormat);
 
 // ---- Slots and channels ---------------------------------------------------------------
 // What the window's controls of one slot hold (read by the core when it needs

@@ -212,7 +212,7 @@ void KelUiHelper_FilterKey(QChar &key, const TKelCharSet &set)
         key = QChar();
 }
 
-bool KelUiHelper_NumberEditKeyPress(QLineEdit *edit, const QKeyEvent &key, const std::function<bool(QChar)> &keeps)
+bool KelUiHelper_NumberEditKeyPress(QLineEdit * /*edit*/, const QKeyEvent &key, const std::function<bool(QChar)> &keeps)
 {
     if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false; // shortcuts (copy, paste, undo) are not typed characters
@@ -221,15 +221,7 @@ bool KelUiHelper_NumberEditKeyPress(QLineEdit *edit, const QKeyEvent &key, const
         return false; // cursor and editing keys
     if (text.size() > 1)
         return !std::all_of(text.begin(), text.end(), keeps);
-    const QChar typed = text.at(0);
-    const QChar entered = KelShared_TypedNumberKey(typed);
-    if (!keeps(entered))
-        return true;
-    if (entered == typed)
-        return false;
-    if (edit)
-        edit->insert(QString(entered));
-    return true;
+    return !keeps(text.at(0));
 }
 
 bool KelUiHelper_ReadTypedNumber(QLineEdit *edit, const QString &previous, Currency emptyValue, Currency &value)

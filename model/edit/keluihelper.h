@@ -59,11 +59,10 @@ void KelUiHelper_FilterKey(QChar &key, const TKelCharSet &set);
 
 // The key filter of a number edit that keeps the characters `keeps` takes
 // (digits, the decimal mark, ...). Shortcuts (Ctrl, Alt or Meta held) and
-// keys without a printable character pass; the decimal key of the other
-// convention enters the locale's decimal mark (KelShared_TypedNumberKey);
-// any other character the filter does not keep is dropped. True when the
-// key press is done with (dropped, or the mark entered), false when the edit
-// is to take it as it is.
+// keys without a printable character pass; a character the filter keeps is
+// entered as typed (the whole text is read when the edit is left), any other
+// is dropped. True when the key press is dropped, false when the edit is to
+// take it.
 bool KelUiHelper_NumberEditKeyPress(QLineEdit *edit, const QKeyEvent &key, const std::function<bool(QChar)> &keeps);
 // The number in a number edit as the user typed or pasted it
 // (KelShared_ReadTypedNumber; an empty edit gives `emptyValue`). A text that

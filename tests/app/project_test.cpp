@@ -119,6 +119,35 @@ TEST(RecentDocuments, FileFormatKeepsOrderPinsAndOtherSections)
     EXPECT_EQ(hints(loaded.RecentPaths), hints(controller.RecentPaths));
 }
 
+// A project whose name holds a line break (which the list's file cannot hold
+// in one line) stays off the lists: the list never names another file.
+TEST(RecentDocuments, ANameWithALineBreakStaysOffTheLists)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("QD70LINK_RecentDocuments.ini"));
+    const QString plain = dir.filePath(QStringLiteral("plain.QD70Proj"));
+    const QString broken[] = {dir.filePath(QStringLiteral("pump\nstation.QD70Proj")),
+                              dir.filePath(QStringLiteral("pump\rstation.QD70Proj")),
+                              dir.filePath(QStringLiteral("line\r\nbreak/p.QD70Proj"))};
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("line\r\nbreak")));
+    writeAll(plain, "x");
+    TRecentDocumentsController controller;
+    controller.Add(plain);
+    for (const QString &file : broken) {
+        writeAll(file, "x");
+        controller.Add(file);
+    }
+    EXPECT_EQ(hints(controller.RecentDocuments), QStringList{plain});
+    EXPECT_EQ(hints(controller.RecentPaths), QStringList{dir.path()});
+    ASSERT_TRUE(controller.SaveToIniFile(name));
+    TRecentDocumentsController loaded;
+    loaded.LoadFromIniFile(name);
+    EXPECT_EQ(hints(loaded.RecentDocuments), QStringList{plain});
+    EXPECT_EQ(hints(loaded.RecentPaths), QStringList{dir.path()});
+    EXPECT_FALSE(readAll(name).contains(QStringLiteral("station"))) << qPrintable(readAll(name));
+}
+
 TEST(RecentDocuments, ReadingDamagedFiles)
 {
     struct Case

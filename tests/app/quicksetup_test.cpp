@@ -332,10 +332,10 @@ TEST_F(WizardUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
             Prm_SetValue(ParameterList, accel, COL_WIZARD, false, kept);
             Prm_ShowInControl(ParameterList, accel, COL_WIZARD, box);
             qd70test::EnterNumber(box, c);
-            EXPECT_EQ(box->text(), qd70test::LocalNumberText(c.InEdit));
+            EXPECT_EQ(box->text(), c.InEdit());
             next->setFocus();
             QCoreApplication::processEvents();
-            const Currency expected = c.IsRefused() ? kept : std::llround(c.Meant * CURRENCY_ONE);
+            const Currency expected = c.IsRefused() ? kept : std::llround(c.Value() * CURRENCY_ONE);
             EXPECT_EQ(Prm_GetValue(ParameterList, accel, COL_WIZARD, false), expected);
             EXPECT_EQ(box->text(), shown());
             EXPECT_EQ(prompt.Texts(), c.IsRefused() ? QStringList{qd70test::RefusedNumberWarning(

@@ -2,6 +2,8 @@
 // all exist, and the services they lend each other.
 #include "app/livewindows.h"
 #include "app/mainform.h"
+#include "app/project.h"
+#include "app/recentdocs.h"
 #include "app/startup.h"
 #include "app/windowcommands.h"
 #include "appfixture.h"
@@ -230,6 +232,44 @@ TEST_F(ProgramWindowsTest, AProjectNamedOnTheCommandLineIsOpen)
     CommandLineFile.clear();
     CommandLineFileExists = false;
     ProjectFileName.clear();
+}
+
+// The recent projects are saved when the program ends (its main window
+// closed, its windows freed) and are there again at the next start.
+TEST_F(ProgramWindowsTest, TheRecentProjectsAreSavedAtTheEndAndBackAtTheNextStart)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString list = Menu2_GetRecentDocumentsIniNameForWrite();
+    QFile::remove(list);
+    const QString project = folder.filePath(QStringLiteral("pump.QD70Proj"));
+    {
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    create();
+    windows->Show();
+    EXPECT_TRUE(qd70test::WaitUntil([&] { return windows->RestOfWindowsCreated(); }));
+    Project_AddRecentDocument(project);
+    ASSERT_EQ(Project_RecentDocuments().RecentDocuments.Items.size(), 1);
+    // The program's end: the main window closed, the windows freed.
+    windows->MainWindow().close();
+    windows.reset();
+    ASSERT_TRUE(QFile::exists(list)) << qPrintable(list);
+    QFile saved(list);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("0=" + project.toUtf8())) << qPrintable(list);
+
+    Project_RecentDocuments().RecentDocuments.Items.clear();
+    Project_RecentDocuments().RecentPaths.Items.clear();
+    qd70test::resetMainWindowState();
+    create();
+    ASSERT_EQ(Project_RecentDocuments().RecentDocuments.Items.size(), 1);
+    EXPECT_EQ(Project_RecentDocuments().RecentDocuments.Items.first().Hint, project);
+    windows.reset();
+    QFile::remove(list);
+    Project_RecentDocuments().RecentDocuments.Items.clear();
+    Project_RecentDocuments().RecentPaths.Items.clear();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "filefixture.h"
 
+#include "model/kelshared.h"
 #include "model/projectfile.h"
 #include "model/sharedfile.h"
 #include "model/valueaccess.h"
@@ -7,6 +8,9 @@
 #include "support/systemlocale.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include <cerrno>
 
@@ -590,6 +594,58 @@ TEST_F(ProjectFileTest, FileFarLargerThanAnyProjectIsRefusedBeforeReading)
         EXPECT_EQ(frequency->Value_Index[COL_DRIVE], val(7));
     }
     EXPECT_TRUE(readBytes(file) == before);
+}
+
+// ---- Under the system locale ----------------------------------------------------------------
+
+// Run by ProjectFileAcrossLocales under a set system locale.
+using ProjectFileUnderLocale = ProjectFileTest;
+
+TEST_F(ProjectFileUnderLocale, TheDateIsWrittenInDigitsTheFileHolds)
+{
+    for (const QString &name : {QStringLiteral("p.QD70Proj"), QStringLiteral("b.QDB")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QDate today = QDate::currentDate();
+        ASSERT_TRUE(writeProject(name));
+        const QByteArray bytes = readBytes(path(name));
+        const QStringList lines = writtenLines(name);
+        ASSERT_GT(lines.size(), 4);
+        // Midnight may pass between the writing and the reading.
+        EXPECT_TRUE(lines[3] == QStringLiteral("DATE       : ") + qd70test::FileDateUnderSystemLocale(today)
+                    || lines[3] == QStringLiteral("DATE       : ")
+                                       + qd70test::FileDateUnderSystemLocale(QDate::currentDate()))
+            << qPrintable(lines[3]);
+        EXPECT_FALSE(bytes.contains('?')) << bytes.left(80).constData();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^DATE       : [0-9][0-9 ./-]*[0-9]$")).match(lines[3]).hasMatch())
+            << qPrintable(lines[3]);
+        // And it is read back.
+        EXPECT_TRUE(FileDrive_ReadParameterFile(path(name), ParameterList, 1)) << qPrintable(prompt.Texts().join(u'|'));
+    }
+}
+
+// The date, and the date with the time, of the program's other files (flash
+// files, event logs, monitor set-ups): the digits 0 to 9, all of it held by
+// Windows-1252.
+TEST_F(ProjectFileUnderLocale, FileDatesAndTimesAreInDigitsTheFilesHold)
+{
+    const QDateTime when(QDate(2024, 3, 1), QTime(14, 5));
+    for (const QString &text : {KelShared_FileDateText(when.date()), KelShared_FileDateTimeText(when)}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(KelShared_FromWindows1252(KelShared_ToWindows1252(text)), text);
+        EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() >= 0x80; }));
+        EXPECT_TRUE(text.contains(u'1') && text.contains(u'3')) << "the day and the month";
+    }
+    EXPECT_TRUE(KelShared_FileDateTimeText(when).contains(QStringLiteral("05"))) << "the minute";
+}
+
+// The date line holds the digits 0 to 9 under locales that write the date in digits of their own.
+TEST(ProjectFileAcrossLocales, TheDateIsWrittenInDigitsTheFileHolds)
+{
+    for (const char *locale : {"en_US.UTF-8", "de_DE.UTF-8", "ar_EG.UTF-8", "fa_IR.UTF-8"}) {
+        const qd70test::LocaleRun run =
+            qd70test::RunUnderLocale(QString::fromLatin1(locale), QStringLiteral("ProjectFileUnderLocale.*"));
+        EXPECT_TRUE(run.Ok) << locale << "\n" << qPrintable(run.Output);
+    }
 }
 
 } // namespace

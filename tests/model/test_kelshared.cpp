@@ -272,7 +272,8 @@ TEST(KelSharedNumbers, TypedNumbersAreReadAsMeantOrRefused)
         {',', '.', "2,5", 25000},
         {',', '.', "1.2.3", refused},
         {',', '.', "2.5,1", refused},
-        {',', '.', "1,234.5", refused},
+        // The other convention whole: the locale reads it as no number.
+        {',', '.', "1,234.5", 12345000},
         // A decimal comma grouping with no-break spaces (fi_FI).
         {',', nbsp, "0.5", 5000},
         {',', nbsp, QString("1") + nbsp + "234,5", 12345000},
@@ -285,9 +286,30 @@ TEST(KelSharedNumbers, TypedNumbersAreReadAsMeantOrRefused)
         {'.', ',', "1,234.5", 12345000},
         {'.', ',', "1,2,3", refused},
         {'.', ',', "1,234,5", refused},
-        {'.', ',', "1.234,5", refused},
+        {'.', ',', "1.234,5", 12345000},
+        {'.', ',', "1.234.5", refused},
         {'.', ',', " 2.5 ", 25000},
         {'.', ',', "abc", refused},
+        // A mark that is neither "." nor "," (ar_EG, fa_IR): either convention
+        // where only one reads the text, a refusal where the two read two numbers.
+        {u'\u066B', u'\u066C', "0.5", 5000},
+        {u'\u066B', u'\u066C', "2.5", 25000},
+        {u'\u066B', u'\u066C', "0,5", 5000},
+        {u'\u066B', u'\u066C', "12.50", 125000},
+        {u'\u066B', u'\u066C', "1,234.5", 12345000},
+        {u'\u066B', u'\u066C', "1.234,5", 12345000},
+        {u'\u066B', u'\u066C', "3.600", refused},
+        {u'\u066B', u'\u066C', "1,234", refused},
+        {u'\u066B', u'\u066C', "1.2.3", refused},
+        {u'\u066B', u'\u066C', QStringLiteral("2\u066B5"), 25000},
+        {u'\u066B', u'\u066C', QStringLiteral("1\u066C234\u066B5"), 12345000},
+        // The locale's own digits, and those of the other script.
+        {u'\u066B', u'\u066C', QStringLiteral("\u0661\u066B\u0665"), 15000},
+        {u'\u066B', u'\u066C', QStringLiteral("\u06F2\u066B\u06F5"), 25000},
+        {u'\u066B', u'\u066C', QStringLiteral("\u0661\u0662.\u0665"), 125000},
+        {',', '.', QStringLiteral("\u0661,\u0665"), 15000},
+        // A mark of a locale not in force.
+        {',', '.', QStringLiteral("1\u066B5"), refused},
     };
     for (const Case &c : cases) {
         SeparatorScope scope(c.decimal, c.thousand);
@@ -295,12 +317,15 @@ TEST(KelSharedNumbers, TypedNumbersAreReadAsMeantOrRefused)
         KelShared_TryTypedTextToCurrency(c.text, value);
         EXPECT_EQ(value, c.expected) << c.text.toStdString() << " with " << QString(c.decimal).toStdString();
     }
-    // A typed key of the other convention enters the decimal mark.
-    for (const QChar decimal : {QChar(u','), QChar(u'.')}) {
-        SeparatorScope scope(decimal, decimal == u',' ? QChar(u'.') : QChar(u','));
-        EXPECT_EQ(KelShared_TypedNumberKey(u'.'), decimal);
-        EXPECT_EQ(KelShared_TypedNumberKey(u','), decimal);
-        EXPECT_EQ(KelShared_TypedNumberKey(u'7'), QChar(u'7'));
+    // The keys a number is typed with: digits of any script, "." and ",", the locale's marks.
+    for (const QChar decimal : {QChar(u','), QChar(u'.'), QChar(u'\u066B')}) {
+        SeparatorScope scope(decimal, decimal == u',' ? QChar(u'.') : decimal == u'.' ? QChar(u',') : QChar(u'\u066C'));
+        QString kept;
+        for (const QChar key : QStringLiteral("7.,a-e \u0665\u06F5\u066B\u066C"))
+            if (KelShared_IsNumberKey(key))
+                kept += key;
+        EXPECT_EQ(kept, decimal == u'\u066B' ? QStringLiteral("7.,\u0665\u06F5\u066B\u066C")
+                                            : QStringLiteral("7.,\u0665\u06F5"));
     }
     // An entry whose empty text has a value of its own; what is refused says why.
     {

@@ -40,8 +40,12 @@ TEST_F(PrmRules, KeyFilter)
         {0, "12", u'.', u'.', false, false, false},
         {0, "12", KEY_BACKSPACE, KEY_BACKSPACE, false, false, false},
         {0, "12", u'a', 0, false, false, false},
-        // the decimal key of the other convention enters the decimal point
-        {0, "12", u',', u'.', false, false, false},
+        // the decimal mark of the other convention and the digits of other
+        // scripts are kept as typed: the whole text is read when it is left
+        {0, "12", u',', u',', false, false, false},
+        {0, "12", u'\u0665', u'\u0665', false, false, false},
+        {0, "12", u'\u06F5', u'\u06F5', false, false, false},
+        {0, "12", u'\u0627', 0, false, false, false},
         // no disabled value on kind 0: "O" is just dropped
         {0, "12", u'O', 0, false, false, false},
         {0, "12", KEY_ENTER, 0, false, false, true},
@@ -77,7 +81,7 @@ TEST_F(PrmRules, KeyFilter)
     }
 }
 
-TEST_F(PrmRules, KeyFilterTakesTheProgramDecimalSeparator)
+TEST_F(PrmRules, KeyFilterKeepsTheMarksOfEitherConventionAndTheProgramsOwn)
 {
     KelNumberFormat &format = KelShared_NumberFormat();
     const KelNumberFormat saved = format;
@@ -85,7 +89,11 @@ TEST_F(PrmRules, KeyFilterTakesTheProgramDecimalSeparator)
     format.ThousandSeparator = QLatin1Char('.');
     items.AddParameter(0);
     EXPECT_EQ(Prm_FilterEditKey(ParameterList, 1, QLatin1Char(','), QString()).Key, QLatin1Char(','));
-    EXPECT_EQ(Prm_FilterEditKey(ParameterList, 1, QLatin1Char('.'), QString()).Key, QLatin1Char(','));
+    EXPECT_EQ(Prm_FilterEditKey(ParameterList, 1, QLatin1Char('.'), QString()).Key, QLatin1Char('.'));
+    format.DecimalSeparator = QChar(0x066B);
+    format.ThousandSeparator = QChar(0x066C);
+    for (const QChar key : {QChar(0x066B), QChar(0x066C), QChar(u'.'), QChar(u',')})
+        EXPECT_EQ(Prm_FilterEditKey(ParameterList, 1, key, QString()).Key, key) << int(key.unicode());
     format = saved;
 }
 

@@ -621,14 +621,15 @@ TEST(KeypadKeys, ConditionsAndConfirmations)
     EXPECT_FALSE(state.Requests.Reverse);
 }
 
-TEST(KeypadKeys, TypedReferenceKeepsDigitsBackspaceAndTheDecimalSeparator)
+// Either decimal mark is kept as typed: the whole entry is read when it is
+// left, so that typed "2,5" is never 25.
+TEST(KeypadKeys, TypedReferenceKeepsDigitsBackspaceAndTheMarks)
 {
     QString kept;
-    for (QChar c : QStringLiteral("12a,5\b."))
-        if (Keypad_AcceptsReferenceChar(c, u'.'))
+    for (QChar c : QStringLiteral("12a,5\b.-x\u0661"))
+        if (Keypad_AcceptsReferenceChar(c))
             kept += c;
-    EXPECT_EQ(kept, QStringLiteral("125\b."));
-    EXPECT_TRUE(Keypad_AcceptsReferenceChar(u',', u','));
+    EXPECT_EQ(kept, QStringLiteral("12,5\b.\u0661"));
 }
 
 TEST(KeypadKeys, KnobAndReference)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -83,7 +84,7 @@ TEST_F(SignalScalingTest, FieldLimitsOnLeavingButNotOnEnter)
     EXPECT_TRUE(Scale_KeyAllowed(QLatin1Char('.')));
     EXPECT_TRUE(Scale_KeyAllowed(QChar(8)));
     EXPECT_FALSE(Scale_KeyAllowed(QLatin1Char('-'))) << "no sign can be typed";
-    EXPECT_FALSE(Scale_KeyAllowed(QLatin1Char(',')));
+    EXPECT_TRUE(Scale_KeyAllowed(QLatin1Char(','))) << "either mark is kept; the whole text is read on leaving";
     EXPECT_FALSE(Scale_KeyAllowed(QLatin1Char('a')));
 }
 
@@ -138,9 +139,10 @@ TEST_F(SignalScalingTest, TypedKeysAreFilteredAndLeavingCorrects)
     dialog.show();
     dialog.MaxL->clear();
     dialog.MaxL->setFocus();
-    // The comma, the decimal key of the other convention, enters the point.
+    // The comma, the decimal mark of the other convention, is kept as typed;
+    // the whole text reads as 2500.5.
     QTest::keyClicks(dialog.MaxL, QStringLiteral("-2a500,5"));
-    EXPECT_EQ(dialog.MaxL->text(), QStringLiteral("2500.5"));
+    EXPECT_EQ(dialog.MaxL->text(), QStringLiteral("2500,5"));
     QTest::keyClick(dialog.MaxL, Qt::Key_Return);
     EXPECT_EQ(dialog.MaxL->text(), QStringLiteral("2,500.50")) << "Enter: no range correction";
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
@@ -169,18 +171,20 @@ TEST_F(ScaleUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
             dialog.show(); // Accept closed it
             QApplication::setActiveWindow(&dialog);
             qd70test::EnterNumber(dialog.MaxL, c);
-            EXPECT_EQ(dialog.MaxL->text(), qd70test::LocalNumberText(c.InEdit));
+            EXPECT_EQ(dialog.MaxL->text(), c.InEdit());
             if (enter)
                 QTest::keyClick(dialog.MaxL, Qt::Key_Return);
             else
                 dialog.CB1->setFocus();
-            const Currency expected = c.IsRefused() ? kept : std::llround(c.Meant * CURRENCY_ONE);
-            EXPECT_EQ(dialog.MaxL->text(), KelShared_FormatCurrency(0, 2, false, expected));
+            const Currency value = c.IsRefused() ? kept : std::llround(c.Value() * CURRENCY_ONE);
+            // Leaving the entry (for the button too) limits it to 2000.
+            const Currency corrected = std::min(value, 2000 * CURRENCY_ONE);
+            EXPECT_EQ(dialog.MaxL->text(), KelShared_FormatCurrency(0, 2, false, enter ? value : corrected));
             EXPECT_EQ(prompt.Texts(), c.IsRefused() ? QStringList{qd70test::RefusedNumberWarning(
                                                           qd70test::LocalNumberText(c.Text))}
                                                     : QStringList{});
             dialog.BitBtn1Click();
-            EXPECT_EQ(ManualScale[1], expected);
+            EXPECT_EQ(ManualScale[1], corrected);
         }
     }
 }

@@ -738,12 +738,12 @@ TEST_F(TriggerUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
             TriggerLevel = kept;
             window->TRIGGERLEV->setText(KelShared_FormatCurrency(0, 2, false, kept));
             qd70test::EnterNumber(window->TRIGGERLEV, c);
-            EXPECT_EQ(window->TRIGGERLEV->text(), qd70test::LocalNumberText(c.InEdit));
+            EXPECT_EQ(window->TRIGGERLEV->text(), c.InEdit());
             if (enter)
                 QTest::keyClick(window->TRIGGERLEV, Qt::Key_Return);
             else
                 window->Edge->setFocus();
-            const Currency expected = c.IsRefused() ? kept : std::llround(c.Meant * CURRENCY_ONE);
+            const Currency expected = c.IsRefused() ? kept : std::llround(c.Value() * CURRENCY_ONE);
             EXPECT_EQ(TriggerLevel, expected);
             EXPECT_EQ(window->TRIGGERLEV->text(), KelShared_FormatCurrency(0, 2, false, expected));
             EXPECT_EQ(prompt.Texts(), c.IsRefused() ? QStringList{qd70test::RefusedNumberWarning(

@@ -484,7 +484,35 @@ TEST_F(TrendUnderLocale, RecordsWithTheLocalesTimeSeparatorAndPlaysBack)
     const QByteArray time = QByteArray("TM=14") + separator.toLatin1() + "05" + separator.toLatin1() + "09"
                             + separator.toLatin1() + "120;";
     EXPECT_TRUE(bytes.contains(time)) << bytes.constData();
+    // The date in the digits 0 to 9, nothing the file cannot hold.
+    EXPECT_TRUE(bytes.contains("\r\nDATE       : " + qd70test::FileDateUnderSystemLocale(rowTime(0).date()).toLatin1()
+                               + "\r\n"))
+        << bytes.left(120).constData();
+    EXPECT_FALSE(bytes.contains('?')) << bytes.constData();
     expectPlaysBack(name);
+}
+
+// Recordings made where the time separator was taken as a word (the Japanese
+// hour sign, written as "?") or a blank (th_TH) play back.
+TEST_F(TrendUnderLocale, PlaysBackTheTimesOfEarlierRecordings)
+{
+    for (const char *separator : {"?", " "}) {
+        SCOPED_TRACE(std::string("separated by \"") + separator + "\"");
+        const QString sep = QString::fromLatin1(separator);
+        QStringList lines =
+            fileHead(standardHead(), QString::number(FlashFileNumber),
+                     QStringLiteral("S1=OtpFrq;S2=NotUsd;S3=NotUsd;S4=NotUsd;S5=NotUsd;S6=NotUsd;"));
+        for (int i = 0; i < Rows; ++i)
+            lines << row(10.5 * i, 0, rowTime(i).time().toString(QStringLiteral("hh%1mm%1ss%1zzz").arg(sep)));
+        const QString name = path(QStringLiteral("earlier.QDO"));
+        ASSERT_TRUE(writeBytes(name, crlf(lines)));
+        {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(rowTime(0), QFileDevice::FileModificationTime));
+        }
+        expectPlaysBack(name);
+    }
 }
 
 TEST_F(TrendUnderLocale, PlaysBack)
@@ -508,6 +536,12 @@ TEST(TrendAcrossLocales, ARecordingPlaysBackUnderItsOwnLocaleAndUnderAnother)
         {"da_DK.UTF-8", ".", "C"},
         {"en_US.UTF-8", ":", "fi_FI.UTF-8"},
         {"de_DE.UTF-8", ":", "da_DK.UTF-8"},
+        // A word or a blank between hour and minute: the time is written with ":".
+        {"ja_JP.UTF-8", ":", "en_US.UTF-8"},
+        {"th_TH.UTF-8", ":", "fi_FI.UTF-8"},
+        // The date written in digits of the locale's own.
+        {"ar_EG.UTF-8", ":", "C"},
+        {"fa_IR.UTF-8", ":", "ja_JP.UTF-8"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("recorded under %1, played back under %2").arg(c.recorded, c.played).toStdString());
@@ -515,11 +549,35 @@ TEST(TrendAcrossLocales, ARecordingPlaysBackUnderItsOwnLocaleAndUnderAnother)
         const qd70test::LocaleRun recorded = qd70test::RunUnderLocale(
             c.recorded, QStringLiteral("TrendUnderLocale.RecordsWithTheLocalesTimeSeparatorAndPlaysBack"),
             {{QStringLiteral("FILE"), name}, {QStringLiteral("SEPARATOR"), c.separator}});
-        ASSERT_TRUE(recorded.Ok) << qPrintable(recorded.Output);
+        EXPECT_TRUE(recorded.Ok) << qPrintable(recorded.Output);
+        if (!recorded.Ok)
+            continue;
         const qd70test::LocaleRun played = qd70test::RunUnderLocale(
             c.played, QStringLiteral("TrendUnderLocale.PlaysBack"), {{QStringLiteral("FILE"), name}});
         EXPECT_TRUE(played.Ok) << qPrintable(played.Output);
     }
+    // What was recorded with the word or blank plays back where it was made.
+    for (const char *locale : {"ja_JP.UTF-8", "th_TH.UTF-8"}) {
+        const qd70test::LocaleRun played = qd70test::RunUnderLocale(
+            QString::fromLatin1(locale), QStringLiteral("TrendUnderLocale.PlaysBackTheTimesOfEarlierRecordings"));
+        EXPECT_TRUE(played.Ok) << locale << "\n" << qPrintable(played.Output);
+    }
+}
+
+// The separator a locale's time format gives the recordings.
+TEST(TrendTimeSeparator, IsOnePlainPunctuationCharacterOrElseTheColon)
+{
+    const struct
+    {
+        const char *format;
+        char separator;
+    } cases[] = {
+        {"HH:mm:ss", ':'},   {"H.mm.ss", '.'},    {"h:mm:ss AP", ':'}, {"H\u6642mm\u5206ss\u79D2 t", ':'},
+        {"H mm ss", ':'},    {"HH 'h' mm", ':'},  {"H.-mm", ':'},      {"mm:ss", ':'},
+        {"H\u066Bmm", ':'}, {"hh-mm-ss", '-'},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Oscil_TimeSeparatorOf(QString::fromUtf8(c.format)), QChar(QLatin1Char(c.separator))) << c.format;
 }
 
 } // namespace

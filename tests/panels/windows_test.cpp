@@ -796,12 +796,13 @@ TEST_F(WindowTest, KeypadReferenceEntryTakesOnlyNumberCharacters)
     keypad.show();
     keypad.REF1->clear();
     keypad.REF1->setFocus();
-    const QChar point = KelShared_DecimalMark();
-    // The decimal key of the other convention enters the decimal mark too.
-    QTest::keyClicks(keypad.REF1, QStringLiteral("12a-") + (point == u'.' ? u',' : u'.') + QStringLiteral("5"));
-    EXPECT_EQ(keypad.REF1->text(), QStringLiteral("12") + point + "5");
+    // The decimal mark of either convention is kept as typed: the whole
+    // entry is read when it is left.
+    const QChar other = KelShared_DecimalMark() == u'.' ? u',' : u'.';
+    QTest::keyClicks(keypad.REF1, QStringLiteral("12a-") + other + QStringLiteral("5"));
+    EXPECT_EQ(keypad.REF1->text(), QStringLiteral("12") + other + "5");
     QTest::keyClicks(keypad.REF1, QStringLiteral("x3"));
-    EXPECT_EQ(keypad.REF1->text(), QStringLiteral("12") + point + "53");
+    EXPECT_EQ(keypad.REF1->text(), QStringLiteral("12") + other + "53");
     keypad.close();
 }
 
@@ -852,7 +853,7 @@ TEST_F(KeypadUnderLocale, TheOtherDecimalMarkIsNeverAnotherReference)
         prompt.Clear();
         const QString before = keypad.REF1->text();
         qd70test::EnterNumber(keypad.REF1, c);
-        EXPECT_EQ(keypad.REF1->text(), qd70test::LocalNumberText(c.InEdit));
+        EXPECT_EQ(keypad.REF1->text(), c.InEdit());
         QTest::keyClick(keypad.REF1, Qt::Key_Return);
         const qsizetype from = SettledFrameCount();
         keypadExchange(keypad);
@@ -864,7 +865,7 @@ TEST_F(KeypadUnderLocale, TheOtherDecimalMarkIsNeverAnotherReference)
             EXPECT_EQ(keypad.REF1->text(), before);
             EXPECT_EQ(prompt.Texts(), QStringList{qd70test::RefusedNumberWarning(qd70test::LocalNumberText(c.Text))});
         } else {
-            const long long hundredths = std::min(std::llround(c.Meant * 100), 6000LL);
+            const long long hundredths = std::min(std::llround(c.Value() * 100), 6000LL);
             ASSERT_EQ(written.size(), 1) << qPrintable(written.join(u'|'));
             EXPECT_TRUE(written[0].startsWith(
                 QString::asprintf("01 10 25 02 00 01 02 %02llX %02llX", hundredths >> 8, hundredths & 0xFF)))

@@ -143,6 +143,17 @@ QString HandedOver(const QString &name)
     return qEnvironmentVariable((QLatin1String(HandOverPrefix) + name).toLocal8Bit().constData());
 }
 
+QString FileDateUnderSystemLocale(const QDate &date)
+{
+    QString text;
+    for (const QChar c : QLocale::system().toString(date, QLocale::ShortFormat)) {
+        if (c.category() == QChar::Other_Format)
+            continue;
+        text += c.isDigit() ? QChar(u'0' + c.digitValue()) : c;
+    }
+    return text;
+}
+
 QString SystemErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));

@@ -12,6 +12,7 @@
 // ends in "UnderLocale"; they run only when started through RunUnderLocale.
 #pragma once
 
+#include <QDate>
 #include <QMap>
 #include <QString>
 
@@ -35,6 +36,11 @@ QString HandedOver(const QString &name);
 // The C library's own text of an error number, in the locale of the run (a
 // system error the program passes on reads so).
 QString SystemErrorText(int error);
+
+// The system locale's short date as a file of the program holds it: each
+// digit of the locale's script as 0 to 9, the marks of writing direction left
+// out.
+QString FileDateUnderSystemLocale(const QDate &date);
 
 // Called by the test main once the application object exists: outside a run
 // under a locale, leaves out the "UnderLocale" suites; inside one, makes sure

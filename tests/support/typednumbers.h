@@ -20,22 +20,32 @@ namespace qd70test {
 
 struct TypedNumber
 {
-    bool Typed;         // key by key, else pasted
-    const char *Text;   // as typed or pasted ("D": the locale's decimal mark, "G": its grouping)
-    const char *InEdit; // the entry's text before it is left
-    double Meant;       // the number meant; for a refused text: Refused
     static constexpr double Refused = -1e9;
-    bool IsRefused() const { return Meant == Refused; }
+    bool Typed;       // key by key, else pasted
+    const char *Text; // UTF-8, as typed or pasted ("D": the locale's decimal mark, "G": its grouping)
+    double Meant;     // the number meant; for a refused text: Refused
+    // For a text whose one "." or "," may mark the decimals (Meant) as well as
+    // group the digits in threes: the number where the locale groups with it.
+    // Where the locale's decimal mark is neither "." nor ",", the text is
+    // refused.
+    double Grouped = Refused;
+    bool MayGroup = false;
+
+    // The entry's text before it is left: the text as typed or pasted.
+    QString InEdit() const;
+    // The number the system locale makes of the text, or Refused.
+    double Value() const;
+    bool IsRefused() const { return Value() == Refused; }
 };
 
 // The cases, the same for every entry.
 const std::vector<TypedNumber> &TypedNumbers();
 
-// The text with "D" and "G" replaced by the system locale's decimal mark and grouping.
+// The UTF-8 text with "D" and "G" replaced by the system locale's decimal mark and grouping.
 QString LocalNumberText(const char *text);
 
 // Gives the edit the focus, selects its text and types (key by key) or
-// pastes the text over it; a pasted text is taken as LocalNumberText.
+// pastes the text (taken as LocalNumberText) over it.
 void EnterNumber(QLineEdit *edit, bool typed, const char *text);
 inline void EnterNumber(QLineEdit *edit, const TypedNumber &number)
 {
@@ -80,7 +90,8 @@ private:
 };
 
 // Runs the cases chosen by the filter under locales whose decimal mark is
-// "." and ",", grouping with ",", "." and no-break spaces.
+// ".", "," and neither (U+066B of ar_EG and fa_IR, with their own digits),
+// grouping with ",", ".", no-break spaces and U+066C.
 void ExpectPassesUnderLocales(const QString &filter);
 
 } // namespace qd70test

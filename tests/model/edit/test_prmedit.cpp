@@ -296,51 +296,44 @@ TEST_F(PrmEditUnderLocale, TheOtherDecimalMarkIsNeverAnotherNumber)
     ASSERT_EQ(decimal, qd70test::HandedOver(QStringLiteral("DECIMAL"))) << "not the locale meant";
     ASSERT_EQ(QString(KelShared_DecimalMark()), decimal);
     // A time in seconds with one decimal, as the acceleration time.
-    PRM_REC &rec = items.AddParameter(0, V(10), V(0), V(3000), QStringLiteral("s"), QStringLiteral("Accel Time"));
+    PRM_REC &rec = items.AddParameter(0, V(10), V(0), V(3600), QStringLiteral("s"), QStringLiteral("Accel Time"));
     Prm_SetTag(edit, 1);
     Prm_AttachEditEvents(ParameterList, 0, edit, false, nullptr, &form);
-    // "D" stands for the locale's decimal mark, "G" for its thousands separator.
-    const auto local = qd70test::LocalNumberText;
     const Currency kept = V(10);
-    const struct
-    {
-        bool typed; // else pasted
-        const char *text;
-        const char *inEdit; // before leaving it
-        const char *shown;  // after
-        Currency stored;
-    } cases[] = {
-        {true, "0.5", "0D5", "0D5", V(0.5)},
-        {true, "2.5", "2D5", "2D5", V(2.5)},
-        {true, "0,5", "0D5", "0D5", V(0.5)},
-        {true, "2,5", "2D5", "2D5", V(2.5)},
-        {false, "0.5", "0.5", "0D5", V(0.5)},
-        {false, "2.5", "2.5", "2D5", V(2.5)},
-        {false, "0,5", "0,5", "0D5", V(0.5)},
-        {false, "2,5", "2,5", "2D5", V(2.5)},
-        {false, "12.50", "12.50", "12D5", V(12.5)},
-        {false, "1G234D5", "1G234D5", "1234D5", V(1234.5)},
-        {false, "1G234", "1G234", "1234D0", V(1234)},
-        {false, "1.2,3.4", "1.2,3.4", "10D0", kept},
-        {false, "2,5.1", "2,5.1", "10D0", kept},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.typed ? "typed " : "pasted ") + c.text);
+    for (const qd70test::TypedNumber &c : qd70test::TypedNumbers()) {
+        SCOPED_TRACE(std::string(c.Typed ? "typed " : "pasted ") + c.Text);
         prompt.Clear();
         rec.Value_Index[0] = kept;
         Prm_InitEdit(ParameterList, 0, edit, false, iemPrmToEdit);
-        qd70test::EnterNumber(edit, c.typed, c.text);
-        EXPECT_EQ(edit->text(), local(c.inEdit));
+        qd70test::EnterNumber(edit, c);
+        EXPECT_EQ(edit->text(), c.InEdit());
         other->setFocus();
         QApplication::processEvents();
-        EXPECT_EQ(edit->text(), local(c.shown));
-        EXPECT_EQ(rec.Value_Index[0], c.stored);
-        if (c.stored == kept) {
+        const Currency stored = c.IsRefused() ? kept : std::llround(c.Value() * CURRENCY_ONE);
+        EXPECT_EQ(rec.Value_Index[0], stored);
+        QString shown;
+        Prm_ControlText(ParameterList, 1, 0, shown);
+        EXPECT_EQ(edit->text(), shown);
+        if (c.IsRefused()) {
             ASSERT_EQ(prompt.Records.size(), 1);
-            EXPECT_EQ(prompt.Records[0].Text, qd70test::RefusedNumberWarning(local(c.text)));
+            EXPECT_EQ(prompt.Records[0].Text, qd70test::RefusedNumberWarning(qd70test::LocalNumberText(c.Text)));
         } else {
             EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join(u'|'));
         }
+    }
+    // What the edit shows of what it stored, in the locale's form.
+    const auto local = qd70test::LocalNumberText;
+    const struct
+    {
+        const char *text;
+        const char *shown;
+    } shownCases[] = {{"0.5", "0D5"}, {"1G234", "1234D0"}, {"12.50", "12D5"}};
+    for (const auto &c : shownCases) {
+        SCOPED_TRACE(c.text);
+        qd70test::EnterNumber(edit, false, c.text);
+        other->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(edit->text(), local(c.shown));
     }
 }
 
@@ -351,7 +344,8 @@ TEST(PrmEditAcrossLocales, TheOtherDecimalMarkIsNeverAnotherNumber)
     {
         const char *locale;
         const char *decimal;
-    } cases[] = {{"C", "."}, {"en_US.UTF-8", "."}, {"de_DE.UTF-8", ","}, {"fi_FI.UTF-8", ","}, {"da_DK.UTF-8", ","}};
+    } cases[] = {{"C", "."}, {"en_US.UTF-8", "."}, {"de_DE.UTF-8", ","}, {"fi_FI.UTF-8", ","}, {"da_DK.UTF-8", ","},
+                   {"ar_EG.UTF-8", "\u066B"}, {"fa_IR.UTF-8", "\u066B"}};
     for (const auto &c : cases) {
         const qd70test::LocaleRun run = qd70test::RunUnderLocale(
             c.locale, QStringLiteral("PrmEditUnderLocale.*"), {{QStringLiteral("DECIMAL"), c.decimal}});
