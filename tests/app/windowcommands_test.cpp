@@ -251,8 +251,8 @@ TEST_F(WindowCommands, EveryAcceleratorWorksOnEveryTab)
         ASSERT_EQ(shortcut->key(), a.Key) << a.Shortcut;
         QObject::disconnect(shortcut, &QShortcut::activated, nullptr, nullptr);
         const QString name = QString::fromLatin1(a.Shortcut);
-        connect(shortcut, &QShortcut::activated, [&fired, name] { fired << name; });
-        connect(shortcut, &QShortcut::activatedAmbiguously, [&fired, name] { fired << "ambiguous " + name; });
+        QObject::connect(shortcut, &QShortcut::activated, [&fired, name] { fired << name; });
+        QObject::connect(shortcut, &QShortcut::activatedAmbiguously, [&fired, name] { fired << "ambiguous " + name; });
     }
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -275,8 +275,9 @@ TEST_F(WindowCommands, EveryAcceleratorWorksOnEveryTab)
                     EXPECT_EQ(ribbon->ActiveTab()->Caption(), QString::fromLatin1(a.Tab));
                 }
             }
-            if (a.Shortcut != nullptr)
+            if (a.Shortcut != nullptr) {
                 EXPECT_EQ(fired, QStringList(2, QString::fromLatin1(a.Shortcut)));
+            }
         }
     }
 

@@ -223,18 +223,18 @@ TEST_F(WindowLayout, NothingIsCutInAnyWindow)
     }
     // The row scrolls to its far end, where the last group shows whole.
     form().RibbonMenu->SetActiveTab(form().RibbonMenu->Tab(QStringLiteral("EDIT")));
-    TRibbonTab *edit = form().RibbonMenu->ActiveTab();
+    TRibbonTab *editTab = form().RibbonMenu->ActiveTab();
     QApplication::processEvents();
-    if (edit->GroupRow()->horizontalScrollBar()->maximum() > 0) {
-        EXPECT_FALSE(edit->ScrollLeftArrow()->isVisible());
-        EXPECT_TRUE(edit->ScrollRightArrow()->isVisible());
-        for (int click = 0; click < 100 && edit->ScrollRightArrow()->isVisible(); ++click)
-            edit->ScrollRightArrow()->click();
-        EXPECT_FALSE(edit->ScrollRightArrow()->isVisible());
-        EXPECT_TRUE(edit->ScrollLeftArrow()->isVisible());
-        const QWidget *last = edit->Groups().last();
-        const QRect shown(last->mapTo(edit->GroupRow()->viewport(), QPoint(0, 0)), last->size());
-        EXPECT_TRUE(edit->GroupRow()->viewport()->rect().contains(shown));
+    if (editTab->GroupRow()->horizontalScrollBar()->maximum() > 0) {
+        EXPECT_FALSE(editTab->ScrollLeftArrow()->isVisible());
+        EXPECT_TRUE(editTab->ScrollRightArrow()->isVisible());
+        for (int click = 0; click < 100 && editTab->ScrollRightArrow()->isVisible(); ++click)
+            editTab->ScrollRightArrow()->click();
+        EXPECT_FALSE(editTab->ScrollRightArrow()->isVisible());
+        EXPECT_TRUE(editTab->ScrollLeftArrow()->isVisible());
+        const QWidget *last = editTab->Groups().last();
+        const QRect shown(last->mapTo(editTab->GroupRow()->viewport(), QPoint(0, 0)), last->size());
+        EXPECT_TRUE(editTab->GroupRow()->viewport()->rect().contains(shown));
     }
     form().resize(1184, 712);
     form().RibbonMenu->SetActiveTab(form().RibbonMenu->Tab(QStringLiteral("HOME")));
