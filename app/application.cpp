@@ -223,9 +223,10 @@ void fitFramedWindows()
 }
 
 // A window the window manager has framed, that grew past the available area
-// of its screen while open: moved (and, were it larger than the area, made
-// smaller) to stand within it again. A window the user resizes stays within
-// the screen by itself.
+// of its screen while open: moved to stand within it again (one larger than
+// the area to its top left corner, the title bar within reach). Its size is
+// kept: a window grows by what it shows, or is sized so by its code, and a
+// window the user resizes stays within the screen by itself.
 void fitGrownWindow(QWidget *window)
 {
     const Qt::WindowType kind = window->windowType();
@@ -238,8 +239,11 @@ void fitGrownWindow(QWidget *window)
         return;
     const QPoint place = framePlace(window, frame);
     const QRect outer(place, window->size().grownBy(frame));
-    if (!screen->availableGeometry().contains(outer))
-        fitOnScreen(window, frame, place);
+    const QRect room = screen->availableGeometry();
+    if (room.contains(outer))
+        return;
+    const QSize decoration(frame.left() + frame.right(), frame.top() + frame.bottom());
+    moveFrameTo(window, frame, Application_FitFrame(outer, decoration, window->size(), room).topLeft());
 }
 
 // Along one side: where the frame starts, as long as it is, in the room.
