@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QMargins>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVariant>
 #include <QWindow>
@@ -69,18 +70,60 @@ std::optional<QMargins> reportedFrame(const QWidget *window)
 #endif
 }
 
+// Where the window stands on the screen as the X server has it, which the
+// toolkit learns only later after the window manager framed it; none where
+// the program does not run on X.
+std::optional<QPoint> serverPlace(const QWidget *window)
+{
+#if QT_CONFIG(xcb)
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const QScreen *screen = window->screen();
+    if (x11 == nullptr || x11->connection() == nullptr || window->internalWinId() == 0 || screen == nullptr)
+        return std::nullopt;
+    xcb_connection_t *connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, xcb_window_t(window->internalWinId()), root, 0, 0),
+        nullptr);
+    if (reply == nullptr)
+        return std::nullopt;
+    // The screen's corner stays where it is; within it the toolkit scales.
+    const QPoint native(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    // On a fractional scale the toolkit's own rounding of the place is kept
+    // (the server's place, scaled, may land a pixel off it).
+    const qreal ratio = window->devicePixelRatioF();
+    if (ratio != std::floor(ratio))
+        return std::nullopt;
+    const QPoint corner = screen->geometry().topLeft();
+    return corner + (native - corner) / int(ratio);
+#else
+    Q_UNUSED(window);
+    return std::nullopt;
+#endif
+}
+
+// Whose word on where a window stands counts: the toolkit's (which knows at
+// once where the program moved it), or, just after the window manager framed
+// it, the X server's (the toolkit learns the window's new place only later).
+enum class PlaceBy { Toolkit, Server };
+
 // What the window manager's frame adds around the window, once the window
 // manager has framed it (none before: a frame is drawn only after the window
 // shows, and the offscreen platform draws none): as the window manager
 // reports it, else as the toolkit sees it.
-QMargins drawnFrame(const QWidget *window)
+QMargins drawnFrame(const QWidget *window, PlaceBy by = PlaceBy::Toolkit)
 {
     const QRect outer = window->frameGeometry();
     const QRect inner = window->geometry();
-    if (outer == inner)
+    // Just after the framing, the toolkit may not have seen the frame yet
+    // that the window manager has drawn (and reported).
+    if (outer == inner && by == PlaceBy::Toolkit)
         return {};
     if (const std::optional<QMargins> reported = reportedFrame(window); reported && !reported->isNull())
         return *reported;
+    if (outer == inner)
+        return {};
     QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                    outer.bottom() - inner.bottom());
     // The window manager draws in device pixels, and the toolkit rounds them
@@ -121,6 +164,20 @@ std::vector<QPointer<QWidget>> &unframedWindows()
     return windows;
 }
 
+bool isUnframed(const QWidget *window)
+{
+    const auto &windows = unframedWindows();
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+// The window is larger than before along a side (not when it first gets a size).
+bool grew(const QResizeEvent &event)
+{
+    const QSize before = event.oldSize();
+    return before.isValid()
+           && (event.size().width() > before.width() || event.size().height() > before.height());
+}
+
 void forgetUnframed(const QWidget *window)
 {
     auto &windows = unframedWindows();
@@ -153,18 +210,21 @@ std::optional<QPoint> dialogPlace(QDialog *dialog, const QMargins &frame)
 
 // Where the frame of the window stands: by the window and the frame drawn
 // around it, else (not framed yet) where the window was put.
-QPoint framePlace(const QWidget *window, const QMargins &drawn)
+QPoint framePlace(const QWidget *window, const QMargins &drawn, PlaceBy by = PlaceBy::Toolkit)
 {
     if (drawn.isNull())
         return window->pos();
-    return window->geometry().topLeft() - QPoint(drawn.left(), drawn.top());
+    std::optional<QPoint> inner;
+    if (by == PlaceBy::Server)
+        inner = serverPlace(window);
+    return inner.value_or(window->geometry().topLeft()) - QPoint(drawn.left(), drawn.top());
 }
 
 // Moves the window so that its frame stands at the place. The toolkit moves
 // a window by the frame it sees, which may be smaller than the one drawn.
-void moveFrameTo(QWidget *window, const QMargins &drawn, const QPoint &place)
+void moveFrameTo(QWidget *window, const QMargins &drawn, const QPoint &place, PlaceBy by = PlaceBy::Toolkit)
 {
-    const QPoint now = framePlace(window, drawn);
+    const QPoint now = framePlace(window, drawn, by);
     if (place != now)
         window->move(window->pos() + (place - now));
 }
@@ -184,7 +244,8 @@ std::optional<QPoint> windowPlace(QWidget *window, const QMargins &frame)
 // Fits a window into the available area of the screen its frame stands on
 // (by its centre), the frame at the place given; without a place only its
 // size, and the window manager places it.
-void fitOnScreen(QWidget *window, const QMargins &frame, const std::optional<QPoint> &place)
+void fitOnScreen(QWidget *window, const QMargins &frame, const std::optional<QPoint> &place,
+                 PlaceBy by = PlaceBy::Toolkit)
 {
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
         return;
@@ -205,7 +266,7 @@ void fitOnScreen(QWidget *window, const QMargins &frame, const std::optional<QPo
     if (size != window->size())
         window->resize(size);
     if (place)
-        moveFrameTo(window, drawnFrame(window), fitted.topLeft());
+        moveFrameTo(window, drawnFrame(window, by), fitted.topLeft(), by);
 }
 
 // A window that showed before its frame was drawn is fitted again, from
@@ -214,11 +275,15 @@ void fitFramedWindows()
 {
     const std::vector<QPointer<QWidget>> waiting = unframedWindows();
     for (const QPointer<QWidget> &window : waiting) {
-        if (window.isNull() || drawnFrame(window).isNull())
+        if (window.isNull())
+            continue;
+        const QMargins drawn = drawnFrame(window, PlaceBy::Server);
+        if (drawn.isNull())
             continue;
         forgetUnframed(window);
+        lastDrawnFrame() = drawn;
         if (window->isVisible())
-            fitOnScreen(window, expectedFrame(window), framePlace(window, drawnFrame(window)));
+            fitOnScreen(window, drawn, framePlace(window, drawn, PlaceBy::Server), PlaceBy::Server);
     }
 }
 
@@ -269,8 +334,10 @@ void Application_PlaceWindow(QObject *receiver, QEvent *event)
     if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Expose) {
         auto *widget = qobject_cast<QWidget *>(receiver);
         // A framed window that grew while open (a panel that shows, a longer
-        // text) past the available area moves back into it.
-        if (type == QEvent::Resize && widget != nullptr && widget->isWindow() && widget->isVisible())
+        // text) past the available area moves back into it. One still to be
+        // fitted as it is framed is left to that.
+        if (type == QEvent::Resize && widget != nullptr && widget->isWindow() && widget->isVisible()
+            && grew(*static_cast<QResizeEvent *>(event)) && !isUnframed(widget))
             fitGrownWindow(widget);
         // The window manager's framing moves the window (or, by its gravity,
         // only exposes it).
