@@ -463,13 +463,13 @@ void TMainForm::BuildRibbon()
     TRibbonGroup *project = home->AddGroup(QStringLiteral("Project"));
     Later(project->AddLargeButton(QStringLiteral("&New")), cmd::New);
     Later(project->AddLargeButton(QStringLiteral("&Open")), cmd::Open);
-    Later(project->AddLargeButton(QStringLiteral("&Save")), cmd::Save);
+    Later(project->AddLargeButton(QStringLiteral("Sa&ve")), cmd::Save);
     Later(project->AddSmallButton(QStringLiteral("Save As...")), QStringLiteral("SaveAsClick"));
     Later(project->AddSmallButton(QStringLiteral("Backup")), QStringLiteral("BackupClick"));
     Later(project->AddSmallButton(QStringLiteral("Restore")), QStringLiteral("RestoreClick"));
     Later(project->AddLargeButton(QStringLiteral("Project &Info")), cmd::ProjectInfo);
     TRibbonGroup *online = home->AddGroup(QStringLiteral("Online"));
-    QToolButton *oln = online->AddLargeButton(QStringLiteral("&OFFLINE"));
+    QToolButton *oln = online->AddLargeButton(QStringLiteral("OFF&LINE"));
     oln->setObjectName(QStringLiteral("OLN"));
     Later(oln, QStringLiteral("OLNClick"));
     // Read and Write sit in HOME/Online and in EDIT/Parameters.
@@ -512,7 +512,7 @@ void TMainForm::BuildRibbon()
     QToolButton *restoreDefault = parameters->AddSmallButton(QStringLiteral("Restore"));
     restoreDefault->setObjectName(QStringLiteral("RestoreDefault"));
     Later(restoreDefault, QStringLiteral("RestoreDefaultClick"));
-    QToolButton *mail = parameters->AddSmallButton(QStringLiteral("E-&mail"));
+    QToolButton *mail = parameters->AddSmallButton(QStringLiteral("E-ma&il"));
     mail->setObjectName(QStringLiteral("dxBarButtonMail"));
     Later(mail, QStringLiteral("CreateMailClick"));
     addActiveView(edit);

@@ -414,7 +414,7 @@ TParameterReport *MainForm_InstallParameterReport(TMainForm *form)
         panel->SetPage(TParameterReport::ExportPage);
         panel->show();
     });
-    // "E-&mail": the panel's e-mail page, where the status shows, and the mail.
+    // "E-ma&il": the panel's e-mail page, where the status shows, and the mail.
     MainForm_Commands().insert(QStringLiteral("CreateMailClick"), [form, panel] {
         form->ShowParameterScreen();
         panel->SetPage(TParameterReport::MailPage);

@@ -95,5 +95,5 @@ inline TParameterReport *ParameterReport = nullptr;
 
 // Builds the panel below the overview's grid, the "&Print", "&Preview" and
 // "&Export" buttons of the parameter page, and connects the commands of the
-// ribbon ("E-&mail") and the backstage view ("Print").
+// ribbon ("E-ma&il") and the backstage view ("Print").
 TParameterReport *MainForm_InstallParameterReport(TMainForm *form);

@@ -283,8 +283,8 @@ QString CommSettings_RadioCaption(int identifier, bool ethernet)
 TOnlineButtonState Serial_OnlineButtonState(bool online)
 {
     if (online)
-        return {QStringLiteral("&ONLINE"), QStringLiteral("Click here to go Offline!"), 50};
-    return {QStringLiteral("&OFFLINE"), QStringLiteral("Click here to go Online!"), 49};
+        return {QStringLiteral("ON&LINE"), QStringLiteral("Click here to go Offline!"), 50};
+    return {QStringLiteral("OFF&LINE"), QStringLiteral("Click here to go Online!"), 49};
 }
 
 TSerialMainWindowHooks &Serial_MainWindowHooks()

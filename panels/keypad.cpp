@@ -126,6 +126,20 @@ TOperatorPanel::~TOperatorPanel()
     KeypadOpen = false;
 }
 
+namespace {
+
+// What shows only at times (a fault, the lost link) keeps its room while
+// hidden: the keypad never grows as it shows, so a keypad that opened within
+// the screen stays there, and nothing else moves.
+void keepRoomWhenHidden(QWidget *widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
+} // namespace
+
 void TOperatorPanel::BuildLayout()
 {
     auto *top = new QVBoxLayout(this);
@@ -229,6 +243,7 @@ void TOperatorPanel::BuildLayout()
     COMMLOSTLABEL->setObjectName(QStringLiteral("COMMLOSTLABEL"));
     COMMLOSTLABEL->setStyleSheet(QStringLiteral("color: #ff5040; font-weight: bold;"));
     COMMLOSTLABEL->setAlignment(Qt::AlignCenter);
+    keepRoomWhenHidden(COMMLOSTLABEL);
     COMMLOSTLABEL->hide();
     panelLayout->addWidget(COMMLOSTLABEL);
     panelLayout->addStretch();
@@ -303,6 +318,7 @@ void TOperatorPanel::BuildLayout()
     FLT0F->setObjectName(QStringLiteral("FLT0F"));
     faultLayout->addWidget(FLT0F, 1, 1);
     faultLayout->setColumnStretch(1, 1);
+    keepRoomWhenHidden(FAULTDISPLAY);
     FAULTDISPLAY->hide();
     side->addWidget(FAULTDISPLAY);
     side->addStretch();

@@ -4,6 +4,10 @@
 # does not bring zlib's development files along.
 # xvfb, openbox, x11-utils: the window tests on real desktops (an X server, a
 # window manager that draws frames, xprop and xwininfo to read them).
+# libxcb1-dev: windows are fitted by the frame the window manager reports
+# (an X property read through the toolkit's X connection).
+# fluxbox: the same window tests under a window manager whose frames carry a
+# border of their own.
 # locales, libc-l10n: the sources from which the tests compile the locales
 # they run under (de_DE, fi_FI, ...), and the C library's translated texts.
 # python3-openpyxl: reads the workbooks of the report exports as a
@@ -16,7 +20,7 @@ QD70_PACKAGES="build-essential cmake ninja-build pkg-config git
   libqcustomplot-dev libxlsxwriter-dev zlib1g-dev libgif-dev qt6-image-formats-plugins
   poppler-utils unrtf
   tango-icon-theme unzip
-  xvfb openbox x11-utils
+  xvfb openbox fluxbox x11-utils libxcb1-dev
   locales libc-l10n python3-openpyxl"
 
 qd70_install_deps() {

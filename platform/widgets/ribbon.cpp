@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -13,6 +15,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +25,9 @@ const char *const KeyTipProperty = "keyTip";
 // The height of the tabs with their groups: two caption lines under a large
 // button's picture.
 constexpr int TabsHeight = 134;
+// The arrows that scroll a tab's row of groups, and how far a click scrolls.
+constexpr int ArrowWidth = 16;
+constexpr int ScrollStep = 80;
 
 // A ribbon button that shows its caption in the lines ShownCaption gives
 // and is never narrower than them: the caption shows whole, and a tab wider
@@ -158,17 +164,89 @@ TRibbonTab::TRibbonTab(const QString &caption, const QString &keyTip, QWidget *p
     , m_keyTip(keyTip)
 {
     setObjectName(caption);
-    m_layout = new QHBoxLayout(this);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_row = new QScrollArea(this);
+    m_row->setObjectName(QStringLiteral("GroupRow"));
+    m_row->setFrameShape(QFrame::NoFrame);
+    m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_row->setWidgetResizable(true);
+    auto *groups = new QWidget;
+    groups->setObjectName(QStringLiteral("Groups"));
+    m_layout = new QHBoxLayout(groups);
     m_layout->setContentsMargins(2, 2, 2, 2);
     m_layout->setSpacing(0);
     m_layout->addStretch(1);
+    m_row->setWidget(groups);
+    // The tab's own background shows through.
+    groups->setAutoFillBackground(false);
+    m_row->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_row);
+
+    const auto arrow = [this](Qt::ArrowType type, const char *name, int direction) {
+        auto *button = new QToolButton(m_row);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setArrowType(type);
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolTip(direction < 0 ? QStringLiteral("Scroll left") : QStringLiteral("Scroll right"));
+        button->hide();
+        connect(button, &QToolButton::clicked, this, [this, direction] { scrollBy(direction * ScrollStep); });
+        return button;
+    };
+    m_left = arrow(Qt::LeftArrow, "ScrollLeft", -1);
+    m_right = arrow(Qt::RightArrow, "ScrollRight", 1);
+    QScrollBar *bar = m_row->horizontalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, &TRibbonTab::placeArrows);
+    connect(bar, &QScrollBar::valueChanged, this, &TRibbonTab::placeArrows);
+    m_row->viewport()->installEventFilter(this);
+}
+
+void TRibbonTab::scrollBy(int pixels)
+{
+    QScrollBar *bar = m_row->horizontalScrollBar();
+    bar->setValue(bar->value() + pixels);
+}
+
+// An arrow shows at each end beyond which the row goes on, over the row's end.
+void TRibbonTab::placeArrows()
+{
+    const QScrollBar *bar = m_row->horizontalScrollBar();
+    const QRect room = m_row->viewport()->geometry();
+    m_left->setGeometry(room.left(), room.top(), ArrowWidth, room.height());
+    m_right->setGeometry(room.right() - ArrowWidth + 1, room.top(), ArrowWidth, room.height());
+    m_left->setVisible(bar->value() > bar->minimum());
+    m_right->setVisible(bar->value() < bar->maximum());
+    m_left->raise();
+    m_right->raise();
+}
+
+bool TRibbonTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_row->viewport()) {
+        if (event->type() == QEvent::Resize)
+            placeArrows();
+        // The wheel scrolls the row along.
+        if (event->type() == QEvent::Wheel) {
+            const auto *wheel = static_cast<QWheelEvent *>(event);
+            const QPoint delta = wheel->angleDelta();
+            const int steps = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+            if (steps != 0 && m_row->horizontalScrollBar()->maximum() > 0) {
+                scrollBy(-steps * ScrollStep / 120);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TRibbonGroup *TRibbonTab::AddGroup(const QString &caption)
 {
-    auto *group = new TRibbonGroup(caption, this);
+    QWidget *groups = m_row->widget();
+    auto *group = new TRibbonGroup(caption, groups);
     if (!m_groups.isEmpty()) {
-        auto *separator = new QFrame(this);
+        auto *separator = new QFrame(groups);
         separator->setFrameShape(QFrame::VLine);
         separator->setFrameShadow(QFrame::Sunken);
         m_layout->insertWidget(m_layout->count() - 1, separator);

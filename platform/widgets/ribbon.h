@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QScrollArea;
 class QTabWidget;
 class QToolButton;
 
@@ -36,6 +37,9 @@ private:
     QList<QToolButton *> m_buttons;
 };
 
+// A tab's groups in a row. Where the window is narrower than the row, the
+// row scrolls (arrows at its ends, the mouse wheel, the focus moving to a
+// button out of sight), so every caption keeps showing whole.
 class TRibbonTab : public QWidget
 {
     Q_OBJECT
@@ -49,10 +53,24 @@ public:
     QList<TRibbonGroup *> Groups() const { return m_groups; }
     TRibbonGroup *Group(const QString &caption) const;
 
+    // The row of groups scrolls; the arrows that scroll it towards either end.
+    QScrollArea *GroupRow() const { return m_row; }
+    QToolButton *ScrollLeftArrow() const { return m_left; }
+    QToolButton *ScrollRightArrow() const { return m_right; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void placeArrows();
+    void scrollBy(int pixels);
+
     QString m_caption;
     QString m_keyTip;
+    QScrollArea *m_row = nullptr;
     QHBoxLayout *m_layout = nullptr;
+    QToolButton *m_left = nullptr;
+    QToolButton *m_right = nullptr;
     QList<TRibbonGroup *> m_groups;
 };
 

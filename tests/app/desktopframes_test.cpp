@@ -205,6 +205,60 @@ TEST_F(DesktopFrames, DISABLED_EveryWindowOpensWithinTheAvailableAreaFirstAndAft
     EXPECT_TRUE(prompt.Texts().isEmpty()) << qPrintable(prompt.Texts().join(QLatin1Char('\n')));
 }
 
+// The keypad opened from a live window (beside it, the live window modal)
+// opens within the available area, and stays there when its fault panel
+// shows (a trip) and when it grows while open.
+TEST_F(DesktopFrames, DISABLED_TheKeypadFromALiveWindowStaysWithinTheAvailableArea)
+{
+    windows->Show();
+    expectWithinWorkArea(QStringLiteral("main window"), &form());
+    const struct
+    {
+        const char *Name;
+        QDialog *Window;
+        std::function<void()> AskForKeypad;
+    } live[] = {
+        {"monitor", Moni, [] { Moni->DigitalOperator1Click(); }},
+        {"status", StatFault, [] { StatFault->DigitalOperator1Click(); }},
+        {"trend-recorder", Trender, [] { Trender->DigitalOperator1Click(); }},
+    };
+    for (const auto &l : live) {
+        SCOPED_TRACE(l.Name);
+        ASSERT_NE(l.Window, nullptr);
+        ASSERT_NE(OperatorPanel, nullptr);
+        // As its ribbon command shows it: modal.
+        l.Window->setWindowModality(Qt::ApplicationModal);
+        l.Window->show();
+        expectWithinWorkArea(QString::fromLatin1(l.Name), l.Window);
+        l.AskForKeypad();
+        ASSERT_TRUE(OperatorPanel->isVisible());
+        const QString name = QStringLiteral("keypad from the ") + QString::fromLatin1(l.Name);
+        expectWithinWorkArea(name, OperatorPanel);
+        saveScreen(QStringLiteral("keypad-from-") + QString::fromLatin1(l.Name));
+        // The drive trips: the fault panel shows, the link is lost.
+        const QSize before = OperatorPanel->size();
+        OperatorPanel->FAULTDISPLAY->show();
+        OperatorPanel->FLT0L->setText(QStringLiteral("OC"));
+        OperatorPanel->FLT0F->setText(QStringLiteral("Over current at stop"));
+        OperatorPanel->COMMLOSTLABEL->show();
+        qd70test::SettleLayouts();
+        EXPECT_EQ(OperatorPanel->size(), before) << "the keypad grew as its fault panel showed";
+        expectWithinWorkArea(name + QStringLiteral(", tripped"), OperatorPanel);
+        saveScreen(QStringLiteral("keypad-from-") + QString::fromLatin1(l.Name) + QStringLiteral("-tripped"));
+        // Grown while open by more than the room below it: moved back in.
+        OperatorPanel->setMinimumHeight(OperatorPanel->height() + 150);
+        qd70test::SettleLayouts();
+        expectWithinWorkArea(name + QStringLiteral(", grown"), OperatorPanel);
+        OperatorPanel->setMinimumHeight(0);
+        OperatorPanel->FAULTDISPLAY->hide();
+        OperatorPanel->COMMLOSTLABEL->hide();
+        OperatorPanel->close();
+        hideAndWait(OperatorPanel);
+        hideAndWait(l.Window);
+        l.Window->setWindowModality(Qt::NonModal);
+    }
+}
+
 // A window with no place of its own (no owner, no window of the program open
 // to centre it over, not placed by its code) is placed by the window manager,
 // also where the available area does not start at the screen's corner: not

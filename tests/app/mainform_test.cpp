@@ -40,6 +40,16 @@
 
 namespace {
 
+// The object name of the nearest widget of the kind that holds the widget.
+template <typename T>
+QString ancestorName(const QWidget *widget)
+{
+    for (const QWidget *w = widget->parentWidget(); w != nullptr; w = w->parentWidget())
+        if (qobject_cast<const T *>(w) != nullptr)
+            return w->objectName();
+    return {};
+}
+
 QString stored(const QString &key, const QString &name)
 {
     return TRegistryStore::Instance()
@@ -155,7 +165,7 @@ TEST_F(MainWindow, ProjectAndTransferCommandsWithTheirCaptionsKeysAndPictures)
     // Captions with their accelerators; Read and Write in two groups, each with its hint.
     const std::pair<const char *, const char *> captions[] = {
         {"New", "&New"},         {"Open", "&Open"},
-        {"Save", "&Save"},       {"Save As...", "Save As..."},
+        {"Save", "Sa&ve"},       {"Save As...", "Save As..."},
         {"Project Info", "Project &Info"}, {"Read from Drive", "&Read from Drive"},
         {"Write to Drive", "&Write to Drive"},
     };
@@ -170,7 +180,7 @@ TEST_F(MainWindow, ProjectAndTransferCommandsWithTheirCaptionsKeysAndPictures)
     for (const char *transfer : {"Read from Drive", "Write to Drive"}) {
         QStringList places;
         for (QToolButton *b : ribbon->FindCommands(QString::fromLatin1(transfer)))
-            places << b->parentWidget()->parentWidget()->objectName() + '/' + b->parentWidget()->objectName();
+            places << ancestorName<TRibbonTab>(b) + '/' + ancestorName<TRibbonGroup>(b);
         EXPECT_EQ(places, (QStringList{"HOME/Online", "EDIT/Parameters"})) << transfer;
     }
     for (QToolButton *b : ribbon->FindCommands("Write to Drive"))

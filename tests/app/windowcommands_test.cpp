@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -211,6 +212,99 @@ TEST_F(WindowCommands, LiveWindowCommandsFollowTheirRegistration)
     LiveWindows_Clear();
     for (const auto &c : cases)
         EXPECT_FALSE(button(c.Button)->isEnabled()) << c.Button;
+}
+
+// Every accelerator of the main window (its commands' keys and the tabs' key
+// tips) works whichever ribbon tab is active: no caption on a tab claims the
+// same key, which would make the key only move the focus to that button.
+TEST_F(WindowCommands, EveryAcceleratorWorksOnEveryTab)
+{
+    const struct
+    {
+        QKeySequence Key;
+        const char *Shortcut; // the window's shortcut it fires
+        const char *Tab;      // else the tab it makes active
+    } accelerators[] = {
+        {QKeySequence(Qt::Key_F5), "ReadFromDriveClickShortcut", nullptr},
+        {QKeySequence(Qt::Key_F6), "WriteToDriveClickShortcut", nullptr},
+        {QKeySequence(Qt::ALT | Qt::Key_C), "CompareClickShortcut", nullptr},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), "CompareFileClickShortcut", nullptr},
+        {QKeySequence(Qt::ALT | Qt::Key_Q), "QuickClickShortcut", nullptr},
+        {QKeySequence(Qt::ALT | Qt::Key_M), "MonitorPanelClickShortcut", nullptr},
+        {QKeySequence(Qt::ALT | Qt::Key_D), "DiagnosticsClickShortcut", nullptr},
+        {QKeySequence(Qt::ALT | Qt::Key_T), "TrendRecorderClickShortcut", nullptr},
+        {QKeySequence(Qt::ALT | Qt::Key_K), "dlbStat_KeypClickShortcut", nullptr},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), "OpenFileClickShortcut", nullptr},
+        {QKeySequence(Qt::ALT | Qt::Key_F), "SearchShortcut", nullptr},
+        {QKeySequence(Qt::ALT | Qt::Key_H), nullptr, "HOME"},
+        {QKeySequence(Qt::ALT | Qt::Key_E), nullptr, "EDIT"},
+        {QKeySequence(Qt::ALT | Qt::Key_S), nullptr, "STARTUP AND DIAGNOSTICS"},
+    };
+    // Each shortcut only says that it fired (or that the key was taken by
+    // more than one, which fires nothing).
+    QStringList fired;
+    for (const auto &a : accelerators) {
+        if (a.Shortcut == nullptr)
+            continue;
+        auto *shortcut = form->findChild<QShortcut *>(QString::fromLatin1(a.Shortcut));
+        ASSERT_NE(shortcut, nullptr) << a.Shortcut;
+        ASSERT_EQ(shortcut->key(), a.Key) << a.Shortcut;
+        QObject::disconnect(shortcut, &QShortcut::activated, nullptr, nullptr);
+        const QString name = QString::fromLatin1(a.Shortcut);
+        QObject::connect(shortcut, &QShortcut::activated, [&fired, name] { fired << name; });
+        QObject::connect(shortcut, &QShortcut::activatedAmbiguously, [&fired, name] { fired << "ambiguous " + name; });
+    }
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TRibbon *ribbon = form->RibbonMenu;
+    for (TRibbonTab *tab : ribbon->Tabs()) {
+        if (!ribbon->IsTabVisible(tab))
+            continue;
+        for (const auto &a : accelerators) {
+            SCOPED_TRACE(qPrintable(tab->Caption() + " / " + a.Key.toString()));
+            ribbon->SetActiveTab(tab);
+            form->activateWindow();
+            QApplication::processEvents();
+            fired.clear();
+            // Twice: a key that two take goes to each in turn.
+            for (int press = 0; press < 2; ++press) {
+                QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+                QTest::keySequence(focus, a.Key);
+                if (a.Tab != nullptr) {
+                    ASSERT_NE(ribbon->ActiveTab(), nullptr);
+                    EXPECT_EQ(ribbon->ActiveTab()->Caption(), QString::fromLatin1(a.Tab));
+                }
+            }
+            if (a.Shortcut != nullptr) {
+                EXPECT_EQ(fired, QStringList(2, QString::fromLatin1(a.Shortcut)));
+            }
+        }
+    }
+
+    // No two captions shown together claim one Alt key, nor one the window's
+    // accelerators or key tips use.
+    QList<QToolButton *> always = ribbon->QuickAccessButtons();
+    always += form->NetworkBar->findChildren<QToolButton *>();
+    for (TRibbonTab *tab : ribbon->Tabs()) {
+        if (!ribbon->IsTabVisible(tab))
+            continue;
+        QMap<QKeySequence, QString> claimed;
+        for (const auto &a : accelerators)
+            if (a.Key[0].keyboardModifiers() == Qt::AltModifier)
+                claimed.insert(a.Key, a.Key.toString());
+        QList<QToolButton *> buttons = always;
+        for (TRibbonGroup *group : tab->Groups())
+            buttons += group->Buttons();
+        for (QToolButton *button : buttons) {
+            const QKeySequence key = QKeySequence::mnemonic(button->text());
+            if (key.isEmpty() || button->isHidden())
+                continue;
+            EXPECT_FALSE(claimed.contains(key)) << qPrintable(tab->Caption() + ": \"" + button->text()
+                                                              + "\" claims " + key.toString() + ", as does "
+                                                              + claimed.value(key));
+            claimed.insert(key, '"' + button->text() + '"');
+        }
+    }
 }
 
 // With the live windows there, no command of the ribbon or the network bar

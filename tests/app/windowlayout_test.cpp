@@ -31,6 +31,9 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -198,6 +201,42 @@ TEST_F(WindowLayout, NothingIsCutInAnyWindow)
         form().RibbonMenu->SetActiveTab(form().RibbonMenu->Tab(QString::fromLatin1(tab)));
         look(QStringLiteral("ribbon-") + QString::fromLatin1(tab).section(QLatin1Char(' '), 0, 0).toLower(), &form());
     }
+    // At the window's minimum size: where a tab's groups need more room than
+    // there is, the row scrolls, and every caption still shows whole (no two
+    // buttons shortened to the same look).
+    form().resize(form().minimumSize());
+    ASSERT_EQ(form().size(), QSize(1024, 700));
+    for (TRibbonTab *tab : form().RibbonMenu->Tabs()) {
+        if (!form().RibbonMenu->IsTabVisible(tab))
+            continue;
+        form().RibbonMenu->SetActiveTab(tab);
+        look(QStringLiteral("ribbon-smallest-") + tab->Caption().section(QLatin1Char(' '), 0, 0).toLower(), &form());
+        QStringList captions;
+        for (TRibbonGroup *group : tab->Groups())
+            for (QToolButton *button : group->Buttons())
+                if (button->isVisibleTo(&form())) {
+                    EXPECT_GE(button->width(), button->sizeHint().width()) << qPrintable(button->text());
+                    EXPECT_FALSE(captions.contains(button->text()))
+                        << qPrintable(tab->Caption() + ": two buttons read \"" + button->text() + '"');
+                    captions << button->text();
+                }
+    }
+    // The row scrolls to its far end, where the last group shows whole.
+    form().RibbonMenu->SetActiveTab(form().RibbonMenu->Tab(QStringLiteral("EDIT")));
+    TRibbonTab *editTab = form().RibbonMenu->ActiveTab();
+    QApplication::processEvents();
+    if (editTab->GroupRow()->horizontalScrollBar()->maximum() > 0) {
+        EXPECT_FALSE(editTab->ScrollLeftArrow()->isVisible());
+        EXPECT_TRUE(editTab->ScrollRightArrow()->isVisible());
+        for (int click = 0; click < 100 && editTab->ScrollRightArrow()->isVisible(); ++click)
+            editTab->ScrollRightArrow()->click();
+        EXPECT_FALSE(editTab->ScrollRightArrow()->isVisible());
+        EXPECT_TRUE(editTab->ScrollLeftArrow()->isVisible());
+        const QWidget *last = editTab->Groups().last();
+        const QRect shown(last->mapTo(editTab->GroupRow()->viewport(), QPoint(0, 0)), last->size());
+        EXPECT_TRUE(editTab->GroupRow()->viewport()->rect().contains(shown));
+    }
+    form().resize(1184, 712);
     form().RibbonMenu->SetActiveTab(form().RibbonMenu->Tab(QStringLiteral("HOME")));
     form().ShowHelpScreen();
     look(QStringLiteral("help-page"), &form());

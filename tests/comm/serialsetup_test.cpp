@@ -360,7 +360,7 @@ TEST_F(CommSetup, ChannelThatDoesNotOpenKeepsTheWindowAndStoresNothing)
                           "the serial devices of this computer and points the port at one of them."});
     EXPECT_EQ(stored("ADDRESS"), "<none>");
     EXPECT_EQ(setup->Address->text(), "5");
-    EXPECT_EQ(shown.Caption, "&OFFLINE");
+    EXPECT_EQ(shown.Caption, "OFF&LINE");
     EXPECT_EQ(shown.Hint, "Click here to go Online!");
     EXPECT_EQ(shown.LargeImage, 49);
     EXPECT_GE(statusBarUpdates, 1);
@@ -391,7 +391,7 @@ TEST_F(CommSetup, GoingOnlineAndCancelWithTheStoredSettings)
     setup->open_communications();
     ASSERT_TRUE(Online);
     EXPECT_TRUE(setup->IsConnected());
-    EXPECT_EQ(shown.Caption, "&ONLINE");
+    EXPECT_EQ(shown.Caption, "ON&LINE");
     EXPECT_EQ(shown.Hint, "Click here to go Offline!");
     EXPECT_EQ(shown.LargeImage, 50);
 
@@ -409,7 +409,7 @@ TEST_F(CommSetup, GoingOnlineAndCancelWithTheStoredSettings)
     EXPECT_FALSE(Online);
     EXPECT_FALSE(NetworkScanned);
     EXPECT_FALSE(setup->IsConnected());
-    EXPECT_EQ(shown.Caption, "&OFFLINE");
+    EXPECT_EQ(shown.Caption, "OFF&LINE");
     EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('\n'));
 }
 
