@@ -210,6 +210,28 @@ TElidedLabel *makeReadout(const QString &text, const QString &name, QWidget *par
     return label;
 }
 
+// The widest number a signal shows (a 16-bit word at two decimals) and the
+// widest units: the signals' own and the widest three characters a special
+// scaling's unit field holds.
+const QString WidestNumber = QStringLiteral("-32768.00");
+const QStringList WidestUnits{QStringLiteral("V DC"), QStringLiteral("kWh"), QStringLiteral("rpm"),
+                              QStringLiteral("WWW")};
+
+// How a value read-out shows a value that is not live.
+const QString StaleStyle = QStringLiteral("color: gray; font-style: italic;");
+
+// Widens a read-out of a fixed size so that its texts fit in the style it
+// shows them in at times too.
+void roomInStyle(TElidedLabel *label, const QString &styleSheet)
+{
+    label->setStyleSheet(styleSheet);
+    label->ensurePolished();
+    const QSize styled = label->sizeHint();
+    label->setStyleSheet(QString());
+    label->ensurePolished();
+    label->setFixedSize(label->sizeHint().expandedTo(styled));
+}
+
 } // namespace
 
 void TTrender::buildWindow()
@@ -438,7 +460,7 @@ void TTrender::buildTrenderPage()
     for (int i = 0; i < TREND_SLOTS; ++i) {
         const int n = i + 1;
         const int row = i % 3;
-        const int col = (i / 3) * 7;
+        const int col = (i / 3) * 6;
         SIGCOLOR[i] = makeMarker(QStringLiteral("SIGCOLOR%1").arg(n), SignalsPage);
         Signal[i] = new QComboBox(SignalsPage);
         Signal[i]->setObjectName(QStringLiteral("Signal%1").arg(n));
@@ -449,21 +471,36 @@ void TTrender::buildTrenderPage()
         Node[i]->setEnabled(false);
         SCC[i] = new QCheckBox(SignalsPage);
         SCC[i]->setObjectName(QStringLiteral("S%1CC").arg(n));
-        // Room for a value as the trend shows it; a longer text (a list
-        // signal's item, the stale mark) is shortened, whole in the tool tip.
-        SC[i] = makeReadout(QStringLiteral("%1: ").arg(n), QStringLiteral("S%1C").arg(n), SignalsPage, 0,
-                            {QStringLiteral("%1: -3276.80 rpm").arg(n)});
-        SIGSCALE[i] = makeReadout(QStringLiteral("-"), QStringLiteral("SIG%1SCALE").arg(n), SignalsPage, 120, {});
+        // Room for the widest value with its unit and the stale mark (in the
+        // italics the mark shows it in) and for the widest scale: a number,
+        // its unit and its mark show whole. A longer text (a list signal's
+        // item) is shortened, whole in the tool tip.
+        QStringList widestValues, widestScales;
+        for (const QString &unit : WidestUnits) {
+            widestValues << QStringLiteral("%1: %2 %3").arg(n).arg(WidestNumber, unit) + TrendStaleMark;
+            widestScales << QStringLiteral("100% = %1 %2").arg(WidestNumber, unit);
+        }
+        TElidedLabel *value = makeReadout(QStringLiteral("%1: ").arg(n), QStringLiteral("S%1C").arg(n), SignalsPage,
+                                          0, widestValues);
+        roomInStyle(value, StaleStyle);
+        SC[i] = value;
+        SIGSCALE[i] = makeReadout(QStringLiteral("-"), QStringLiteral("SIG%1SCALE").arg(n), SignalsPage, 0,
+                                  widestScales);
         W[i] = new QComboBox(SignalsPage);
         W[i]->setObjectName(QStringLiteral("W%1").arg(n));
         W[i]->addItems({QStringLiteral("1X"), QStringLiteral("2X"), QStringLiteral("3X"), QStringLiteral("4X")});
+        // The value over its scale: both whole side by side would make the
+        // window wider than a small laptop's screen.
+        auto *readouts = new QVBoxLayout;
+        readouts->setSpacing(0);
+        readouts->addWidget(SC[i]);
+        readouts->addWidget(SIGSCALE[i]);
         grid->addWidget(SIGCOLOR[i], row, col);
         grid->addWidget(Signal[i], row, col + 1);
         grid->addWidget(Node[i], row, col + 2);
         grid->addWidget(SCC[i], row, col + 3);
-        grid->addWidget(SC[i], row, col + 4);
-        grid->addWidget(SIGSCALE[i], row, col + 5);
-        grid->addWidget(W[i], row, col + 6);
+        grid->addLayout(readouts, row, col + 4);
+        grid->addWidget(W[i], row, col + 5);
     }
 
     auto *meas = new QGridLayout(MeasurePage);
@@ -2608,7 +2645,7 @@ void TTrender::SetValueLabelStale(int slot, bool stale)
     // From the value still waiting to be shown, if any, so that its showing
     // later cannot drop the mark; and grown to the marked text.
     showReadout(label, Trender_StaleLabelText(ValueLabel(slot), stale));
-    label->setStyleSheet(stale ? QStringLiteral("color: gray; font-style: italic;") : QString());
+    label->setStyleSheet(stale ? StaleStyle : QString());
     label->setToolTip(stale ? QStringLiteral("No response from the drive: the last value read, not a live one")
                             : QString());
 }

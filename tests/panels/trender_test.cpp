@@ -10,6 +10,7 @@
 #include "model/valueaccess.h"
 #include "platform/registrystore.h"
 #include "platform/widgets/elidedlabel.h"
+#include "support/cutcheck.h"
 #include "support/scriptedprompt.h"
 #include "support/waituntil.h"
 #include "support/typednumbers.h"
@@ -554,19 +555,32 @@ TEST_F(TrenderTest, LongReadOutsNeverWidenTheWindow)
 
     EXPECT_EQ(window->minimumSizeHint().width(), minimum);
     EXPECT_EQ(window->width(), width);
-    std::vector<QLabel *> shortened{window->LongTermFileLabel, window->lblMeasMode_Result[0]};
-    shortened.insert(shortened.end(), window->SC.begin(), window->SC.end());
-    shortened.insert(shortened.end(), window->SIGSCALE.begin(), window->SIGSCALE.end());
+    // Texts, not numbers: shortened, whole in the tool tip.
+    const std::vector<QLabel *> shortened{window->LongTermFileLabel, window->lblMeasMode_Result[0], window->SC[3],
+                                          window->SC[4], window->SC[5]};
     for (QLabel *label : shortened) {
         const auto *elided = qobject_cast<const TElidedLabel *>(label);
         ASSERT_NE(elided, nullptr) << qPrintable(label->objectName());
         EXPECT_TRUE(elided->Elided()) << qPrintable(label->objectName());
         EXPECT_TRUE(elided->TipText().startsWith(label->text())) << qPrintable(label->objectName());
     }
-    EXPECT_EQ(window->SC[0]->text(), QStringLiteral("1: -3276.80 rpm (stale)"));
+    // A number, its unit and the stale mark (in italics) show whole, and so
+    // does the scale of the widest value.
+    std::vector<QLabel *> whole{window->SC[0], window->SC[1], window->SC[2]};
+    whole.insert(whole.end(), window->SIGSCALE.begin(), window->SIGSCALE.end());
+    for (QLabel *label : whole) {
+        const auto *readout = qobject_cast<const TElidedLabel *>(label);
+        ASSERT_NE(readout, nullptr) << qPrintable(label->objectName());
+        EXPECT_FALSE(readout->Elided()) << qPrintable(label->objectName()) << ": " << qPrintable(readout->ShownText());
+        EXPECT_EQ(readout->ShownText(), label->text()) << qPrintable(label->objectName());
+    }
+    EXPECT_TRUE(window->SC[0]->font().italic());
+    EXPECT_EQ(window->SC[0]->text(), QStringLiteral("1: -32768.00 V DC (stale)"));
+    EXPECT_EQ(window->SIGSCALE[1]->text(), QStringLiteral("100% = -32768.00 kWh"));
     EXPECT_EQ(qobject_cast<TElidedLabel *>(window->SC[0])->TipText(),
-              QStringLiteral("1: -3276.80 rpm (stale)\n"
-                             "No response from the drive: the last value read, not a live one"));
+              QStringLiteral("No response from the drive: the last value read, not a live one"));
+    // Nothing else in the window is cut.
+    EXPECT_EQ(qd70test::FindCuts(window.get()), QStringList{}) << qPrintable(qd70test::FindCuts(window.get()).join(u'\n'));
     EXPECT_EQ(window->ValueLabel(4), QStringLiteral("4: Running in reverse at the second speed"));
     // The row counter has room for the most rows a recording holds.
     EXPECT_EQ(window->POSREADOUT->text(), QString::number(TREND_FILE_ROW_LIMIT));

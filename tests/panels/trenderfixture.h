@@ -37,19 +37,22 @@ inline void FreeTrender(std::unique_ptr<TTrender> &window, ScriptedPrompt &promp
 }
 
 // Fills the window's read-outs with the longest texts they get while it is
-// open: values marked stale on slots 1 to 3, a list signal's item on 4 to 6,
-// the scale of a large value on all six, a full recording's row count, a deep
-// folder's long-term base name and a long signal name on the Measure Mode page.
+// open: the widest values with the widest units, marked stale, on slots 1 to
+// 3, a list signal's item on 4 to 6, the scale of the widest value on all
+// six, a full recording's row count, a deep folder's long-term base name and
+// a long signal name on the Measure Mode page.
 inline void ShowLongestReadouts(TTrender &window)
 {
+    const QString units[] = {QStringLiteral("V DC"), QStringLiteral("kWh"), QStringLiteral("rpm"),
+                             QStringLiteral("WWW")};
     for (int n = 1; n <= 3; ++n) {
-        window.SetValueLabel(n, QStringLiteral("%1: -3276.80 rpm").arg(n));
+        window.SetValueLabel(n, QStringLiteral("%1: -32768.00 %2").arg(n).arg(units[n - 1]));
         window.SetValueLabelStale(n, true);
     }
     for (int n = 4; n <= TREND_SLOTS; ++n)
         window.SetValueLabel(n, QStringLiteral("%1: Running in reverse at the second speed").arg(n));
     for (int n = 1; n <= TREND_SLOTS; ++n)
-        window.SetScaleLabel(n, QStringLiteral("100% = -32768.00 kWh"));
+        window.SetScaleLabel(n, QStringLiteral("100% = -32768.00 %1").arg(units[(n - 1) % 4]));
     window.SetRowCounter(TREND_FILE_ROW_LIMIT);
     window.LongTermFileLabel->setText(
         QStringLiteral("/srv/plant/line 4/cabinet 12/drives/trend recordings of the winter run/pump"));
