@@ -452,6 +452,10 @@ void TMoni::FormShow()
             Monitor_ShowMeterKind(Meters[std::size_t(n)], MeterKind[std::size_t(n)]);
             Monitor_ApplyMeterColours(Meters[std::size_t(n)], n);
         }
+        // Nothing read yet: no meter shows a value (a demo still running
+        // keeps its own).
+        if (!DemoTimer->isActive())
+            ResetAllGauges();
 
         if (ApplicationReady) {
             const QList<QComboBox *> boxes{MonSig[1], MonSig[2], MonSig[3], MonSig[4]};

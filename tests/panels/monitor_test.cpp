@@ -532,6 +532,30 @@ TEST_F(MonitorPanel, AMeterWithoutAReadingShowsNoValueNeverZero)
             }
             return true;
         };
+        // Each meter shows no value: "-", at rest, greyed, "-" in the report.
+        const auto expectNoValue = [&](const char *when) {
+            SCOPED_TRACE(when);
+            QCoreApplication::processEvents();
+            const TMonitorReportData report = moni->ReportData();
+            for (int n = 1; n <= 4; ++n) {
+                SCOPED_TRACE(n);
+                const TMeterWidgets &w = m[std::size_t(n)];
+                EXPECT_EQ(w.ReadOut->Text(), QStringLiteral("-"));
+                EXPECT_EQ(w.Gauge->Model().ValueText(), QStringLiteral("-"));
+                EXPECT_EQ(w.Gauge->Value(), 0.0) << "the needle rests";
+                EXPECT_EQ(w.Digits->Model().Text(), QStringLiteral("-----"));
+                EXPECT_EQ(w.Digits->Model().DisplayText(), QStringLiteral("-----"));
+                EXPECT_EQ(w.Sliding->Position(), 0.0);
+                EXPECT_EQ(w.LedBar->Position(), 0.0);
+                EXPECT_EQ(w.Linear->Position(), 0.0);
+                for (const QWidget *widget : {static_cast<const QWidget *>(w.ReadOut), static_cast<const QWidget *>(w.Gauge),
+                                              static_cast<const QWidget *>(w.Sliding), static_cast<const QWidget *>(w.Digits),
+                                              static_cast<const QWidget *>(w.LedBar), static_cast<const QWidget *>(w.Linear)})
+                    EXPECT_FALSE(widget->isEnabled()) << "greyed: " << qPrintable(widget->metaObject()->className());
+                EXPECT_EQ(report.Value[std::size_t(n)], QStringLiteral("-"));
+            }
+        };
+        expectNoValue("at the first opening, before anything was read");
         if (c.silent) {
             // Once every meter shows 30 Hz the drive falls silent; the loop ends by itself.
             bool silent = false;
@@ -552,25 +576,7 @@ TEST_F(MonitorPanel, AMeterWithoutAReadingShowsNoValueNeverZero)
         } else {
             ASSERT_TRUE(RunUntil(showThirty));
         }
-        QCoreApplication::processEvents();
-        const TMonitorReportData report = moni->ReportData();
-        for (int n = 1; n <= 4; ++n) {
-            SCOPED_TRACE(n);
-            const TMeterWidgets &w = m[std::size_t(n)];
-            EXPECT_EQ(w.ReadOut->Text(), QStringLiteral("-"));
-            EXPECT_EQ(w.Gauge->Model().ValueText(), QStringLiteral("-"));
-            EXPECT_EQ(w.Gauge->Value(), 0.0) << "the needle rests";
-            EXPECT_EQ(w.Digits->Model().Text(), QStringLiteral("-----"));
-            EXPECT_EQ(w.Digits->Model().DisplayText(), QStringLiteral("-----"));
-            EXPECT_EQ(w.Sliding->Position(), 0.0);
-            EXPECT_EQ(w.LedBar->Position(), 0.0);
-            EXPECT_EQ(w.Linear->Position(), 0.0);
-            for (const QWidget *widget : {static_cast<const QWidget *>(w.ReadOut), static_cast<const QWidget *>(w.Gauge),
-                                          static_cast<const QWidget *>(w.Sliding), static_cast<const QWidget *>(w.Digits),
-                                          static_cast<const QWidget *>(w.LedBar), static_cast<const QWidget *>(w.Linear)})
-                EXPECT_FALSE(widget->isEnabled()) << "greyed: " << qPrintable(widget->metaObject()->className());
-            EXPECT_EQ(report.Value[std::size_t(n)], QStringLiteral("-"));
-        }
+        expectNoValue("after the loop ended");
         qd70test::SaveWindowShot(*moni, c.silent ? QStringLiteral("monitor-drive-silent")
                                                  : QStringLiteral("monitor-off"));
         if (c.silent) {
