@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -510,18 +511,19 @@ void TGroupPrm2::TRClick(QObject *sender)
         bool sent = true;
         // Dependants first; an inactive one is skipped quietly.
         TransferDone = false;
+        TSendOutcome &outcome = DriveColumnKept.Sent;
         if (n == itemOfRole(deiMotorFla)) {
             for (const int role : MotorCurrentDependants)
                 if (const int item = itemOfRole(role); sent && item != 0)
-                    sent = Transmit_TransmitSingleParameter(ParameterList, item, COL_WIZARD);
+                    sent = Transmit_TransmitSingleParameter(ParameterList, item, COL_WIZARD, &outcome);
         } else if (rec->EDIT_TYPE == TemperatureKind) {
             if (const int item = itemOfRole(deiTemperatureUnits); item != 0)
-                sent = Transmit_TransmitSingleParameter(ParameterList, item, COL_WIZARD);
+                sent = Transmit_TransmitSingleParameter(ParameterList, item, COL_WIZARD, &outcome);
         }
         // The parameter itself is no quiet skip: a refusal must say so and set ParamWriteFailed.
         TransferDone = true;
         if (sent)
-            Transmit_TransmitSingleParameter(ParameterList, n, COL_WIZARD);
+            Transmit_TransmitSingleParameter(ParameterList, n, COL_WIZARD, &outcome);
     }
     PrmGrp2_EndTransmit(*this, button);
 }
@@ -608,8 +610,17 @@ bool PrmGrp2_BeginTransmit(TGroupPrm2 &form, QPushButton *button)
             return false;
         Connection_ShowSerialSetup();
     }
-    for (int n = 1; n <= ParameterCount; ++n)
+    TGroupPrm2::TDriveColumnKept &kept = form.DriveColumnKept;
+    kept = {};
+    kept.Values.resize(static_cast<std::size_t>(ParameterCount) + 1);
+    kept.NotRead.resize(kept.Values.size());
+    for (int n = 1; n <= ParameterCount; ++n) {
+        if (const PRM_REC *rec = Prm_Item(ParameterList, n)) {
+            kept.Values[static_cast<std::size_t>(n)] = Prm_GetColumnValue(ParameterList, n, COL_DRIVE, false);
+            kept.NotRead[static_cast<std::size_t>(n)] = rec->DriveValueNotRead;
+        }
         Prm_CopyValueColumnRaw(ParameterList, n, ControlMode, false, COL_DRIVE);
+    }
     form.SaveControls();
     TransferCancel = false;
     for (QPushButton *locked : {form.ESCCANCEL, form.SavePrmButton, form.WriteToDrive, button})
@@ -626,4 +637,21 @@ void PrmGrp2_EndTransmit(TGroupPrm2 &form, QPushButton *button)
             unlocked->setEnabled(true);
     for (int n = 1; n <= ParameterCount; ++n)
         Prm_CopyValueColumnRaw(ParameterList, n, COL_DRIVE, false, ControlMode);
+
+    // The drive column is the drive's again: a comparison on show must not
+    // show the program's values as the drive's.
+    TGroupPrm2::TDriveColumnKept &kept = form.DriveColumnKept;
+    const int count = std::min(ParameterCount, static_cast<int>(kept.Values.size()) - 1);
+    for (int n = 1; n <= count; ++n) {
+        PRM_REC *rec = Prm_Item(ParameterList, n);
+        if (!rec)
+            continue;
+        const bool refresh = rec->Refresh_Prm;
+        Prm_SetColumnValue(ParameterList, n, COL_DRIVE, false, kept.Values[static_cast<std::size_t>(n)]);
+        rec->DriveValueNotRead = kept.NotRead[static_cast<std::size_t>(n)];
+        rec->Refresh_Prm = refresh || rec->Refresh_Prm;
+    }
+    if (DriveColumnAddress == DriveAddress)
+        Transmit_ShowSendInDriveColumn(ParameterList, COL_WIZARD, kept.Sent);
+    kept = {};
 }

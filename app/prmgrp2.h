@@ -6,6 +6,7 @@
 // depend on it to the drive.
 #pragma once
 
+#include "comm/rangetransfer.h"
 #include "model/edit/prmedit.h"
 #include "model/valueaccess.h"
 
@@ -91,6 +92,17 @@ public:
     QPushButton *SavePrmButton = nullptr;
     QPushButton *ESCCANCEL = nullptr;
 
+    // A send keeps the working values in the drive column meanwhile; what
+    // the drive column held before, and what the send made of the drive's
+    // parameters, give it back as the drive holds them afterwards.
+    struct TDriveColumnKept
+    {
+        std::vector<Currency> Values;
+        std::vector<bool> NotRead;
+        TSendOutcome Sent;
+    };
+    TDriveColumnKept DriveColumnKept;
+
     std::vector<TPrmEdit> Bindings;
     int SelectedParameter = 0;
     QString SelectedGroup;    // group letter
@@ -118,8 +130,10 @@ private:
 inline TGroupPrm2 *GroupPrm2 = nullptr;
 
 // The frame around a send of the editor: online, the working values kept in
-// column 7, the bound controls stored, the buttons locked; false when the
-// user declined to go online.
+// column 7 (what it held kept aside), the bound controls stored, the buttons
+// locked; false when the user declined to go online.
 bool PrmGrp2_BeginTransmit(TGroupPrm2 &form, QPushButton *button);
-// The buttons unlocked and the working values of the start back.
+// The buttons unlocked and the working values of the start back; the drive
+// column back as it was, with what the drive confirmed (or may have taken)
+// of the send when it holds that drive's values.
 void PrmGrp2_EndTransmit(TGroupPrm2 &form, QPushButton *button);

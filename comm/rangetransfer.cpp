@@ -779,6 +779,24 @@ public:
 
 } // namespace
 
+void Transmit_ShowSendInDriveColumn(const TDriveItemList &table, int column, const TSendOutcome &outcome)
+{
+    if (&table != &ParameterList || column == COL_DRIVE || DriveColumnAddress == 0)
+        return;
+    for (const std::uint16_t n : outcome.Confirmed) {
+        if (PRM_REC *rec = Prm_Item(table, n)) {
+            Prm_SetFromRegister(table, n, COL_DRIVE, Prm_GetRegisterValue(table, n, column));
+            rec->Refresh_Prm = true;
+        }
+    }
+    for (const std::uint16_t n : outcome.Unsure) {
+        if (PRM_REC *rec = Prm_Item(table, n)) {
+            rec->DriveValueNotRead = true;
+            rec->Refresh_Prm = true;
+        }
+    }
+}
+
 bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int kind)
 {
     TWholeSetScope scope;
@@ -788,16 +806,8 @@ bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int
     // before (refused or never sent).
     const std::uint16_t address = DriveAddress;
     const auto driveColumn = qScopeGuard([&] {
-        if (&table != &ParameterList || address != DriveColumnAddress || column == COL_DRIVE)
-            return;
-        for (const std::uint16_t n : Transmit_DoneItems()) {
-            Prm_SetFromRegister(table, n, COL_DRIVE, Prm_GetRegisterValue(table, n, column));
-            table[n]->Refresh_Prm = true;
-        }
-        for (const std::uint16_t n : Transmit_UnsureItems()) {
-            table[n]->DriveValueNotRead = true;
-            table[n]->Refresh_Prm = true;
-        }
+        if (address == DriveColumnAddress)
+            Transmit_ShowSendInDriveColumn(table, column, {Transmit_DoneItems(), Transmit_UnsureItems()});
     });
     bool running = false;
     if (!Serial_IsDriveRunning(running))
@@ -851,7 +861,7 @@ bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column)
     return items.empty() || receiveSelection(table, items, column);
 }
 
-bool Transmit_TransmitSingleParameter(const TDriveItemList &table, int parameter, int column)
+bool Transmit_TransmitSingleParameter(const TDriveItemList &table, int parameter, int column, TSendOutcome *outcome)
 {
     if (Prg_L2
         && Prompt_Ask(TPromptKind::Warning, QStringLiteral("Change QD70 parameter value?"), TPromptButtons::YesCancel)
@@ -876,7 +886,14 @@ bool Transmit_TransmitSingleParameter(const TDriveItemList &table, int parameter
         ParamWriteFailed = true;
         return false;
     }
-    if (!sendSelection(table, items, column))
+    const bool sent = sendSelection(table, items, column);
+    if (outcome) {
+        const std::vector<std::uint16_t> confirmed = Transmit_DoneItems();
+        const std::vector<std::uint16_t> unsure = Transmit_UnsureItems();
+        outcome->Confirmed.insert(outcome->Confirmed.end(), confirmed.begin(), confirmed.end());
+        outcome->Unsure.insert(outcome->Unsure.end(), unsure.begin(), unsure.end());
+    }
+    if (!sent)
         return false;
     // The drive refused the value, or did not confirm it: the parameter was
     // not written, or may not have been.

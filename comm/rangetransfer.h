@@ -91,4 +91,16 @@ bool Transmit_ReceiveParameterRange(const TDriveItemList &table, const TTransfer
                                     const TTransferCharSet &subGroups, int first, int last, int column);
 bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int kind);
 bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column);
-bool Transmit_TransmitSingleParameter(const TDriveItemList &table, int parameter, int column);
+// What became of the parameters a send put on the line.
+struct TSendOutcome
+{
+    std::vector<std::uint16_t> Confirmed; // the drive confirmed their writes
+    std::vector<std::uint16_t> Unsure;    // went out; the drive neither confirmed nor refused them
+};
+// After a send from the column to the drive whose values the drive column
+// of the parameters holds: that column takes what the drive confirmed, and
+// marks as not read what it may or may not have taken.
+void Transmit_ShowSendInDriveColumn(const TDriveItemList &table, int column, const TSendOutcome &outcome);
+// The outcome, when asked for, gets the parameters of this send added.
+bool Transmit_TransmitSingleParameter(const TDriveItemList &table, int parameter, int column,
+                                      TSendOutcome *outcome = nullptr);

@@ -617,6 +617,106 @@ TEST_F(GroupEditor, WriteTheDriveRefusesKeepsThePreviousValue)
     EXPECT_EQ(BusyCounter, 0);
 }
 
+// A send keeps the working values in the drive column while it runs. After
+// it the drive column holds what the drive holds, read back with an
+// independent Modbus master: the written parameter as the drive confirmed it
+// (or marked not read where the drive neither confirmed nor refused it), every
+// other parameter as it was read, a parameter never read still marked so. A
+// drive column that holds no read of this drive keeps what it held.
+TEST_F(GroupEditor, AfterAWriteTheDriveColumnHoldsWhatTheDriveHolds)
+{
+    enum class Fault { None, Refused, ReplyLost };
+    struct Case
+    {
+        const char *name;
+        Fault fault;
+        bool driveRead; // the drive column holds a read of this drive
+    };
+    const Case cases[] = {
+        {"confirmed", Fault::None, true},
+        {"refused", Fault::Refused, true},
+        {"its replies lost", Fault::ReplyLost, true},
+        {"no read of this drive", Fault::None, false},
+    };
+    const int n = stoppedOnlyNumber();
+    const int other = findParameter([n](const PRM_REC &rec, int k) {
+        return k != n && rec.EDIT_TYPE == 0 && plainEditable(rec, k);
+    });
+    const int unread = findParameter([n, other](const PRM_REC &rec, int k) {
+        return k != n && k != other && rec.EDIT_TYPE == 0 && plainEditable(rec, k);
+    });
+    ASSERT_GT(n, 0);
+    ASSERT_GT(other, 0);
+    ASSERT_GT(unread, 0);
+    const auto registerOf = [](int k) { return QString::asprintf("0x%04X", ParameterList[k]->PRMADDR); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.Clear();
+        if (setup)
+            setup->Close_Communications();
+        QStringList faults;
+        if (c.fault == Fault::Refused)
+            faults << "--write-exception" << "2:" + registerOf(n);
+        else if (c.fault == Fault::ReplyLost)
+            faults << "--lose-write-replies" << "9:" + registerOf(n);
+        connect(faults);
+        qd70test::ModbusPeer peer(sim->port());
+        DriveColumnAddress = 0;
+        if (c.driveRead) {
+            ASSERT_TRUE(Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE));
+            ASSERT_EQ(DriveColumnAddress, DriveAddress);
+        }
+        ParameterList[unread]->DriveValueNotRead = true;
+        // The program's value of the other parameter is not the drive's.
+        const Currency drives = Prm_GetColumnValue(ParameterList, other, COL_DRIVE, false);
+        Prm_SetValue(ParameterList, other, ControlMode, false,
+                     drives == Prm_GetMaximum(ParameterList, other, ControlMode)
+                         ? Prm_GetMinimum(ParameterList, other, ControlMode)
+                         : Prm_GetMaximum(ParameterList, other, ControlMode));
+        ASSERT_NE(Prm_GetColumnValue(ParameterList, other, COL_DRIVE, false),
+                  Prm_GetColumnValue(ParameterList, other, ControlMode, false));
+        const int columnBefore = Prm_GetRegisterValue(ParameterList, n, COL_DRIVE);
+        const int otherBefore = Prm_GetRegisterValue(ParameterList, other, COL_DRIVE);
+        const int drivesBefore = peer.read(ParameterList[n]->PRMADDR);
+        const Currency before = working(n);
+        const Currency typed = before == Prm_GetMaximum(ParameterList, n, ControlMode) ? before - CURRENCY_ONE
+                                                                                        : before + CURRENCY_ONE;
+        edit(n, [&](TGroupPrm2 &e) {
+            type(n, typed);
+            e.WriteToDrive->click();
+        });
+        const int written = Prm_GetRegisterValue(ParameterList, n, COL_WIZARD);
+        ASSERT_NE(written, drivesBefore);
+        EXPECT_EQ(prompt.Records.isEmpty(), c.fault == Fault::None) << qPrintable(prompt.Texts().join('|'));
+        EXPECT_EQ(Prm_GetRegisterValue(ParameterList, other, COL_DRIVE), otherBefore) << "the drive's, not the program's";
+        EXPECT_FALSE(ParameterList[other]->DriveValueNotRead);
+        EXPECT_TRUE(ParameterList[unread]->DriveValueNotRead) << "still not read";
+        const PRM_REC &rec = *ParameterList[n];
+        if (!c.driveRead) {
+            EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE), columnBefore);
+            EXPECT_EQ(peer.read(rec.PRMADDR), written);
+            continue;
+        }
+        EXPECT_EQ(Prm_GetRegisterValue(ParameterList, other, COL_DRIVE), peer.read(ParameterList[other]->PRMADDR));
+        switch (c.fault) {
+        case Fault::None:
+            EXPECT_FALSE(rec.DriveValueNotRead);
+            EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE), written);
+            EXPECT_EQ(peer.read(rec.PRMADDR), written);
+            break;
+        case Fault::Refused:
+            EXPECT_FALSE(rec.DriveValueNotRead);
+            EXPECT_EQ(Prm_GetRegisterValue(ParameterList, n, COL_DRIVE), drivesBefore);
+            EXPECT_EQ(peer.read(rec.PRMADDR), drivesBefore);
+            break;
+        case Fault::ReplyLost:
+            EXPECT_TRUE(rec.DriveValueNotRead) << "the drive may or may not hold what was sent";
+            break;
+        }
+    }
+    DriveColumnAddress = 0;
+}
+
 // A value of four digits and decimals is shown whole, without thousands
 // separators, and comes back from Save as it was, untouched or typed.
 TEST_F(GroupEditor, FourDigitValueWithDecimalsIsNotCut)
