@@ -15,6 +15,13 @@
 
 #include <algorithm>
 
+QString Transmit_FailureReason(TKelModbus_CheckResponseError error)
+{
+    if (error == kmeNone)
+        return QStringLiteral("The QD70's answer did not match the request.");
+    return TSerialSetup::ModbusErrorMessage(error, KelModbus_ErrorText(error));
+}
+
 namespace {
 
 const QString SendText = QStringLiteral("Transferring data to the QD70");
@@ -146,13 +153,6 @@ void markDone(const std::vector<std::uint16_t> &items, const TTransferBlock &blo
 
 // Why a request failed, as the user reads it. A request that failed with no
 // error had an answer that did not match it.
-QString failureReason(TKelModbus_CheckResponseError error)
-{
-    if (error == kmeNone)
-        return QStringLiteral("The QD70's answer did not match the request.");
-    return TSerialSetup::ModbusErrorMessage(error, KelModbus_ErrorText(error));
-}
-
 QString parameterName(int item)
 {
     const PRM_REC *rec = Prm_Item(ParameterList, item);
@@ -186,7 +186,7 @@ QString failureLines(TFate fate)
         const TTransferTally::Failure &f = failed[static_cast<std::size_t>(i)];
         list += QLatin1Char('\r') + parameterName(f.Item);
         if (fate != TFate::Unsent)
-            list += QStringLiteral(" (") + failureReason(f.Error) + QLatin1Char(')');
+            list += QStringLiteral(" (") + Transmit_FailureReason(f.Error) + QLatin1Char(')');
     }
     if (static_cast<int>(failed.size()) > listed)
         list += QStringLiteral("\r... and %1 more.").arg(static_cast<int>(failed.size()) - listed);
@@ -292,7 +292,7 @@ QString howFar(bool send)
 
 QString failureText()
 {
-    return SerialSetup ? failureReason(SerialSetup->LastError()) : QString();
+    return SerialSetup ? Transmit_FailureReason(SerialSetup->LastError()) : QString();
 }
 
 // Ends a transfer that could not go on: the window goes, and the user learns
@@ -899,7 +899,7 @@ bool Transmit_TransmitSingleParameter(const TDriveItemList &table, int parameter
     // not written, or may not have been.
     if (!tally().Failed.empty()) {
         const TTransferTally::Failure &failure = tally().Failed.front();
-        const QString reason = failureReason(failure.Error);
+        const QString reason = Transmit_FailureReason(failure.Error);
         GaugeTr_HideTransferWindow();
         ownMessage(TPromptKind::Warning,
                    failure.Fate == TFate::Unconfirmed

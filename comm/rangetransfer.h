@@ -5,6 +5,7 @@
 // window when one exists.
 #pragma once
 
+#include "comm/kelmodbus.h"
 #include "model/drivemodel.h"
 
 #include <QChar>
@@ -76,6 +77,9 @@ QString Transmit_StoreReceivedWord(const TDriveItemList &table, int n, int colum
 // checked against the item for the column, a pump pressure in the unit it
 // was read in; empty when none.
 QString Transmit_ReceivedValueProblem(const TDriveItemList &table, int n, int column);
+
+// Why a request failed, as the messages of a transfer give it.
+QString Transmit_FailureReason(TKelModbus_CheckResponseError error);
 
 // The parameters the last transfer counted as done, in item order: for a
 // send, those whose write the drive confirmed.

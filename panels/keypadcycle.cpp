@@ -1,5 +1,6 @@
 #include "panels/keypadcycle.h"
 
+#include "comm/rangetransfer.h"
 #include "comm/serialprobes.h"
 #include "comm/serialsetup.h"
 #include "comm/transmit.h"
@@ -34,17 +35,12 @@ bool readRole(TKeypadState &state, std::uint16_t address, int role, Currency &va
         && DriveAddress == address;
 }
 
-bool writeRole(TKeypadState &state, std::uint16_t address, int role, Currency value)
-{
-    return Transmit_WriteDependencyValue(static_cast<std::uint8_t>(address), SignalList, ParameterList, &state.Abort,
-                                         {kmoAutoIgnoreError}, value, role);
-}
-
-// What became of a write of the command word.
+// What became of a write of a command.
 enum class TCommandWrite {
     Taken,        // the drive confirmed it
     PerhapsTaken, // it went out and no answer of the drive said whether it was taken
-    NotTaken,     // it never went out, or the drive answered that it did not carry it out
+    Refused,      // the drive (or a gateway) answered that it did not carry it out
+    NotSent,      // it never went out
 };
 
 // An answer in which the drive, or a gateway that could not pass the request
@@ -66,20 +62,36 @@ bool refusedByTheDrive(TKelModbus_CheckResponseError result)
     }
 }
 
+// A failed write, when it was the last request: did any of its attempts
+// reach the line, and what did the drive answer?
+TCommandWrite failedWrite(bool writeTried)
+{
+    if (!writeTried || !SerialSetup || !SerialSetup->LastRequestWentOut())
+        return TCommandWrite::NotSent;
+    return refusedByTheDrive(SerialSetup->LastError()) ? TCommandWrite::Refused : TCommandWrite::PerhapsTaken;
+}
+
 // Read-modify-write of the command word: the mask's bits set or cleared, the
-// others as the drive has them.
+// others as the drive has them. A failed read wrote nothing.
 TCommandWrite writeCommandBits(std::uint16_t address, const volatile bool *cancel, bool set, std::uint16_t mask)
 {
     bool writeTried = false;
     if (Transmit_WriteSignalBits(static_cast<std::uint8_t>(address), SignalList, ParameterList, cancel,
                                  {kmoAutoIgnoreError}, set, mask, deiOperationSignal, &writeTried))
         return TCommandWrite::Taken;
-    // A failed read wrote nothing. Otherwise the write was the last request:
-    // did any of its attempts reach the line?
-    return writeTried && SerialSetup && SerialSetup->LastRequestWentOut()
-                   && !refusedByTheDrive(SerialSetup->LastError())
-               ? TCommandWrite::PerhapsTaken
-               : TCommandWrite::NotTaken;
+    return failedWrite(writeTried);
+}
+
+// A write of a role: one request, sent when a drive item plays the role.
+TCommandWrite writeRole(TKeypadState &state, std::uint16_t address, int role, Currency value)
+{
+    if (Transmit_WriteDependencyValue(static_cast<std::uint8_t>(address), SignalList, ParameterList, &state.Abort,
+                                      {kmoAutoIgnoreError}, value, role))
+        return TCommandWrite::Taken;
+    const bool played = role >= 0 && role < static_cast<int>(DependencyIndexToItem.size())
+        && DependencyIndexToItem[static_cast<std::size_t>(role)] > 0
+        && (VarDrive_IsSignalDependency(role) || VarDrive_IsParameterDependency(role));
+    return failedWrite(played);
 }
 
 int roleSignal(int role)
@@ -101,22 +113,41 @@ void keyEnabled(TKeypadFace &face, TKeypadKey key, bool enabled)
         face.KeyEnabled(key, enabled);
 }
 
+// A command that did not go through is told, with the reason (not while
+// the keypad closes).
+void tellFate(const TKeypadState &state, bool TKeypadRequests::*flag, TCommandWrite fate)
+{
+    if (fate == TCommandWrite::Taken || state.Abort)
+        return;
+    TKeypadRequests command;
+    command.*flag = true;
+    const QString reason = SerialSetup ? Transmit_FailureReason(SerialSetup->LastError()) : QString();
+    const TKeypadCommandFate told = fate == TCommandWrite::Refused   ? TKeypadCommandFate::Refused
+                                  : fate == TCommandWrite::NotSent ? TKeypadCommandFate::NotSent
+                                                                   : TKeypadCommandFate::Unconfirmed;
+    Prompt_Warning(Keypad_CommandFateText(command, told, reason));
+}
+
 TCommandWrite sendKeyCommand(TKeypadState &state, TKeypadFace &face, TKeypadKey key, std::uint16_t address,
-                             bool set, std::uint16_t mask)
+                             bool set, std::uint16_t mask, bool TKeypadRequests::*flag)
 {
     keyEnabled(face, key, false);
     const TCommandWrite sent = writeCommandBits(address, &state.Abort, set, mask);
     keyEnabled(face, key, true);
+    tellFate(state, flag, sent);
     return sent;
 }
 
 // Serial sequence and reference control on or off, only with the drive stopped.
-bool sendSerialControl(TKeypadState &state, std::uint16_t address, bool on)
+bool sendSerialControl(TKeypadState &state, std::uint16_t address, bool on, bool TKeypadRequests::*flag)
 {
     if (!Serial_CheckDriveStopped())
         return false;
-    return writeRole(state, address, deiRunSource, on ? 2 * ONE : 0)
-        && writeRole(state, address, deiFrequencySource, on ? 5 * ONE : 0);
+    TCommandWrite sent = writeRole(state, address, deiRunSource, on ? 2 * ONE : 0);
+    if (sent == TCommandWrite::Taken)
+        sent = writeRole(state, address, deiFrequencySource, on ? 5 * ONE : 0);
+    tellFate(state, flag, sent);
+    return sent == TCommandWrite::Taken;
 }
 
 // Step 2: at most one pending command, the first by priority. False when
@@ -135,30 +166,33 @@ bool sendCommand(TKeypadState &state, TKeypadFace &face, std::uint16_t address)
         return false;
     if (r.Stop) {
         r.Stop = false;
-        if (sendKeyCommand(state, face, TKeypadKey::Stop, address, false, RunBit) == TCommandWrite::Taken)
+        if (sendKeyCommand(state, face, TKeypadKey::Stop, address, false, RunBit, &TKeypadRequests::Stop)
+            == TCommandWrite::Taken)
             state.StopSent = true;
     } else if (r.Run) {
         r.Run = false;
-        if (sendKeyCommand(state, face, TKeypadKey::Run, address, true, RunBit) == TCommandWrite::Taken)
+        if (sendKeyCommand(state, face, TKeypadKey::Run, address, true, RunBit, &TKeypadRequests::Run)
+            == TCommandWrite::Taken)
             state.StopSent = false;
     } else if (r.Reset) {
         r.Reset = false;
         state.ResetOnTheLine = true;
-        const TCommandWrite reset = sendKeyCommand(state, face, TKeypadKey::Reset, address, true, ResetBit);
+        const TCommandWrite reset =
+            sendKeyCommand(state, face, TKeypadKey::Reset, address, true, ResetBit, &TKeypadRequests::Reset);
         state.ResetOnTheLine = false;
         if (reset == TCommandWrite::Taken)
             state.StopSent = true;
         // A RESET that went out may have set the bit, confirmed or not.
-        if (reset != TCommandWrite::NotTaken) {
+        if (reset == TCommandWrite::Taken || reset == TCommandWrite::PerhapsTaken) {
             state.ResetClearPending = true;
             state.ResetClearAddress = address;
         }
     } else if (r.Forward) {
         r.Forward = false;
-        sendKeyCommand(state, face, TKeypadKey::Direction, address, false, ReverseBit);
+        sendKeyCommand(state, face, TKeypadKey::Direction, address, false, ReverseBit, &TKeypadRequests::Forward);
     } else if (r.Reverse) {
         r.Reverse = false;
-        sendKeyCommand(state, face, TKeypadKey::Direction, address, true, ReverseBit);
+        sendKeyCommand(state, face, TKeypadKey::Direction, address, true, ReverseBit, &TKeypadRequests::Reverse);
     } else if (r.Reference) {
         r.Reference = false;
         // The entry as typed: one that would read as another number sends nothing.
@@ -167,13 +201,13 @@ bool sendCommand(TKeypadState &state, TKeypadFace &face, std::uint16_t address)
             return true;
         value = Osc_ClampValue(SignalList, roleSignal(deiFrequencyCommand), value);
         face.ReferenceText = KelShared_FormatCurrency(0, 2, false, value);
-        writeRole(state, address, deiFrequencyCommand, value);
+        tellFate(state, &TKeypadRequests::Reference, writeRole(state, address, deiFrequencyCommand, value));
     } else if (r.SerialOn) {
         r.SerialOn = false;
-        return sendSerialControl(state, address, true);
+        return sendSerialControl(state, address, true, &TKeypadRequests::SerialOn);
     } else if (r.SerialOff) {
         r.SerialOff = false;
-        return sendSerialControl(state, address, false);
+        return sendSerialControl(state, address, false, &TKeypadRequests::SerialOff);
     }
     return true;
 }
@@ -423,7 +457,10 @@ void Keypad_NodeChanged(TKeypadState &state, TKeypadFace &face)
     face.ReferenceText = KeypadLineNotRead;
 }
 
-QString Keypad_NotSentText(const TKeypadRequests &commands, TKeypadNotSent why)
+namespace {
+
+// "the RUN command", or "the STOP and RUN commands".
+QString commandNames(const TKeypadRequests &commands, bool &several)
 {
     const std::pair<bool, const char *> names[] = {
         {commands.Stop, "STOP"},           {commands.Run, "RUN"},         {commands.Reset, "RESET"},
@@ -434,17 +471,42 @@ QString Keypad_NotSentText(const TKeypadRequests &commands, TKeypadNotSent why)
     for (const auto &[set, name] : names)
         if (set)
             listed << QString::fromLatin1(name);
-    const bool several = listed.size() > 1;
+    several = listed.size() > 1;
     QString joined = listed.join(QStringLiteral(", "));
     if (several)
         joined.replace(joined.lastIndexOf(QStringLiteral(", ")), 2, QStringLiteral(" and "));
-    const QString what = several ? QStringLiteral("the %1 commands were not sent").arg(joined)
-                                 : QStringLiteral("the %1 command was not sent").arg(joined);
+    return several ? QStringLiteral("the %1 commands").arg(joined) : QStringLiteral("the %1 command").arg(joined);
+}
+
+} // namespace
+
+QString Keypad_NotSentText(const TKeypadRequests &commands, TKeypadNotSent why)
+{
+    bool several = false;
+    const QString names = commandNames(commands, several);
+    const QString what = names + (several ? QStringLiteral(" were not sent") : QStringLiteral(" was not sent"));
     if (why == TKeypadNotSent::OtherNode)
         return QStringLiteral("Another node was picked before they went out: %1.").arg(what);
     return QStringLiteral("The drive does not answer (Communication Lost): %1. Give the command again once the "
                           "drive answers.")
         .arg(what);
+}
+
+QString Keypad_CommandFateText(const TKeypadRequests &command, TKeypadCommandFate fate, const QString &reason)
+{
+    bool several = false;
+    const QString names = commandNames(command, several);
+    switch (fate) {
+    case TKeypadCommandFate::Refused:
+        return QStringLiteral("The QD70 refused %1.\rReason: %2\rThe command was not carried out.").arg(names, reason);
+    case TKeypadCommandFate::Unconfirmed:
+        return QStringLiteral("The QD70 did not confirm %1.\rReason: %2\rThe command may or may not have been "
+                              "carried out: see the lamps once the drive answers.")
+            .arg(names, reason);
+    case TKeypadCommandFate::NotSent:
+        break;
+    }
+    return QStringLiteral("%1 was not sent.\rReason: %2").arg(names.left(1).toUpper() + names.mid(1), reason);
 }
 
 void Keypad_Opened(TKeypadState &state, TKeypadFace &face)

@@ -124,6 +124,12 @@ void Keypad_NodeChanged(TKeypadState &state, TKeypadFace &face);
 enum class TKeypadNotSent { NoAnswer, OtherNode };
 // What the keypad says of commands it did not send.
 QString Keypad_NotSentText(const TKeypadRequests &commands, TKeypadNotSent why);
+// A command given while the drive answered that still did not go through
+// is told with the reason: the drive refused it, or did not confirm it (its
+// answers lost or garbled: it may or may not have been carried out), or it
+// never went out (the read of the command word before it failed).
+enum class TKeypadCommandFate { NotSent, Refused, Unconfirmed };
+QString Keypad_CommandFateText(const TKeypadRequests &command, TKeypadCommandFate fate, const QString &reason);
 
 // ---- The reset clear ------------------------------------------------------------------------
 // One try of a reset clear still due: a read-modify-write of the command

@@ -3,6 +3,7 @@
 // turn-taking with a polling loop.
 #include "panels/keypadcycle.h"
 
+#include "comm/rangetransfer.h"
 #include "model/appstate.h"
 #include "model/drivemodel.h"
 #include "panelfixture.h"
@@ -43,6 +44,13 @@ QString writeFrame(int reg, int word, int address = 1)
 bool isWrite(const QString &frame)
 {
     return frame.mid(3, 3) == QStringLiteral("10 ");
+}
+
+TKeypadRequests command(bool TKeypadRequests::*flag)
+{
+    TKeypadRequests r;
+    r.*flag = true;
+    return r;
 }
 
 class KeypadLinkTest : public PanelLinkTest
@@ -125,7 +133,69 @@ TEST_F(KeypadLinkTest, ARefusedCommandIsNotRepeatedAndTheLedsShowTheDrivesState)
     EXPECT_FALSE(face.RunLed) << "the drive does not run";
     EXPECT_FALSE(face.CommLost) << "the drive answers";
     EXPECT_EQ(CycleWrites(), QStringList{}) << "a refused command is not sent again";
-    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+    // Each refusal is told, with the drive's reason.
+    const QString reason = Transmit_FailureReason(kmeSlaveDeviceFailure_Fatal);
+    EXPECT_EQ(prompt.Texts(),
+              (QStringList{Keypad_CommandFateText(command(&TKeypadRequests::Reset), TKeypadCommandFate::Refused, reason),
+                           Keypad_CommandFateText(command(&TKeypadRequests::Run), TKeypadCommandFate::Refused, reason)}));
+}
+
+// A command given while the drive answers that still does not go through is
+// told, with the reason: refused by the drive, not confirmed (its answers
+// lost: it may or may not have been carried out), or never sent (the read of
+// the command word before it failed). It is not sent again.
+TEST_F(KeypadLinkTest, ACommandThatDidNotGoThroughIsToldWithItsReason)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList simulator;
+        bool TKeypadRequests::*command;
+        TKeypadCommandFate fate;
+        QString reason; // empty: any
+    };
+    const QString failure = Transmit_FailureReason(kmeSlaveDeviceFailure_Fatal);
+    const Case cases[] = {
+        {"RUN refused", {"--write-exception", "4:0x2501"}, &TKeypadRequests::Run, TKeypadCommandFate::Refused, failure},
+        {"RUN not confirmed", {"--lose-write-replies", "2:0x2501"}, &TKeypadRequests::Run,
+         TKeypadCommandFate::Unconfirmed, {}},
+        {"STOP not sent", {"--exception", "4:0x2501"}, &TKeypadRequests::Stop, TKeypadCommandFate::NotSent, failure},
+        {"REFERENCE refused", {"--write-exception", "4:0x2502"}, &TKeypadRequests::Reference,
+         TKeypadCommandFate::Refused, failure},
+        {"Control ON refused", {"--write-exception", "4:0x0002"}, &TKeypadRequests::SerialOn,
+         TKeypadCommandFate::Refused, failure},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartDrive(c.simulator);
+        prompt.Clear();
+        state = TKeypadState{};
+        face = TKeypadFace{};
+        face.ReferenceText = Keypad_ReferenceOfKnob(50.0, 600000);
+        state.Requests.*c.command = true;
+        CycleWrites();
+        EXPECT_FALSE(state.Requests.Any());
+        EXPECT_FALSE(face.CommLost) << "the drive answers";
+        const QString told = Keypad_CommandFateText(command(c.command), c.fate, QStringLiteral("@"));
+        ASSERT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));
+        EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+        const QString text = prompt.Texts()[0];
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(text, Keypad_CommandFateText(command(c.command), c.fate, c.reason));
+        } else {
+            EXPECT_TRUE(text.startsWith(told.section(u'@', 0, 0)) && text.endsWith(told.section(u'@', 1)))
+                << qPrintable(text);
+        }
+        prompt.Clear();
+        EXPECT_EQ(CycleWrites(), QStringList{}) << "not sent again";
+        EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+        setup->Close_Communications();
+    }
+    const TKeypadRequests run = command(&TKeypadRequests::Run);
+    EXPECT_EQ(Keypad_CommandFateText(run, TKeypadCommandFate::Refused, "QD70 failure."),
+              "The QD70 refused the RUN command.\rReason: QD70 failure.\rThe command was not carried out.");
+    EXPECT_EQ(Keypad_CommandFateText(run, TKeypadCommandFate::NotSent, "No response received."),
+              "The RUN command was not sent.\rReason: No response received.");
 }
 
 TEST_F(KeypadLinkTest, TheResetBitIsClearedInTheNextExchange)
@@ -203,7 +273,14 @@ TEST_F(KeypadLinkTest, AResetStillToBeClearedGoesToItsDriveAndHoldsBackNoCommand
         EXPECT_FALSE(state.Requests.Stop);
         EXPECT_FALSE(face.CommLost);
         if (c.warned) {
-            ASSERT_EQ(prompt.Texts(), QStringList{Keypad_ResetBitLeftText(c.resetAt)});
+            QStringList told{Keypad_ResetBitLeftText(c.resetAt)};
+            // The drive that refuses the clear refuses the keys' commands too.
+            if (c.resetAt == c.keypadAt) {
+                const QString reason = Transmit_FailureReason(kmeSlaveDeviceFailure_Fatal);
+                told << Keypad_CommandFateText(command(&TKeypadRequests::Run), TKeypadCommandFate::Refused, reason)
+                     << Keypad_CommandFateText(command(&TKeypadRequests::Stop), TKeypadCommandFate::Refused, reason);
+            }
+            ASSERT_EQ(prompt.Texts(), told);
             EXPECT_TRUE(prompt.Texts()[0].contains(QString::asprintf("Node %03d", c.resetAt)));
             EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
         } else {
@@ -298,7 +375,18 @@ TEST_F(KeypadLinkTest, AResetThatWentOutIsClearedConfirmedOrNot)
             writes.resize(1);
         EXPECT_EQ(writes, c.clear);
         EXPECT_FALSE(state.ResetClearPending);
-        EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+        // A RESET whose answers were lost or garbled is told as not
+        // confirmed, with the reason; nothing is told once the keypad closes.
+        if (c.closeAt.isEmpty() && c.reset.size() > 1) {
+            const QString told = Keypad_CommandFateText(command(&TKeypadRequests::Reset),
+                                                        TKeypadCommandFate::Unconfirmed, QStringLiteral("@"));
+            ASSERT_EQ(prompt.Records.size(), 1) << qPrintable(prompt.Texts().join('|'));
+            EXPECT_TRUE(prompt.Texts()[0].startsWith(told.section(u'@', 0, 0))) << qPrintable(prompt.Texts()[0]);
+            EXPECT_TRUE(prompt.Texts()[0].endsWith(told.section(u'@', 1))) << qPrintable(prompt.Texts()[0]);
+            EXPECT_EQ(prompt.Records[0].Kind, TPromptKind::Warning);
+        } else {
+            EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+        }
         setup->Close_Communications();
     }
 }
