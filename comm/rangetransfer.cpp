@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+// A request that failed with no error had an answer that did not match it.
 QString Transmit_FailureReason(TKelModbus_CheckResponseError error)
 {
     if (error == kmeNone)
@@ -151,8 +152,6 @@ void markDone(const std::vector<std::uint16_t> &items, const TTransferBlock &blo
     }
 }
 
-// Why a request failed, as the user reads it. A request that failed with no
-// error had an answer that did not match it.
 QString parameterName(int item)
 {
     const PRM_REC *rec = Prm_Item(ParameterList, item);
