@@ -315,8 +315,15 @@ void Menu2_CompareFileToDrive()
         Menu2_UpdateStatusBar();
         return;
     }
-    if (!Project_TakeOverFileForComparison(fileName))
+    // The file's values replace the working values: unsaved edits are offered for saving first.
+    if (!Project_AskSaveChanges()) {
+        Menu2_UpdateStatusBar();
         return;
+    }
+    if (!Project_TakeOverFileForComparison(fileName)) {
+        Menu2_UpdateStatusBar();
+        return;
+    }
     Menu2_UpdateStatusBar();
     Project_AddRecentDocument(fileName);
     Menu2_CompareToDrive();

@@ -172,7 +172,11 @@ bool Project_AskSaveChanges()
 
 bool Project_TakeOverFileForComparison(const QString &fileName)
 {
-    return takeOverFile(fileName, 2, QStringLiteral("QD70 Software: ")) != TTakeOver::Refused;
+    // A file whose header could not be read leaves the project as it was,
+    // and that is compared. One whose values were not taken (a read the user
+    // cancelled) has left the model's defaults: nothing to compare.
+    const TTakeOver result = takeOverFile(fileName, 2, QStringLiteral("QD70 Software: "));
+    return result == TTakeOver::Loaded || result == TTakeOver::NotRead;
 }
 
 TFileDialogFunction &Project_OpenDialog()

@@ -88,8 +88,9 @@ TRecentDocumentsController &Project_RecentDocuments();
 void Project_AddRecentDocument(const QString &fileName);
 // Takes a file's model, software version and values over as the project's,
 // keeping no project file name, for a comparison with the drive. False when
-// the file's version or model is not supported; a file that cannot be read
-// leaves the project as it was.
+// the file's version or model is not supported, or its values were not taken
+// (the working values are then the model's defaults); a file whose header
+// cannot be read leaves the project as it was.
 bool Project_TakeOverFileForComparison(const QString &fileName);
 
 // Fills the main window's project commands and hooks; run before the window is created.

@@ -21,6 +21,8 @@
 #include "support/scriptedprompt.h"
 #include "support/simmodel.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -519,6 +521,77 @@ TEST_F(DriveCommands, CompareFileTakesTheFileOverAndReadsTheDrive)
     EXPECT_EQ(ViewMode, 2);
     EXPECT_EQ(BusyCounter, 0);
     expectColumnHoldsTheDrive(COL_DRIVE, sim.port());
+}
+
+// Compare file replaces the working values by the file's: unsaved edits are
+// offered for saving first, and Cancel there leaves everything as it was. A
+// file whose values the user does not take (Cancel at a value out of range) leaves
+// the model's defaults, which are not compared with the drive.
+TEST_F(DriveCommands, CompareFileKeepsUnsavedEditsAndComparesOnlyAFileTakenOver)
+{
+    qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1102", "--version", "0"});
+    ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+    qd70test::PointSettingsAt(sim.port());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString good = dir.filePath("GOOD.QD70Proj");
+    const QString faulty = dir.filePath("FAULTY.QD70Proj");
+    FileDrive_ProjectInfoEditor() = [](TProjectInformation &) { return false; };
+    ASSERT_TRUE(FileDrive_WriteParameterFile(ParameterList, good));
+    FileDrive_ProjectInfoEditor() = {};
+    // The same file with the first parameter's value far above its maximum.
+    {
+        QFile in(good);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromLatin1(in.readAll()).split(u'\n');
+        const qsizetype first = lines.indexOf(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d=[^;]*;[\\s\\S]*")));
+        ASSERT_GE(first, 0);
+        const bool cr = lines[first].endsWith(u'\r');
+        lines[first] = lines[first].section(u'=', 0, 0) + QStringLiteral("=99999;") + (cr ? QStringLiteral("\r") : QString());
+        QFile out(faulty);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(lines.join(u'\n').toLatin1());
+    }
+    const std::uint16_t n = receiveItems().front();
+    const TFileDialogFunction saved = Project_OpenDialog();
+    struct Case
+    {
+        const char *name;
+        QString file;
+        bool unsaved;
+        std::initializer_list<TPromptAnswer> answers;
+        QString asked; // the first question
+    };
+    const Case cases[] = {
+        {"unsaved edits, Cancel at the save question", good, true, {TPromptAnswer::Cancel},
+         QStringLiteral("Save QD70 active parameter settings?")},
+        {"Cancel at a value of the file out of range", faulty, false, {TPromptAnswer::Cancel},
+         QStringLiteral("Parameter \"")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Prm_SetColumnValue(ParameterList, n, ControlMode, true, Prm_GetMaximum(ParameterList, n, ControlMode));
+        const Currency edited = Prm_GetColumnValue(ParameterList, n, ControlMode, false);
+        ValuesChanged = c.unsaved;
+        ViewMode = 0;
+        Project_OpenDialog() = [&](const TFileDialogRequest &) { return c.file; };
+        prompt.Clear();
+        prompt.Queue(c.answers);
+        const qsizetype requests = sim.log().count("request to");
+        form->RunCommand(QStringLiteral("CompareFileClick"));
+        ASSERT_FALSE(prompt.Records.isEmpty());
+        EXPECT_TRUE(prompt.Texts()[0].startsWith(c.asked)) << qPrintable(prompt.Texts().join('|'));
+        EXPECT_FALSE(Online);
+        EXPECT_NE(ViewMode, 2) << "nothing compared";
+        EXPECT_EQ(sim.log().count("request to"), requests);
+        EXPECT_EQ(BusyCounter, 0);
+        if (c.unsaved) {
+            EXPECT_TRUE(ValuesChanged);
+            EXPECT_EQ(Prm_GetColumnValue(ParameterList, n, ControlMode, false), edited) << "the edit is kept";
+        }
+    }
+    Project_OpenDialog() = saved;
+    ValuesChanged = false;
 }
 
 // A value of the item other than its working one, that it takes without a
