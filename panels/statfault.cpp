@@ -311,6 +311,10 @@ void TStatFault::FormShow()
     Setbar(0);
     BusToken = 1;
     DemoTimer->stop();
+    // What the last session showed was read then, or was the demo's: with no
+    // loop reading now, nothing read shows.
+    if (!StatusLoopRunning)
+        Show(Status_NotAvailable());
     m_readFailed = false;
     Timer1->start();
     Timer1Timer();
@@ -474,6 +478,8 @@ void TStatFault::STOPBClick()
 {
     if (DemoRunning()) {
         DemoTimer->stop();
+        // The demo's values are no drive's: nothing read shows once it stops.
+        Show(Status_NotAvailable());
         return;
     }
     StatusAbort = true;

@@ -43,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <variant>
 #include <vector>
 
 using qd70test::PanelLinkTest;
@@ -120,14 +121,15 @@ TEST_F(WindowTest, StatusReadingsChangeWithoutLayingTheWindowOutAndSteadyLampsPa
     TStatFault window;
     window.show();
     window.FormShow();
-    // Counted from the first change of the output frequency on, once the
+    // Counted from the first change of the output frequency read on, once the
     // status text says "ACTIVE" (the start lays the window out and paints it).
     std::unique_ptr<LayoutsAndPaints> counted;
     QString first;
     int changes = 0;
     stopWhen(window, [&] {
         const QString shown = window.U[1]->text();
-        if (window.StatusPanel2->text() != " STATUS: ACTIVE" || shown.isEmpty() || shown == first)
+        if (window.StatusPanel2->text() != " STATUS: ACTIVE" || shown.isEmpty() || shown == StatusNotAvailableText
+            || shown == first)
             return false;
         if (!first.isEmpty() && !counted)
             counted = std::make_unique<LayoutsAndPaints>(window.ERRLED);
@@ -401,6 +403,85 @@ TEST_F(WindowTest, StatusOfflineOffersOnlyTheDemo)
     window.DemoModeClick();
     EXPECT_FALSE(window.DemoRunning());
     window.close();
+}
+
+// Every lamp of the status window dark and every reading "-", on the page
+// and in the report: what it shows when nothing was read.
+void expectNothingRead(const TStatFault &window)
+{
+    EXPECT_EQ(window.Shown(), Status_NotAvailable());
+    for (const TiLed *led : {window.READY, window.FAULT, window.STOP, window.RUN, window.FWD, window.REV,
+                             window.ERRLED, window.R1A})
+        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
+    for (const TiLed *led : window.S)
+        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
+    for (const QLabel *reading : {window.U[0], window.U[1], window.U[2], window.U[3], window.U[4], window.FLTCODE,
+                                  window.AI1_PCT, window.AI1_V, window.AI2_PCT, window.AI2_I})
+        EXPECT_EQ(reading->text(), StatusNotAvailableText) << qPrintable(reading->objectName());
+    QStringList printed;
+    for (const TReportBlock &block : window.BuildReport().Blocks)
+        if (const auto *table = std::get_if<TReportTable>(&block); table != nullptr && !table->Caption.isEmpty())
+            for (const TReportRow &row : table->Rows)
+                for (const TReportCell &cell : row)
+                    printed << cell.Text;
+    const QStringList off(6, QStringLiteral("Off"));
+    const QStringList values{"Frequency Reference", "- Hz", "Output Frequency", "- Hz", "Output Current", "- A",
+                             "Output Voltage", "- V", "DC Bus Voltage", "- Vdc", "Active Fault", "-"};
+    const QStringList analog{"AVI", "- %", "- V", "ACI", "- %", "- mA"};
+    EXPECT_EQ(printed, off + values + off + analog);
+}
+
+// A tripped drive's state was read, or the demo showed its values; then the
+// demo stops, or the window is closed and shown again: nothing of it shows
+// under "STATUS: OFF", nor in the report.
+TEST_F(WindowTest, StatusShowsNothingReadOnceTheDemoStopsAndWhenShownAgain)
+{
+    StartDrive({"--trip", "2"});
+    const auto poll = [](TStatFault &window) {
+        stopWhen(window, [&] { return window.ERRLED->Active(); });
+        window.StartStatClick();
+        ASSERT_EQ(window.FLTCODE->text(), "OC - Over current at stop");
+    };
+    const auto demo = [](TStatFault &window) {
+        window.DemoModeClick();
+        window.DemoTimerTimer();
+        ASSERT_TRUE(window.DemoRunning());
+        ASSERT_TRUE(window.READY->Active());
+        ASSERT_NE(window.U[1]->text(), StatusNotAvailableText);
+    };
+    const auto showAgain = [](TStatFault &window) {
+        window.close();
+        window.show();
+        window.FormShow();
+    };
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TStatFault &)> Session;
+        std::function<void(TStatFault &)> End;
+        const char *StateText;
+    };
+    const char *const offOnline = " STATUS: OFF (Click start button to activate real-time status and diagnostics)";
+    const Case cases[] = {
+        {"shown again after polling", poll, showAgain, offOnline},
+        {"shown again after the demo", demo, showAgain, offOnline},
+        {"demo stopped by Demo On/Off", demo, [](TStatFault &window) { window.DemoModeClick(); }, offOnline},
+        {"demo stopped by Diagnostics Off", demo, [](TStatFault &window) { window.STOPBClick(); }, offOnline},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStatFault window;
+        window.show();
+        window.FormShow();
+        c.Session(window);
+        c.End(window);
+        EXPECT_FALSE(window.DemoRunning());
+        window.Timer1Timer();
+        EXPECT_EQ(window.StatusPanel2->text(), c.StateText);
+        expectNothingRead(window);
+        window.close();
+    }
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
 }
 
 // A fault text comes from the drive's tables, and a definition file may hold
