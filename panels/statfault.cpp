@@ -311,6 +311,10 @@ void TStatFault::FormShow()
     Setbar(0);
     BusToken = 1;
     DemoTimer->stop();
+    // What the last session showed was read then, or was the demo's: with no
+    // loop reading now, nothing read shows.
+    if (!StatusLoopRunning)
+        Show(Status_NotAvailable());
     m_readFailed = false;
     Timer1->start();
     Timer1Timer();
@@ -435,7 +439,11 @@ void TStatFault::StartStatClick()
                 Prompt_Information(StatusLostMessage);
                 StatusAbort = true;
                 StatusLoopRunning = false;
-            } else if (!ReadStatus()) {
+            } else if (const bool read = ReadStatus(); StatusNodeAddress != NodeAddress()) {
+                // Another node was picked while this one was read: what came
+                // of it is the node left's, so it is neither shown nor taken
+                // for the new node's silence; the next step reads the new node.
+            } else if (!read) {
                 if (!StatusAbort) {
                     m_readFailed = true;
                     StatusLoopRunning = false;
@@ -456,9 +464,14 @@ void TStatFault::StartStatClick()
     Timer1Timer();
 }
 
+std::uint16_t TStatFault::NodeAddress() const
+{
+    return SerialSetup_IsMultiDrop() ? Panels_NodeAddressOfEntry(Node1->currentText()) : DriveAddress;
+}
+
 bool TStatFault::ReadStatus()
 {
-    StatusNodeAddress = SerialSetup_IsMultiDrop() ? Panels_NodeAddressOfEntry(Node1->currentText()) : DriveAddress;
+    StatusNodeAddress = NodeAddress();
     if (StatusNodeAddress == 0)
         return false; // a scan that found no drive leaves nothing to ask
     Gauge1->Model().SetRange(0, 1);
@@ -474,6 +487,8 @@ void TStatFault::STOPBClick()
 {
     if (DemoRunning()) {
         DemoTimer->stop();
+        // The demo's values are no drive's: nothing read shows once it stops.
+        Show(Status_NotAvailable());
         return;
     }
     StatusAbort = true;
@@ -547,8 +562,15 @@ void TStatFault::Node1Change()
     if (!SerialSetup_IsMultiDrop() || Node1->count() < 1)
         return;
     StatusNodeIndex = Node1->currentIndex();
-    if (const std::uint16_t address = Panels_NodeAddressOfEntry(Node1->currentText()))
+    const std::uint16_t address = Panels_NodeAddressOfEntry(Node1->currentText());
+    if (address != 0)
         DriveAddress = address;
+    // What shows was read from the node left: nothing read shows under the
+    // new node's name until it has answered.
+    if (address != m_node) {
+        m_node = address;
+        Show(Status_NotAvailable());
+    }
 }
 
 void TStatFault::ScanNetwClick()

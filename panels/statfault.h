@@ -116,6 +116,8 @@ private:
     void Refresh();
     void Show(const TStatusIndicators &s);
     bool ReadStatus();
+    // The node the window reads: the selected entry's on a network, else the drive's.
+    std::uint16_t NodeAddress() const;
     void RebuildNodeList();
 
     TEventLog m_log;
@@ -124,6 +126,8 @@ private:
     bool m_loopActive = false;
     // The last loop ended because the drive could not be read.
     bool m_readFailed = false;
+    // The node selected in the node list at its last change (0: none).
+    std::uint16_t m_node = 0;
 };
 
 inline TStatFault *StatFault = nullptr;

@@ -15,6 +15,7 @@
 #include "panels/turntaking.h"
 #include "platform/widgets/elidedlabel.h"
 #include "platform/widgets/gauges.h"
+#include "platform/widgets/ledbar.h"
 #include "platform/widgets/reportcommands.h"
 #include "platform/widgets/sevenseg.h"
 #include "support/qstringprint.h"
@@ -42,7 +43,9 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 using qd70test::PanelLinkTest;
@@ -120,14 +123,15 @@ TEST_F(WindowTest, StatusReadingsChangeWithoutLayingTheWindowOutAndSteadyLampsPa
     TStatFault window;
     window.show();
     window.FormShow();
-    // Counted from the first change of the output frequency on, once the
+    // Counted from the first change of the output frequency read on, once the
     // status text says "ACTIVE" (the start lays the window out and paints it).
     std::unique_ptr<LayoutsAndPaints> counted;
     QString first;
     int changes = 0;
     stopWhen(window, [&] {
         const QString shown = window.U[1]->text();
-        if (window.StatusPanel2->text() != " STATUS: ACTIVE" || shown.isEmpty() || shown == first)
+        if (window.StatusPanel2->text() != " STATUS: ACTIVE" || shown.isEmpty() || shown == StatusNotAvailableText
+            || shown == first)
             return false;
         if (!first.isEmpty() && !counted)
             counted = std::make_unique<LayoutsAndPaints>(window.ERRLED);
@@ -401,6 +405,199 @@ TEST_F(WindowTest, StatusOfflineOffersOnlyTheDemo)
     window.DemoModeClick();
     EXPECT_FALSE(window.DemoRunning());
     window.close();
+}
+
+// Every lamp of the status window dark and every reading "-", on the page
+// and in the report: what it shows when nothing was read.
+void expectNothingRead(const TStatFault &window)
+{
+    EXPECT_EQ(window.Shown(), Status_NotAvailable());
+    for (const TiLed *led : {window.READY, window.FAULT, window.STOP, window.RUN, window.FWD, window.REV,
+                             window.ERRLED, window.R1A})
+        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
+    for (const TiLed *led : window.S)
+        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
+    for (const QLabel *reading : {window.U[0], window.U[1], window.U[2], window.U[3], window.U[4], window.FLTCODE,
+                                  window.AI1_PCT, window.AI1_V, window.AI2_PCT, window.AI2_I})
+        EXPECT_EQ(reading->text(), StatusNotAvailableText) << qPrintable(reading->objectName());
+    QStringList printed;
+    for (const TReportBlock &block : window.BuildReport().Blocks)
+        if (const auto *table = std::get_if<TReportTable>(&block); table != nullptr && !table->Caption.isEmpty())
+            for (const TReportRow &row : table->Rows)
+                for (const TReportCell &cell : row)
+                    printed << cell.Text;
+    const QStringList off(6, QStringLiteral("Off"));
+    const QStringList values{"Frequency Reference", "- Hz", "Output Frequency", "- Hz", "Output Current", "- A",
+                             "Output Voltage", "- V", "DC Bus Voltage", "- Vdc", "Active Fault", "-"};
+    const QStringList analog{"AVI", "- %", "- V", "ACI", "- %", "- mA"};
+    EXPECT_EQ(printed, off + values + off + analog);
+}
+
+// A tripped drive's state was read, or the demo showed its values; then the
+// demo stops, or the window is closed and shown again: nothing of it shows
+// under "STATUS: OFF", nor in the report.
+TEST_F(WindowTest, StatusShowsNothingReadOnceTheDemoStopsAndWhenShownAgain)
+{
+    StartDrive({"--trip", "2"});
+    const auto poll = [](TStatFault &window) {
+        stopWhen(window, [&] { return window.ERRLED->Active(); });
+        window.StartStatClick();
+        ASSERT_EQ(window.FLTCODE->text(), "OC - Over current at stop");
+    };
+    const auto demo = [](TStatFault &window) {
+        window.DemoModeClick();
+        window.DemoTimerTimer();
+        ASSERT_TRUE(window.DemoRunning());
+        ASSERT_TRUE(window.READY->Active());
+        ASSERT_NE(window.U[1]->text(), StatusNotAvailableText);
+    };
+    const auto showAgain = [](TStatFault &window) {
+        window.close();
+        window.show();
+        window.FormShow();
+    };
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TStatFault &)> Session;
+        std::function<void(TStatFault &)> End;
+        const char *StateText;
+    };
+    const char *const offOnline = " STATUS: OFF (Click start button to activate real-time status and diagnostics)";
+    const Case cases[] = {
+        {"shown again after polling", poll, showAgain, offOnline},
+        {"shown again after the demo", demo, showAgain, offOnline},
+        {"demo stopped by Demo On/Off", demo, [](TStatFault &window) { window.DemoModeClick(); }, offOnline},
+        {"demo stopped by Diagnostics Off", demo, [](TStatFault &window) { window.STOPBClick(); }, offOnline},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStatFault window;
+        window.show();
+        window.FormShow();
+        c.Session(window);
+        c.End(window);
+        EXPECT_FALSE(window.DemoRunning());
+        window.Timer1Timer();
+        EXPECT_EQ(window.StatusPanel2->text(), c.StateText);
+        expectNothingRead(window);
+        window.close();
+    }
+    EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+}
+
+// The status window on a scanned network of drive 1, which answers, and
+// drive 2, which never does.
+class StatusNetworkTest : public WindowTest
+{
+protected:
+    void TearDown() override
+    {
+        setup->Modbus().m_evtSend = nullptr;
+        NetworkScanned = false;
+        NetworkScanTable = {};
+        WindowTest::TearDown();
+    }
+
+    void StartNetwork()
+    {
+        setup->optModbTcp_Mult->setChecked(true);
+        StartDrive({"--address", "1,2", "--silent", "2"});
+        ASSERT_TRUE(setup->IsMultiDrop());
+        NetworkScanned = true;
+        NetworkScanTable = {};
+        for (int node : {1, 2})
+            NetworkScanTable[std::size_t(node)].NODE_ID = true;
+    }
+
+    static void PickNode(TStatFault &window, int address)
+    {
+        window.Node1->setCurrentIndex(window.Node1->findText(Panels_NodeEntry(address)));
+    }
+};
+
+// The user picks another node: with the loop stopped after node 1 was read;
+// or while it runs, when a read of the node left has begun: its node check
+// or its signal groups wait for their reply. From the switch on nothing of
+// the node left shows: not at the switch, not when its read ends (the first
+// request to the new node). Switched to the silent node 2 the loop ends with
+// the warning once node 2 fails to answer; switched away from it while its
+// check waits, its silence is not the new node's and node 1's state shows.
+TEST_F(StatusNetworkTest, AfterANodeSwitchNothingOfTheNodeLeftShows)
+{
+    enum class At { Stopped, NodeCheck, SignalGroups };
+    struct Case
+    {
+        const char *Name;
+        int From;
+        int To;
+        At When;
+    };
+    const Case cases[] = {
+        {"1 to 2, stopped after node 1 was read", 1, 2, At::Stopped},
+        {"1 to 2, while node 1's check waits for its reply", 1, 2, At::NodeCheck},
+        {"1 to 2, while node 1's signal groups are read", 1, 2, At::SignalGroups},
+        {"2 to 1, while the silent node 2's check waits for its reply", 2, 1, At::NodeCheck},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartNetwork();
+        prompt.Records.clear();
+        DriveAddress = static_cast<std::uint16_t>(c.From);
+        TStatFault window;
+        window.show();
+        window.FormShow();
+        ASSERT_EQ(window.Node1->currentText(), Panels_NodeEntry(c.From));
+        std::optional<TStatusIndicators> atSwitch;
+        std::optional<TStatusIndicators> atNewNode;
+        const auto pick = [&] {
+            PickNode(window, c.To);
+            atSwitch = window.Shown();
+        };
+        if (c.When == At::Stopped) {
+            stopWhen(window, [&] { return window.READY->Active(); });
+            window.StartStatClick();
+            ASSERT_TRUE(window.READY->Active());
+            pick();
+            EXPECT_EQ(DriveAddress, c.To);
+            expectNothingRead(window);
+        } else {
+            // The switch at the first request of a read of node `From` that
+            // has begun after a reading showed (node 1) or at once (node 2).
+            const double gauge = c.When == At::NodeCheck ? 0 : 1;
+            setup->Modbus().m_evtSend = [&](const TKelBuffer &) {
+                if (!atSwitch && StatusNodeAddress == c.From && (c.From != 1 || window.READY->Active())
+                    && window.Gauge1->Position() == gauge)
+                    pick();
+                else if (atSwitch && !atNewNode && StatusNodeAddress == c.To)
+                    atNewNode = window.Shown();
+            };
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [&] { window.STOPBClick(); });
+            guard.start(20000);
+            if (c.To == 1)
+                stopWhen(window, [&] { return window.READY->Active(); });
+            window.StartStatClick();
+            setup->Modbus().m_evtSend = nullptr;
+            EXPECT_TRUE(guard.isActive()) << "the loop ended in time";
+            ASSERT_TRUE(atSwitch.has_value());
+            ASSERT_TRUE(atNewNode.has_value());
+            EXPECT_EQ(*atNewNode, Status_NotAvailable()) << "once the read of the node left has ended";
+            if (c.To == 2) {
+                EXPECT_EQ(prompt.Texts(), QStringList{StatusFailedMessage});
+                expectNothingRead(window);
+            } else {
+                EXPECT_TRUE(prompt.Records.isEmpty()) << qPrintable(prompt.Texts().join('|'));
+                EXPECT_TRUE(window.READY->Active()) << "node 1's state";
+                EXPECT_NE(window.U[4]->text(), StatusNotAvailableText);
+            }
+        }
+        EXPECT_EQ(*atSwitch, Status_NotAvailable()) << "at the switch";
+        window.close();
+        setup->Close_Communications();
+        sim.reset();
+    }
 }
 
 // A fault text comes from the drive's tables, and a definition file may hold
