@@ -233,6 +233,75 @@ TEST_F(TrenderLiveTest, OnANetworkEachSlotReadsItsNode)
     EXPECT_TRUE(TrendChart.Value(1, TrendChart.Count() - 2, v)); // slot 2's node answered
 }
 
+// The table of polled nodes is built at the start: while the run polls it,
+// no node can be chosen for a slot and no scan can refill the node lists;
+// whatever ends the run gives both back (on a network only).
+TEST_F(TrenderLiveTest, WhileARunPollsItsNodesNoNodeCanBeChosenOrScanned)
+{
+    struct Case
+    {
+        const char *name;
+        bool network;
+        QStringList simulator;
+        bool startFails; // the start's read of node 002 gets no answer
+    };
+    const Case cases[] = {
+        {"Trender Off ends the run", true, {"--address", "1,2"}, false},
+        {"the start's read of a silent node fails", true, {"--address", "1,2", "--silent", "2"}, true},
+        {"a single drive has no node to choose", false, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        (c.network ? setup->optModbTcp_Mult : setup->optModbTcp)->setChecked(true);
+        StartDrive(c.simulator);
+        ASSERT_EQ(setup->IsMultiDrop(), c.network);
+        NetworkScanned = c.network;
+        NetworkScanTable = {};
+        if (c.network) {
+            NetworkScanTable[1].NODE_ID = true;
+            NetworkScanTable[2].NODE_ID = true;
+        }
+        prompt.Clear();
+        open();
+        const auto nodesEnabled = [this] {
+            QList<bool> enabled;
+            for (QComboBox *box : window->Node)
+                enabled << box->isEnabled();
+            return enabled << (window->NetworkMenu->isEnabled() && window->ScanNetw->isEnabled());
+        };
+        const QList<bool> usable(TREND_SLOTS + 1, c.network);
+        ASSERT_EQ(nodesEnabled(), usable);
+        select(1, "OtpFrq");
+        select(2, "OtpCur");
+        if (c.network)
+            window->Node[1]->setCurrentIndex(1); // "Node 002"
+
+        QList<QList<bool>> duringRun;
+        Oscil_LoopStepHook() = [&] {
+            if (duringRun.size() < 12)
+                duringRun << nodesEnabled();
+        };
+        run(800);
+        Oscil_LoopStepHook() = nullptr;
+        EXPECT_FALSE(TrendLoopRunning);
+        if (c.startFails) {
+            EXPECT_TRUE(duringRun.isEmpty());
+            EXPECT_TRUE(prompt.Texts().contains(
+                QStringLiteral("Communication failed, Trend recorder stopped!, Press Start to Retry.")))
+                << qPrintable(prompt.Texts().join('|'));
+        } else {
+            ASSERT_FALSE(duringRun.isEmpty());
+            const QList<bool> noneUsable(TREND_SLOTS + 1, false);
+            EXPECT_EQ(duringRun, QList<QList<bool>>(duringRun.size(), noneUsable));
+        }
+        EXPECT_EQ(nodesEnabled(), usable);
+        EXPECT_TRUE(window->Signal[0]->isEnabled());
+        qd70test::FreeTrender(window, prompt);
+        window = qd70test::MakeTrender();
+        setup->Close_Communications();
+    }
+}
+
 TEST_F(TrenderLiveTest, TheSlideBarMapsTimeOverAGapInTheFile)
 {
     open();
