@@ -302,6 +302,48 @@ TEST_F(TrenderLiveTest, WhileARunPollsItsNodesNoNodeCanBeChosenOrScanned)
     }
 }
 
+// A scan that found no drive leaves the network scanned but the node lists
+// empty: a slot with a signal has no node to read it from. It takes no part
+// in the run: no read, no value shown, nothing plotted, exported or recorded.
+TEST_F(TrenderLiveTest, ASlotWithoutANodeIsNotReadAndShowsNoValue)
+{
+    setup->optModbTcp_Mult->setChecked(true);
+    StartDrive({"--address", "1,2"});
+    ASSERT_TRUE(setup->IsMultiDrop());
+    NetworkScanned = true;
+    NetworkScanTable = {};
+    open();
+    ASSERT_EQ(window->Node[0]->count(), 0);
+    select(1, "OtpFrq");
+    window->Recording1->click();
+    ASSERT_TRUE(TrendRecording);
+
+    const qsizetype before = SettledFrameCount();
+    QStringList labels;
+    Oscil_LoopStepHook() = [&] {
+        if (labels.isEmpty() || labels.last() != window->SC[0]->text())
+            labels << window->SC[0]->text();
+    };
+    run(1200);
+    Oscil_LoopStepHook() = nullptr;
+    ASSERT_GT(TrendLoopStatistics.Cycles, 3); // the run went on without the slot
+    labels << window->SC[0]->text();
+
+    for (const QString &label : labels)
+        EXPECT_EQ(label.trimmed(), QStringLiteral("1:"));
+    int plotted = 0;
+    for (int i = 0; i < TrendChart.Count(); ++i) {
+        double v = 0;
+        plotted += TrendChart.Value(TREND_BANK_VALUE, i, v) + TrendChart.Value(TREND_BANK_PERCENT, i, v);
+    }
+    EXPECT_EQ(plotted, 0) << "of " << TrendChart.Count() << " time points";
+    EXPECT_EQ(TrendCsvRing.Count(), 0);
+    EXPECT_LE(dataRows(Oscil_TempRecordingFile()), 0);
+    QApplication::processEvents();
+    for (const QString &frame : Frames().mid(before))
+        EXPECT_NE(frame.mid(3, 2), QStringLiteral("03")) << qPrintable(frame);
+}
+
 TEST_F(TrenderLiveTest, TheSlideBarMapsTimeOverAGapInTheFile)
 {
     open();
