@@ -93,7 +93,9 @@ Currency Oscil_ReadChannelValue(int slot)
     if (!validSlot(slot))
         return 0;
     const TTrendChannel &channel = TrendChannels[idx(slot)];
-    if (!Osc_IsValidIndex(SignalList, channel.Signal))
+    // A slot that takes no part (no node to read) has no value: nothing of
+    // it goes into the signal record.
+    if (!channel.Enabled || !Osc_IsValidIndex(SignalList, channel.Signal))
         return 0;
     Osc_SetValue(SignalList, channel.Signal, channel.Value);
     return Osc_GetValue(SignalList, channel.Signal, false);
@@ -180,7 +182,7 @@ public:
             return;
         TrendNoResponse = true;
         for (int n = 1; n <= TREND_SLOTS; ++n)
-            if (Oscil_IsSignalSelected(n))
+            if (Oscil_IsSignalSelected(n) && TrendChannels[idx(n)].Enabled)
                 setStale(n, true);
     }
 
@@ -207,9 +209,10 @@ void runLoop(const TTrendRunOptions &options)
     bool pathB = false;
     // Whether the current cycle has read anything from a drive (a cycle in
     // which every read failed writes no recording row), and whether the last
-    // read succeeded (a step stores an export record only then).
+    // read succeeded (a step stores an export record only then: not before
+    // the run's first read either).
     bool cycleRead = false;
-    bool lastReadOk = true;
+    bool lastReadOk = false;
     TDriveAnswers answers;
     TrendLoopStatistics = {};
 
@@ -276,7 +279,10 @@ void runLoop(const TTrendRunOptions &options)
         // stand in the export and the recording as if they had been measured.
         bool tookTurn = true;
         if (gate) {
-            if (!Oscil_IsSignalSelected(s)) {
+            // A slot with a signal but no node to read it from (a scan that
+            // found no drive) takes no part: it is not read and shows no
+            // value, as a slot without a signal.
+            if (!Oscil_IsSignalSelected(s) || !TrendChannels[idx(s)].Enabled) {
                 TrendCurrentValues[idx(s)] = 0;
             } else if (!TurnTaking_LoopMaySend()) {
                 tookTurn = false;

@@ -1997,6 +1997,14 @@ void TTrender::FillNodeSelectors(bool selectRemembered)
     }
 }
 
+void TTrender::EnableNodeSelectors(bool on)
+{
+    const bool enabled = on && IsMultiDrop();
+    for (QComboBox *box : Node)
+        box->setEnabled(enabled);
+    ScanNetw->setEnabled(enabled);
+}
+
 void TTrender::FormShow()
 {
     TrendElapsedStart = Oscil_Now();
@@ -2158,6 +2166,7 @@ void TTrender::StopBClick()
     PlaybackB->setEnabled(true);
     for (QComboBox *box : Signal)
         box->setEnabled(!TrendPlaybackOnly);
+    EnableNodeSelectors(true);
     TriggerPanel->setEnabled(!TrendPlaybackOnly);
     ScalingPanel->setEnabled(true);
     PrintB->setEnabled(true);
@@ -2680,6 +2689,7 @@ void TTrender::DisableControlsForRun()
         w->setEnabled(false);
     for (QComboBox *box : Signal)
         box->setEnabled(false);
+    EnableNodeSelectors(false);
     EnableChartModeButtons(false);
     EnablePlaybackButtons(false);
     EnableLongTermControls(false);
@@ -2694,6 +2704,7 @@ void TTrender::RestoreControlsAfterRun()
         w->setEnabled(true);
     for (QComboBox *box : Signal)
         box->setEnabled(!TrendPlaybackOnly);
+    EnableNodeSelectors(true);
     TriggerPanel->setEnabled(!TrendPlaybackOnly);
     ClearB->setEnabled(!TrendPlaybackOnly);
     SampleBox->setEnabled(!TrendPlaybackOnly);
@@ -2758,6 +2769,7 @@ void TTrender::RecordingEnded()
     PlaybackB->setEnabled(true);
     for (QComboBox *box : Signal)
         box->setEnabled(!TrendPlaybackOnly);
+    EnableNodeSelectors(true);
     TriggerPanel->setEnabled(!TrendPlaybackOnly);
     ScalingPanel->setEnabled(true);
     RecordingButtonsOff();

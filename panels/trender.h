@@ -326,6 +326,10 @@ public:
     void Disable_control();
     void Enable_control();
     void FillNodeSelectors(bool selectRemembered);
+    // The six node selectors and "&Scan Network", which refills them: off
+    // while a run polls the nodes it read at its start; on again only on a
+    // multi-drop network.
+    void EnableNodeSelectors(bool on);
     void SetRecordingButtonsOff();
     void HideKeypad();
 

@@ -233,6 +233,117 @@ TEST_F(TrenderLiveTest, OnANetworkEachSlotReadsItsNode)
     EXPECT_TRUE(TrendChart.Value(1, TrendChart.Count() - 2, v)); // slot 2's node answered
 }
 
+// The table of polled nodes is built at the start: while the run polls it,
+// no node can be chosen for a slot and no scan can refill the node lists;
+// whatever ends the run gives both back (on a network only).
+TEST_F(TrenderLiveTest, WhileARunPollsItsNodesNoNodeCanBeChosenOrScanned)
+{
+    struct Case
+    {
+        const char *name;
+        bool network;
+        QStringList simulator;
+        bool startFails; // the start's read of node 002 gets no answer
+    };
+    const Case cases[] = {
+        {"Trender Off ends the run", true, {"--address", "1,2"}, false},
+        {"the start's read of a silent node fails", true, {"--address", "1,2", "--silent", "2"}, true},
+        {"a single drive has no node to choose", false, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        (c.network ? setup->optModbTcp_Mult : setup->optModbTcp)->setChecked(true);
+        StartDrive(c.simulator);
+        ASSERT_EQ(setup->IsMultiDrop(), c.network);
+        NetworkScanned = c.network;
+        NetworkScanTable = {};
+        if (c.network) {
+            NetworkScanTable[1].NODE_ID = true;
+            NetworkScanTable[2].NODE_ID = true;
+        }
+        prompt.Clear();
+        open();
+        const auto nodesEnabled = [this] {
+            QList<bool> enabled;
+            for (QComboBox *box : window->Node)
+                enabled << box->isEnabled();
+            return enabled << (window->NetworkMenu->isEnabled() && window->ScanNetw->isEnabled());
+        };
+        const QList<bool> usable(TREND_SLOTS + 1, c.network);
+        ASSERT_EQ(nodesEnabled(), usable);
+        select(1, "OtpFrq");
+        select(2, "OtpCur");
+        if (c.network)
+            window->Node[1]->setCurrentIndex(1); // "Node 002"
+
+        QList<QList<bool>> duringRun;
+        Oscil_LoopStepHook() = [&] {
+            if (duringRun.size() < 12)
+                duringRun << nodesEnabled();
+        };
+        run(800);
+        Oscil_LoopStepHook() = nullptr;
+        EXPECT_FALSE(TrendLoopRunning);
+        if (c.startFails) {
+            EXPECT_TRUE(duringRun.isEmpty());
+            EXPECT_TRUE(prompt.Texts().contains(
+                QStringLiteral("Communication failed, Trend recorder stopped!, Press Start to Retry.")))
+                << qPrintable(prompt.Texts().join('|'));
+        } else {
+            ASSERT_FALSE(duringRun.isEmpty());
+            const QList<bool> noneUsable(TREND_SLOTS + 1, false);
+            EXPECT_EQ(duringRun, QList<QList<bool>>(duringRun.size(), noneUsable));
+        }
+        EXPECT_EQ(nodesEnabled(), usable);
+        EXPECT_TRUE(window->Signal[0]->isEnabled());
+        qd70test::FreeTrender(window, prompt);
+        window = qd70test::MakeTrender();
+        setup->Close_Communications();
+    }
+}
+
+// A scan that found no drive leaves the network scanned but the node lists
+// empty: a slot with a signal has no node to read it from. It takes no part
+// in the run: no read, no value shown, nothing plotted, exported or recorded.
+TEST_F(TrenderLiveTest, ASlotWithoutANodeIsNotReadAndShowsNoValue)
+{
+    setup->optModbTcp_Mult->setChecked(true);
+    StartDrive({"--address", "1,2"});
+    ASSERT_TRUE(setup->IsMultiDrop());
+    NetworkScanned = true;
+    NetworkScanTable = {};
+    open();
+    ASSERT_EQ(window->Node[0]->count(), 0);
+    select(1, "OtpFrq");
+    window->Recording1->click();
+    ASSERT_TRUE(TrendRecording);
+
+    const qsizetype before = SettledFrameCount();
+    QStringList labels;
+    Oscil_LoopStepHook() = [&] {
+        if (labels.isEmpty() || labels.last() != window->SC[0]->text())
+            labels << window->SC[0]->text();
+    };
+    run(1200);
+    Oscil_LoopStepHook() = nullptr;
+    ASSERT_GT(TrendLoopStatistics.Cycles, 3); // the run went on without the slot
+    labels << window->SC[0]->text();
+
+    for (const QString &label : labels)
+        EXPECT_EQ(label.trimmed(), QStringLiteral("1:"));
+    int plotted = 0;
+    for (int i = 0; i < TrendChart.Count(); ++i) {
+        double v = 0;
+        plotted += TrendChart.Value(TREND_BANK_VALUE, i, v) + TrendChart.Value(TREND_BANK_PERCENT, i, v);
+    }
+    EXPECT_EQ(plotted, 0) << "of " << TrendChart.Count() << " time points";
+    EXPECT_EQ(TrendCsvRing.Count(), 0);
+    EXPECT_LE(dataRows(Oscil_TempRecordingFile()), 0);
+    QApplication::processEvents();
+    for (const QString &frame : Frames().mid(before))
+        EXPECT_NE(frame.mid(3, 2), QStringLiteral("03")) << qPrintable(frame);
+}
+
 TEST_F(TrenderLiveTest, TheSlideBarMapsTimeOverAGapInTheFile)
 {
     open();
