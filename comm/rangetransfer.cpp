@@ -857,7 +857,12 @@ bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int
         // Only the current-transformer setting may ask; a model without it asks nothing.
         first = false;
     }
-    return range(1, ParameterCount, {running, &all}) && reportRefusals();
+    if (!range(1, ParameterCount, {running, &all}))
+        return false;
+    // A drive that started meanwhile took only what it may change while
+    // running: the rest of the whole set was not sent.
+    tally().ListUnreached();
+    return reportRefusals();
 }
 
 namespace {
