@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "app/prmoverview.h"
 #include "app/project.h"
+#include "app/windowcommands.h"
 #include "appfixture.h"
 #include "pumpsettings.h"
 #include "comm/rangetransfer.h"
@@ -825,16 +826,18 @@ TEST_F(DriveCommands, DriveThatHangsDuringAReadLeavesTheStatusBarOffline)
 // defaults into the project: the message says so, and Save asks for a file
 // name instead of writing the defaults over the project file. A drive of the
 // project's own model and version left the project's values alone, as the
-// message says, and the project keeps its file.
+// message says, and the project keeps its file; unless the read came from
+// "Go!", which adopts the drive's model and version whatever they are.
 TEST_F(DriveCommands, ReadThatHangsAfterTheDriveModelWasAdoptedKeepsDefaultsOffTheProjectFile)
 {
     struct Case
     {
         const char *model;
         const char *version;
+        bool go;
         bool adopted;
     };
-    const Case cases[] = {{"1205", "1070", true}, {"1102", "0", false}};
+    const Case cases[] = {{"1205", "1070", false, true}, {"1102", "0", false, false}, {"1102", "0", true, true}};
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const TFileDialogFunction saveDialog = Project_SaveDialog();
@@ -849,12 +852,12 @@ TEST_F(DriveCommands, ReadThatHangsAfterTheDriveModelWasAdoptedKeepsDefaultsOffT
     };
     FileDrive_ProjectInfoEditor() = [](TProjectInformation &) { return false; };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.model);
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.model, c.go ? "Go!" : "Read from Drive").toStdString());
         DriveModelCode = 1102;
         SoftwareVersionIndex = 0;
         FlashFileNumber = 0;
         DriveSize_BuildDriveTables(1);
-        const QString file = dir.filePath(QStringLiteral("PROJECT%1.QD70Proj").arg(c.model));
+        const QString file = dir.filePath(QStringLiteral("PROJECT%1%2.QD70Proj").arg(c.model).arg(c.go));
         ASSERT_TRUE(FileDrive_WriteParameterFile(ParameterList, file));
         ProjectFileName = file;
         ValuesChanged = false;
@@ -876,7 +879,15 @@ TEST_F(DriveCommands, ReadThatHangsAfterTheDriveModelWasAdoptedKeepsDefaultsOffT
                 sim.suspend();
         };
         prompt.Clear();
-        form->RunCommand(QStringLiteral("ReadFromDriveClick"));
+        if (c.go) {
+            setup->FormShow();
+            setup->open_communications();
+            ASSERT_TRUE(Online);
+            DriveAddress = 1;
+            EXPECT_FALSE(Menu2_GoNetworkParameters());
+        } else {
+            form->RunCommand(QStringLiteral("ReadFromDriveClick"));
+        }
         sim.resume();
         setup->Modbus().m_evtSend = nullptr;
 
