@@ -259,7 +259,7 @@ void Menu2_SaveBackupAfterScan()
     // them: the drive is then read again under its own model.
     const bool otherDrive = FileModelIndex != DriveModelIndex || FileVersionIndex != SoftwareVersionIndex;
     transferScanData();
-    if (otherDrive && !Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE)) {
+    if (otherDrive && !Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE, true)) {
         Menu2_UpdateStatusBar();
         return;
     }

@@ -165,9 +165,11 @@ void Menu2_ReadSettingsFromDrive()
         || !Menu2_ChooseNode())
         return;
     // Scans, reports a failed read, and adopts another version or model.
-    if (!CtrlSel_ScanAndAdoptConnectedDrive())
+    bool adopted = false;
+    if (!CtrlSel_ScanAndAdoptConnectedDrive(&adopted))
         return;
-    if (!Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE)) {
+    // Once adopted, the project holds the defaults of the drive's model, whatever the read then does.
+    if (!Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE, adopted)) {
         Menu2_UpdateStatusBar();
         return;
     }

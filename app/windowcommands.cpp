@@ -263,7 +263,8 @@ bool Menu2_GoNetworkParameters()
     if (!CtrlSel_AdoptConnectedDrive())
         return false;
     Menu2_UpdateStatusBar();
-    if (!Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE)) {
+    // The adoption has put the defaults of the drive's model into the project.
+    if (!Transmit_ReceiveAllParameters(ParameterList, COL_DRIVE, true)) {
         Menu2_UpdateStatusBar();
         return false;
     }

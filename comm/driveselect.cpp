@@ -260,13 +260,19 @@ bool CtrlSel_AdoptConnectedDrive()
     return true;
 }
 
-bool CtrlSel_ScanAndAdoptConnectedDrive()
+bool CtrlSel_ScanAndAdoptConnectedDrive(bool *adopted)
 {
+    if (adopted)
+        *adopted = false;
     if (!CtrlSel_ScanConnectedDrive())
         return false;
     const bool otherVersion = ConnectedSoftwareVersion != FlashFileNumber;
     const bool otherModel = ConnectedModelCode != DriveModelCode && DriveModelCode > 0;
     if (!otherVersion && !otherModel)
         return true;
-    return CtrlSel_AdoptConnectedDrive();
+    if (!CtrlSel_AdoptConnectedDrive())
+        return false;
+    if (adopted)
+        *adopted = true;
+    return true;
 }

@@ -78,4 +78,5 @@ bool CtrlSel_ScanConnectedDrive();
 bool CtrlSel_AdoptConnectedDrive();
 // Scans the connected drive and adopts its version and model when they differ
 // from the project's. False when the drive could not be read or adopted.
-bool CtrlSel_ScanAndAdoptConnectedDrive();
+// adopted, when given, tells whether the drive model was rebuilt.
+bool CtrlSel_ScanAndAdoptConnectedDrive(bool *adopted = nullptr);

@@ -58,6 +58,9 @@ struct TTransferTally
     };
 
     bool WholeSet = false;
+    // A read into a drive model just rebuilt for the drive: the program's
+    // values are that model's defaults until the read is taken over.
+    bool OverModelDefaults = false;
     int Total = 0;
     std::vector<std::uint16_t> Items; // the parameters of the transfer
     std::vector<bool> Done; // by item number
@@ -247,6 +250,15 @@ bool reportRefusals()
     return false;
 }
 
+// What the program's values are after a read that is not taken over.
+QString valuesAfterFailedRead()
+{
+    return tally().OverModelDefaults
+        ? QStringLiteral("The program's parameter values are now the defaults of the QD70's model; Save asks for a "
+                         "file name, so they do not overwrite the project file.")
+        : QStringLiteral("The program's parameter values were not changed.");
+}
+
 // The parameters a read that went on to its end could not get, told once at
 // the end. False when there were any: the read is incomplete.
 bool reportNotRead()
@@ -255,12 +267,14 @@ bool reportNotRead()
     if (count == 0)
         return true;
     GaugeTr_HideTransferWindow();
+    const QString values = tally().OverModelDefaults ? valuesAfterFailedRead() + u' ' : QString();
     ownMessage(TPromptKind::Warning,
                QStringLiteral("%1 of %2 parameters could not be read from the QD70, so the read is incomplete and is "
-                              "not used. These parameters show \"%3\" as their QD70 value:")
+                              "not used. %4These parameters show \"%3\" as their QD70 value:")
                        .arg(count)
                        .arg(tally().Total)
                        .arg(Prm_NotReadText())
+                       .arg(values)
                    + failureLines(TFate::Unconfirmed),
                TPromptButtons::Ok);
     return false;
@@ -278,8 +292,7 @@ QString howFar(bool send)
 {
     const QString counts = QStringLiteral("%1 of %2 parameters were ").arg(tally().DoneCount()).arg(tally().Total);
     if (!send)
-        return counts + QStringLiteral("read from the QD70 before the transfer stopped. The program's parameter "
-                                       "values were not changed.");
+        return counts + QStringLiteral("read from the QD70 before the transfer stopped. ") + valuesAfterFailedRead();
     QString text = counts + QStringLiteral("written to the QD70 before the transfer stopped. The QD70 may now hold a "
                                            "mix of old and new values.");
     tally().ListUnreached();
@@ -771,6 +784,7 @@ public:
         GaugeTr_HideTransferWindow();
         TransferDone = true;
         tally().WholeSet = false;
+        tally().OverModelDefaults = false;
     }
     TWholeSetScope(const TWholeSetScope &) = delete;
     TWholeSetScope &operator=(const TWholeSetScope &) = delete;
@@ -843,12 +857,20 @@ bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int
         // Only the current-transformer setting may ask; a model without it asks nothing.
         first = false;
     }
-    return range(1, ParameterCount, {running, &all}) && reportRefusals();
+    if (!range(1, ParameterCount, {running, &all}))
+        return false;
+    // A drive that started meanwhile took only what it may change while
+    // running: the rest of the whole set was not sent.
+    tally().ListUnreached();
+    return reportRefusals();
 }
 
-bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column)
+namespace {
+
+bool receiveAll(const TDriveItemList &table, int column, bool overModelDefaults)
 {
     TWholeSetScope scope;
+    tally().OverModelDefaults = overModelDefaults;
     if (!validRange(table, 1, ParameterCount))
         return false;
     if (&table == &ParameterList && column == COL_DRIVE)
@@ -858,6 +880,17 @@ bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column)
         Transmit_SelectReceiveItems(table, Transmit_AllGroups(), Transmit_AllSubGroups(), 1, ParameterCount);
     tally().Start(items);
     return items.empty() || receiveSelection(table, items, column);
+}
+
+} // namespace
+
+bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column, bool overModelDefaults)
+{
+    const bool read = receiveAll(table, column, overModelDefaults);
+    // A read that is not taken over leaves the defaults: Save must not write them over the project file.
+    if (!read && overModelDefaults)
+        ProjectFileName.clear();
+    return read;
 }
 
 bool Transmit_TransmitSingleParameter(const TDriveItemList &table, int parameter, int column, TSendOutcome *outcome)

@@ -94,7 +94,10 @@ bool Transmit_TransmitParameterRange(const TDriveItemList &table, const TTransfe
 bool Transmit_ReceiveParameterRange(const TDriveItemList &table, const TTransferCharSet &groups,
                                     const TTransferCharSet &subGroups, int first, int last, int column);
 bool Transmit_TransmitAllParameters(const TDriveItemList &table, int column, int kind);
-bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column);
+// overModelDefaults: the drive model was just rebuilt for the drive, so the
+// program's values are its defaults; a read that fails says so and leaves no
+// project file for Save to write them over.
+bool Transmit_ReceiveAllParameters(const TDriveItemList &table, int column, bool overModelDefaults = false);
 // What became of the parameters a send put on the line.
 struct TSendOutcome
 {

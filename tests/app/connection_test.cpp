@@ -8,6 +8,7 @@
 #include "model/appstate.h"
 #include "model/drivemodel.h"
 #include "model/drivesize.h"
+#include "model/modellookup.h"
 #include "model/projectfile.h"
 #include "model/valueaccess.h"
 #include "platform/kelserialport.h"
@@ -413,6 +414,55 @@ TEST_F(Connection, BackupHoldsTheDrivesValues)
         EXPECT_TRUE(QString::fromLatin1(saved.readAll()).contains(QStringLiteral("\n00-14=12.0;")));
     }
     FileDrive_ProjectInfoEditor() = {};
+}
+
+// The backup of a drive of another model, whose drive stops answering while
+// it is read again under its own model: adopting that model has put its
+// defaults into the project, as the message says, no backup is written, and
+// Save asks for a file name instead of writing the defaults over the project file.
+TEST_F(Connection, BackupOfAnotherModelThatHangsKeepsTheDefaultsOffTheProjectFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qd70test::DriveSimulator drive(qd70test::DriveSimulator::Medium::Tcp,
+                                   {"--model", "1205", "--version", QString::number(FlashFileNumber)});
+    ASSERT_TRUE(drive.isReady()) << qPrintable(drive.errorString());
+    qd70test::PointSettingsAt(drive.port());
+    TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser,
+                                           QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP"),
+                                           QStringLiteral("ModbusTcp_ResponseTimeout"), QStringLiteral("5"));
+    setup->FormShow();
+    setup->open_communications();
+    ASSERT_TRUE(Online);
+    const int projectModel = DriveModelIndex;
+    ASSERT_NE(Default_GetModelIndex(1205, 0) - 1, projectModel);
+    ProjectFileName = dir.filePath(QStringLiteral("PROJECT.QD70Proj"));
+    ValuesChanged = false;
+    // The second block read under the drive's own model goes unanswered.
+    int blockReads = 0;
+    setup->Modbus().m_evtSend = [&](const TKelBuffer &frame) {
+        // Modbus TCP: function at byte 7, register count at 10 and 11.
+        if (DriveModelIndex != projectModel && frame.size() >= 12 && frame[7] == 3 && std::uint8_t(frame[11]) > 1
+            && ++blockReads == 2)
+            drive.suspend();
+    };
+    const QString chosen = dir.filePath(QStringLiteral("BACKUP"));
+    Connection_Dialogs().AskBackupFileName = [&] { return chosen; };
+    prompt.Clear();
+    Menu2_SaveBackupAfterScan();
+    drive.resume();
+    setup->Modbus().m_evtSend = nullptr;
+
+    ASSERT_GE(blockReads, 2);
+    const QString said = prompt.Texts().join(u'|');
+    EXPECT_TRUE(said.contains(QStringLiteral("The QD70 does not answer"))) << qPrintable(said);
+    EXPECT_FALSE(said.contains(QStringLiteral("were not changed"))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("The program's parameter values are now the defaults of the QD70's "
+                                             "model; Save asks for a file name, so they do not overwrite the "
+                                             "project file.")))
+        << qPrintable(said);
+    EXPECT_TRUE(ProjectFileName.isEmpty());
+    EXPECT_FALSE(QFile::exists(chosen + QStringLiteral(".QDB")));
 }
 
 // A backup of a drive whose pump unit is not the project's: the file holds

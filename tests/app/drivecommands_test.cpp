@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "app/prmoverview.h"
 #include "app/project.h"
+#include "app/windowcommands.h"
 #include "appfixture.h"
 #include "pumpsettings.h"
 #include "comm/rangetransfer.h"
@@ -890,6 +891,102 @@ TEST_F(DriveCommands, DriveThatHangsDuringAReadLeavesTheStatusBarOffline)
     EXPECT_TRUE(prompt.Texts().join(u'|').contains(QStringLiteral("The QD70 does not answer")))
         << qPrintable(prompt.Texts().join(" | "));
     EXPECT_EQ(BusyCounter, 0);
+}
+
+// A drive that hangs in the middle of Read from Drive, over a project saved to
+// a file. A drive of another model was adopted first, which put that model's
+// defaults into the project: the message says so, and Save asks for a file
+// name instead of writing the defaults over the project file. A drive of the
+// project's own model and version left the project's values alone, as the
+// message says, and the project keeps its file; unless the read came from
+// "Go!", which adopts the drive's model and version whatever they are.
+TEST_F(DriveCommands, ReadThatHangsAfterTheDriveModelWasAdoptedKeepsDefaultsOffTheProjectFile)
+{
+    struct Case
+    {
+        const char *model;
+        const char *version;
+        bool go;
+        bool adopted;
+    };
+    const Case cases[] = {{"1205", "1070", false, true}, {"1102", "0", false, false}, {"1102", "0", true, true}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TFileDialogFunction saveDialog = Project_SaveDialog();
+    const auto restore = qScopeGuard([&] {
+        Project_SaveDialog() = saveDialog;
+        FileDrive_ProjectInfoEditor() = {};
+    });
+    int saveAsked = 0;
+    Project_SaveDialog() = [&](const TFileDialogRequest &) {
+        ++saveAsked;
+        return QString(); // cancelled
+    };
+    FileDrive_ProjectInfoEditor() = [](TProjectInformation &) { return false; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.model, c.go ? "Go!" : "Read from Drive").toStdString());
+        DriveModelCode = 1102;
+        SoftwareVersionIndex = 0;
+        FlashFileNumber = 0;
+        DriveSize_BuildDriveTables(1);
+        const QString file = dir.filePath(QStringLiteral("PROJECT%1%2.QD70Proj").arg(c.model).arg(c.go));
+        ASSERT_TRUE(FileDrive_WriteParameterFile(ParameterList, file));
+        ProjectFileName = file;
+        ValuesChanged = false;
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray before = saved.readAll();
+        saved.close();
+
+        qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", c.model, "--version", c.version});
+        ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
+        qd70test::PointSettingsAt(sim.port());
+        TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser,
+                                               QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP"),
+                                               QStringLiteral("ModbusTcp_ResponseTimeout"), QStringLiteral("5"));
+        int blockReads = 0;
+        setup->Modbus().m_evtSend = [&](const TKelBuffer &frame) {
+            // Modbus TCP: function at byte 7, register count at 10 and 11.
+            if (frame.size() >= 12 && frame[7] == 3 && std::uint8_t(frame[11]) > 1 && ++blockReads == 2)
+                sim.suspend();
+        };
+        prompt.Clear();
+        if (c.go) {
+            setup->FormShow();
+            setup->open_communications();
+            ASSERT_TRUE(Online);
+            DriveAddress = 1;
+            EXPECT_FALSE(Menu2_GoNetworkParameters());
+        } else {
+            form->RunCommand(QStringLiteral("ReadFromDriveClick"));
+        }
+        sim.resume();
+        setup->Modbus().m_evtSend = nullptr;
+
+        ASSERT_GE(blockReads, 2);
+        EXPECT_FALSE(Online);
+        EXPECT_EQ(DriveModelCode, QString::fromLatin1(c.model).toInt());
+        const QString said = prompt.Texts().join(u'|');
+        EXPECT_TRUE(said.contains(QStringLiteral("The QD70 does not answer"))) << qPrintable(said);
+        EXPECT_EQ(said.contains(QStringLiteral("The program's parameter values were not changed.")), !c.adopted)
+            << qPrintable(said);
+        EXPECT_EQ(said.contains(QStringLiteral("The program's parameter values are now the defaults of the QD70's "
+                                               "model; Save asks for a file name, so they do not overwrite the "
+                                               "project file.")),
+                  c.adopted)
+            << qPrintable(said);
+
+        saveAsked = 0;
+        EXPECT_EQ(ProjectFileName, c.adopted ? QString() : file);
+        if (c.adopted) {
+            EXPECT_FALSE(Project_Saveproject(false));
+            EXPECT_EQ(saveAsked, 1);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), before) << "the defaults went over the project file";
+            saved.close();
+        }
+        EXPECT_EQ(BusyCounter, 0);
+    }
 }
 
 } // namespace

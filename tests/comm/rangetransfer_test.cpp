@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -658,40 +659,82 @@ TEST_F(RangeTransfer, RunningDriveAnsweredYesWritesOnlyRunningParameters)
     }
 }
 
+// The whole set is chosen for a stopped drive, and the drive starts before
+// the last range goes out: as soon as that first running check is answered,
+// or with the first write (of a setting others depend on, sent on its own
+// first). From then on only what may change while running goes; the
+// write-all fails and names every parameter it did not send.
 TEST_F(RangeTransfer, DriveStartedDuringWriteAllGetsOnlyRunningParametersAfterwards)
 {
-    startSim();
-    goOnline();
-    // The whole set is chosen for a stopped drive; the drive starts as soon
-    // as that first running check is answered, before any range goes out.
-    LibmodbusClient other(sim->port());
-    ASSERT_TRUE(other.connected());
-    bool started = false;
-    setup->Modbus().m_evtReceive = [&](const TKelBuffer &) {
-        if (!started)
-            started = other.write(0x2501, 0x0001); // run
-    };
-    std::set<std::uint16_t> writtenAfterStart;
-    setup->Modbus().m_evtSend = [&](const TKelBuffer &adu) {
-        if (!started || adu.size() < 12 || static_cast<std::uint8_t>(adu[7]) != 16)
-            return;
-        const int first = static_cast<std::uint8_t>(adu[8]) << 8 | static_cast<std::uint8_t>(adu[9]);
-        const int count = static_cast<std::uint8_t>(adu[10]) << 8 | static_cast<std::uint8_t>(adu[11]);
-        for (int k = 0; k < count; ++k)
-            writtenAfterStart.insert(static_cast<std::uint16_t>(first + k));
-    };
+    enum class Moment { FirstAnswer, FirstWrite };
+    const auto roles = DependencyIndexToItem;
+    const auto restore = qScopeGuard([&] { DependencyIndexToItem = roles; });
+    for (const Moment moment : {Moment::FirstAnswer, Moment::FirstWrite}) {
+        SCOPED_TRACE(moment == Moment::FirstAnswer ? "after the first running check" : "with the first write");
+        startSim();
+        goOnline();
+        prompt.Clear();
+        const std::vector<std::uint16_t> all = allSendItems();
+        ASSERT_GT(all.size(), 100u);
+        // This model has none of these settings: one goes first on its own.
+        if (moment == Moment::FirstWrite)
+            DependencyIndexToItem[deiServiceFactor] = all.front();
+        LibmodbusClient other(sim->port());
+        ASSERT_TRUE(other.connected());
+        bool started = false;
+        const auto start = [&] {
+            if (!started)
+                started = other.write(0x2501, 0x0001); // run
+        };
+        if (moment == Moment::FirstAnswer)
+            setup->Modbus().m_evtReceive = [&](const TKelBuffer &) { start(); };
+        std::set<std::uint16_t> written;
+        std::set<std::uint16_t> writtenAfterStart;
+        setup->Modbus().m_evtSend = [&](const TKelBuffer &adu) {
+            if (adu.size() < 12 || static_cast<std::uint8_t>(adu[7]) != 16)
+                return;
+            const int first = static_cast<std::uint8_t>(adu[8]) << 8 | static_cast<std::uint8_t>(adu[9]);
+            const int count = static_cast<std::uint8_t>(adu[10]) << 8 | static_cast<std::uint8_t>(adu[11]);
+            for (int k = 0; k < count; ++k) {
+                written.insert(static_cast<std::uint16_t>(first + k));
+                if (started)
+                    writtenAfterStart.insert(static_cast<std::uint16_t>(first + k));
+            }
+            // This frame is on its way: the drive runs for the next ones.
+            start();
+        };
 
-    EXPECT_TRUE(Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters));
-    setup->Modbus().m_evtSend = nullptr;
-    setup->Modbus().m_evtReceive = nullptr;
+        EXPECT_FALSE(Transmit_TransmitAllParameters(ParameterList, ControlMode, tkAllParameters));
+        setup->Modbus().m_evtSend = nullptr;
+        setup->Modbus().m_evtReceive = nullptr;
+        DependencyIndexToItem = roles;
 
-    ASSERT_TRUE(started);
-    ASSERT_FALSE(writtenAfterStart.empty());
-    for (int n = 1; n <= ParameterCount; ++n) {
-        const PRM_REC &rec = *ParameterList[static_cast<std::size_t>(n)];
-        if (writtenAfterStart.count(rec.PRMADDR) && Prm_IsEditable(ParameterList, n, ControlMode, 1)) {
-            EXPECT_TRUE(rec.RUNNING) << qPrintable(rec.Title);
+        ASSERT_TRUE(started);
+        ASSERT_FALSE(writtenAfterStart.empty());
+        for (int n = 1; n <= ParameterCount; ++n) {
+            const PRM_REC &rec = *ParameterList[static_cast<std::size_t>(n)];
+            if (writtenAfterStart.count(rec.PRMADDR) && Prm_IsEditable(ParameterList, n, ControlMode, 1)) {
+                EXPECT_TRUE(rec.RUNNING) << qPrintable(rec.Title);
+            }
         }
+        std::vector<std::uint16_t> unsent;
+        for (std::uint16_t n : all) {
+            if (!written.count(ParameterList[n]->PRMADDR)) {
+                EXPECT_FALSE(ParameterList[n]->RUNNING) << qPrintable(ParameterList[n]->Title);
+                unsent.push_back(n);
+            }
+        }
+        ASSERT_FALSE(unsent.empty());
+        const QString name = ParameterList[unsent.front()]->PARAMETER_ID + ' ' + ParameterList[unsent.front()]->Title;
+        ASSERT_EQ(prompt.Texts().size(), 1) << qPrintable(prompt.Texts().join('|'));
+        EXPECT_TRUE(prompt.Texts()[0].startsWith(
+            QStringLiteral("%1 of %2 parameters were not sent; they were not written and keep their previous values "
+                           "in the QD70:\r%3\r")
+                .arg(unsent.size())
+                .arg(all.size())
+                .arg(name)))
+            << qPrintable(prompt.Texts()[0]);
+        EXPECT_TRUE(TransferDone);
     }
 }
 
