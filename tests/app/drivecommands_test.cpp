@@ -96,6 +96,22 @@ protected:
         };
         DriveCommands_ShowSelection() = [this] { ++selectionShown; };
     }
+    // A short response time-out, and the drive falls silent as the second
+    // block read of a transfer goes out.
+    void hangAtTheSecondBlockRead(qd70test::DriveSimulator &sim)
+    {
+        TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser,
+                                               QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP"),
+                                               QStringLiteral("ModbusTcp_ResponseTimeout"), QStringLiteral("5"));
+        blockReads = 0;
+        setup->Modbus().m_evtSend = [this, &sim](const TKelBuffer &frame) {
+            // Modbus TCP: function at byte 7, register count at 10 and 11.
+            if (frame.size() >= 12 && frame[7] == 3 && std::uint8_t(frame[11]) > 1 && ++blockReads == 2)
+                sim.suspend();
+        };
+    }
+    int blockReads = 0; // block reads sent since hangAtTheSecondBlockRead
+
     void TearDown() override
     {
         if (setup)
@@ -874,15 +890,7 @@ TEST_F(DriveCommands, DriveThatHangsDuringAReadLeavesTheStatusBarOffline)
     qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", "1102", "--version", "1190"});
     ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
     qd70test::PointSettingsAt(sim.port());
-    TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser,
-                                           QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP"),
-                                           QStringLiteral("ModbusTcp_ResponseTimeout"), QStringLiteral("5"));
-    int blockReads = 0;
-    setup->Modbus().m_evtSend = [&](const TKelBuffer &frame) {
-        // Modbus TCP: function at byte 7, register count at 10 and 11.
-        if (frame.size() >= 12 && frame[7] == 3 && std::uint8_t(frame[11]) > 1 && ++blockReads == 2)
-            sim.suspend();
-    };
+    hangAtTheSecondBlockRead(sim);
     form->RunCommand(QStringLiteral("ReadFromDriveClick"));
     sim.resume();
 
@@ -941,15 +949,7 @@ TEST_F(DriveCommands, ReadThatHangsAfterTheDriveModelWasAdoptedKeepsDefaultsOffT
         qd70test::DriveSimulator sim(qd70test::DriveSimulator::Medium::Tcp, {"--model", c.model, "--version", c.version});
         ASSERT_TRUE(sim.isReady()) << qPrintable(sim.errorString());
         qd70test::PointSettingsAt(sim.port());
-        TRegistryStore::Instance().WriteString(TRegistryRoot::CurrentUser,
-                                               QStringLiteral("SOFTWARE\\KOVA\\QD70\\COM\\SETTINGS\\SETUP"),
-                                               QStringLiteral("ModbusTcp_ResponseTimeout"), QStringLiteral("5"));
-        int blockReads = 0;
-        setup->Modbus().m_evtSend = [&](const TKelBuffer &frame) {
-            // Modbus TCP: function at byte 7, register count at 10 and 11.
-            if (frame.size() >= 12 && frame[7] == 3 && std::uint8_t(frame[11]) > 1 && ++blockReads == 2)
-                sim.suspend();
-        };
+        hangAtTheSecondBlockRead(sim);
         prompt.Clear();
         if (c.go) {
             setup->FormShow();

@@ -267,6 +267,32 @@ TEST_F(WindowTest, StatusEndsWithAWarningWhenTheDriveStopsAnswering)
     window.close();
 }
 
+// Every lamp of the status window dark and every reading "-", on the page
+// and in the report: what it shows when nothing was read.
+void expectNothingRead(const TStatFault &window)
+{
+    EXPECT_EQ(window.Shown(), Status_NotAvailable());
+    for (const TiLed *led : {window.READY, window.FAULT, window.STOP, window.RUN, window.FWD, window.REV,
+                             window.ERRLED, window.R1A})
+        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
+    for (const TiLed *led : window.S)
+        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
+    for (const QLabel *reading : {window.U[0], window.U[1], window.U[2], window.U[3], window.U[4], window.FLTCODE,
+                                  window.AI1_PCT, window.AI1_V, window.AI2_PCT, window.AI2_I})
+        EXPECT_EQ(reading->text(), StatusNotAvailableText) << qPrintable(reading->objectName());
+    QStringList printed;
+    for (const TReportBlock &block : window.BuildReport().Blocks)
+        if (const auto *table = std::get_if<TReportTable>(&block); table != nullptr && !table->Caption.isEmpty())
+            for (const TReportRow &row : table->Rows)
+                for (const TReportCell &cell : row)
+                    printed << cell.Text;
+    const QStringList off(6, QStringLiteral("Off"));
+    const QStringList values{"Frequency Reference", "- Hz", "Output Frequency", "- Hz", "Output Current", "- A",
+                             "Output Voltage", "- V", "DC Bus Voltage", "- Vdc", "Active Fault", "-"};
+    const QStringList analog{"AVI", "- %", "- V", "ACI", "- %", "- mA"};
+    EXPECT_EQ(printed, off + values + off + analog);
+}
+
 TEST_F(WindowTest, StatusShowsNothingOfTheDriveOnceItStopsAnswering)
 {
     StartDrive();
@@ -289,15 +315,7 @@ TEST_F(WindowTest, StatusShowsNothingOfTheDriveOnceItStopsAnswering)
     EXPECT_EQ(prompt.Texts(), QStringList{StatusFailedMessage});
     EXPECT_FALSE(StatusLoopRunning);
     // Every lamp dark, every reading not available.
-    for (const TiLed *led : {window.READY, window.FAULT, window.STOP, window.RUN, window.FWD, window.REV,
-                             window.ERRLED, window.R1A})
-        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
-    for (const TiLed *led : window.S)
-        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
-    for (const QLabel *reading : {window.U[0], window.U[1], window.U[2], window.U[3], window.U[4], window.FLTCODE,
-                                  window.AI1_PCT, window.AI1_V, window.AI2_PCT, window.AI2_I})
-        EXPECT_EQ(reading->text(), StatusNotAvailableText) << qPrintable(reading->objectName());
-    EXPECT_EQ(window.Shown(), Status_NotAvailable());
+    expectNothingRead(window);
     EXPECT_TRUE(qd70test::WaitUntil([&] { return window.StatusPanel2->text() != QStringLiteral(" STATUS: ACTIVE"); }));
     qd70test::SaveWindowShot(window, QStringLiteral("status-drive-gone"));
     window.close();
@@ -405,32 +423,6 @@ TEST_F(WindowTest, StatusOfflineOffersOnlyTheDemo)
     window.DemoModeClick();
     EXPECT_FALSE(window.DemoRunning());
     window.close();
-}
-
-// Every lamp of the status window dark and every reading "-", on the page
-// and in the report: what it shows when nothing was read.
-void expectNothingRead(const TStatFault &window)
-{
-    EXPECT_EQ(window.Shown(), Status_NotAvailable());
-    for (const TiLed *led : {window.READY, window.FAULT, window.STOP, window.RUN, window.FWD, window.REV,
-                             window.ERRLED, window.R1A})
-        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
-    for (const TiLed *led : window.S)
-        EXPECT_FALSE(led->Active()) << qPrintable(led->objectName());
-    for (const QLabel *reading : {window.U[0], window.U[1], window.U[2], window.U[3], window.U[4], window.FLTCODE,
-                                  window.AI1_PCT, window.AI1_V, window.AI2_PCT, window.AI2_I})
-        EXPECT_EQ(reading->text(), StatusNotAvailableText) << qPrintable(reading->objectName());
-    QStringList printed;
-    for (const TReportBlock &block : window.BuildReport().Blocks)
-        if (const auto *table = std::get_if<TReportTable>(&block); table != nullptr && !table->Caption.isEmpty())
-            for (const TReportRow &row : table->Rows)
-                for (const TReportCell &cell : row)
-                    printed << cell.Text;
-    const QStringList off(6, QStringLiteral("Off"));
-    const QStringList values{"Frequency Reference", "- Hz", "Output Frequency", "- Hz", "Output Current", "- A",
-                             "Output Voltage", "- V", "DC Bus Voltage", "- Vdc", "Active Fault", "-"};
-    const QStringList analog{"AVI", "- %", "- V", "ACI", "- %", "- mA"};
-    EXPECT_EQ(printed, off + values + off + analog);
 }
 
 // A tripped drive's state was read, or the demo showed its values; then the
